@@ -1,0 +1,107 @@
+#pragma once
+
+#include "core/subscription.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+template <typename T>
+class StreamController;
+
+// The listening side of a StreamController, handed to consumers so that they cannot add events.
+template <typename T>
+class Stream {
+public:
+    using Callback = std::function<void(const T&)>;
+
+    [[nodiscard]] Subscription listen(Callback callback) const;
+
+private:
+    friend class StreamController<T>;
+    struct Listener {
+        Callback callback;
+        std::uint64_t subscribedAfter; // events numbered up to this were added before it listened
+        bool active = true;
+    };
+    struct Event {
+        std::uint64_t number;
+        T value;
+    };
+    struct State {
+        std::vector<std::shared_ptr<Listener>> listeners;
+        std::vector<Event> pending;
+        std::uint64_t lastNumber = 0;
+        bool deliveryScheduled = false;
+    };
+    explicit Stream(std::shared_ptr<State> state) : _state(std::move(state)) {}
+    std::shared_ptr<State> _state;
+};
+
+// A broadcast event source: any number of listeners, each seeing every event added while it
+// listens. Events are delivered on a later turn of the event loop, in the order they were
+// added, so the code that adds one has always returned first. Events added while nobody listens
+// are dropped. All events pending at one turn are delivered together, which keeps a burst cheap.
+template <typename T>
+class StreamController {
+public:
+    StreamController() = default;
+    StreamController(const StreamController&) = delete;
+    StreamController& operator=(const StreamController&) = delete;
+
+    Stream<T> stream() const { return Stream<T>(_state); }
+
+    void add(T value) {
+        auto& state = *_state;
+        if (state.listeners.empty())
+            return;
+        state.pending.push_back({++state.lastNumber, std::move(value)});
+        if (!state.deliveryScheduled) {
+            state.deliveryScheduled = true;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [weak = std::weak_ptr<State>(_state)] {
+                    if (auto locked = weak.lock())
+                        deliver(locked);
+                },
+                Qt::QueuedConnection);
+        }
+    }
+
+    bool hasListeners() const { return !_state->listeners.empty(); }
+
+private:
+    using State = typename Stream<T>::State;
+
+    static void deliver(const std::shared_ptr<State>& state) {
+        state->deliveryScheduled = false;
+        const auto events = std::exchange(state->pending, {});
+        const auto listeners = state->listeners;
+        for (const auto& event : events) {
+            for (const auto& listener : listeners) {
+                if (listener->active && listener->subscribedAfter < event.number)
+                    listener->callback(event.value);
+            }
+        }
+    }
+
+    std::shared_ptr<State> _state = std::make_shared<State>();
+};
+
+template <typename T>
+Subscription Stream<T>::listen(Callback callback) const {
+    auto listener = std::make_shared<Listener>(Listener{std::move(callback), _state->lastNumber, true});
+    _state->listeners.push_back(listener);
+    return Subscription([weakState = std::weak_ptr<State>(_state), weakListener = std::weak_ptr<Listener>(listener)] {
+        auto state = weakState.lock();
+        auto target = weakListener.lock();
+        if (!state || !target)
+            return;
+        target->active = false;
+        std::erase(state->listeners, target);
+    });
+}

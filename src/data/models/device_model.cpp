@@ -1,0 +1,57 @@
+#include "data/models/device_model.h"
+
+#include <QVarLengthArray>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kRequestMarker = u"Discovery:"_s;
+
+QString lineValue(QStringView line) {
+    const QStringView trimmed = line.trimmed();
+    return trimmed.isEmpty() ? kPlaceholder : trimmed.toString();
+}
+
+} // namespace
+
+DeviceModel DeviceModel::fromPayload(const QString& payload, const QString& senderAddress) {
+    QString text = payload;
+    text.remove(QChar(u'\0'));
+    const QStringView body = QStringView(text).trimmed();
+
+    DeviceFields fields;
+    fields.ip = senderAddress.trimmed();
+
+    // Count first: a reply of any other length is not read at all, however long it is. A "\r"
+    // before a "\n" belongs to the line break and is trimmed away with the line.
+    const qsizetype lineCount = body.count(u'\n') + 1;
+    if (lineCount != 2 && lineCount != 4 && lineCount != 5 && lineCount != 6)
+        return DeviceModel(std::move(fields));
+
+    QVarLengthArray<QString, 6> lines;
+    qsizetype start = 0;
+    while (true) {
+        const qsizetype end = body.indexOf(u'\n', start);
+        lines.append(lineValue(body.sliced(start, (end < 0 ? body.size() : end) - start)));
+        if (end < 0)
+            break;
+        start = end + 1;
+    }
+
+    fields.host = lines[0];
+    fields.mac = lines[1];
+    if (lineCount >= 4) {
+        fields.hardware = lines[2];
+        fields.modelo = lines[3];
+    }
+    if (lineCount >= 5)
+        fields.ziraOs = lines[4];
+    if (lineCount == 6)
+        fields.porta = lines[5];
+    return DeviceModel(std::move(fields));
+}
+
+bool DeviceModel::isValidDiscoveryResponse() const {
+    return host() != kPlaceholder && mac() != kPlaceholder && !ip().isEmpty() && !host().contains(kRequestMarker);
+}

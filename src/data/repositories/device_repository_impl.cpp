@@ -1,0 +1,43 @@
+#include "data/repositories/device_repository_impl.h"
+
+#include "data/models/device_model.h"
+
+using namespace Qt::StringLiterals;
+
+const QString DeviceRepositoryImpl::kDiscoveryRequest = u"Discovery: Tem dispositivo zira na rede?"_s;
+
+namespace {
+// Requests carry this text; the program hears its own and those of other instances.
+const QString kRequestMarker = u"Discovery:"_s;
+} // namespace
+
+DeviceRepositoryImpl::DeviceRepositoryImpl(std::shared_ptr<DeviceUdpDatasource> datasource, quint16 discoveryPort)
+    : _datasource(std::move(datasource))
+    , _discoveryPort(discoveryPort) {
+    _listenToDatasource();
+    // Not awaited: a failed bind is kept by the transport and reported by the next scan.
+    _datasource->initSocket();
+}
+
+void DeviceRepositoryImpl::_listenToDatasource() {
+    _datasourceSubscription =
+        _datasource->datagramStream().listen([this](const Datagram& datagram) { _handleDatagram(datagram); });
+}
+
+void DeviceRepositoryImpl::_handleDatagram(const Datagram& datagram) {
+    // Malformed UTF-8 becomes U+FFFD rather than losing the reply.
+    const QString text = QString::fromUtf8(datagram.payload);
+    if (text.contains(kRequestMarker))
+        return;
+    const DeviceModel device = DeviceModel::fromPayload(text, datagram.senderAddress);
+    if (device.isValidDiscoveryResponse())
+        _devicesController.add(device);
+}
+
+QCoro::Task<> DeviceRepositoryImpl::sendDiscoveryBroadcast() {
+    // The frame keeps the transport alive for the whole send, whatever happens to this object.
+    const auto datasource = _datasource;
+    const quint16 port = _discoveryPort;
+    co_await datasource->initSocket();
+    co_await datasource->sendBroadcast(kDiscoveryRequest, port);
+}

@@ -1,0 +1,53 @@
+#include "domain/entities/device.h"
+
+#include "build_settings.h"
+#include "domain/entities/model_catalogue.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kFactoryDefaultMac = QStringLiteral(ZIRA_FACTORY_DEFAULT_MAC).toUpper();
+const QString kPictureHost = QStringLiteral(ZIRA_PICTURE_HOST);
+} // namespace
+
+QString Device::cleanModelId() const {
+    QString digits;
+    digits.reserve(_fields.modelo.size());
+    for (QChar c : _fields.modelo) {
+        if (c >= u'0' && c <= u'9')
+            digits.append(c);
+    }
+    return digits; // digits only, so nothing is left to trim
+}
+
+QString Device::nomeModelo() const {
+    if (auto name = ModelCatalogue::displayName(cleanModelId()))
+        return *name;
+    if (!_fields.modelo.isEmpty() && _fields.modelo != kPlaceholder)
+        return u"Modelo "_s + _fields.modelo;
+    return u"Modelo Desconhecido"_s;
+}
+
+bool Device::hasZeroMac() const {
+    QString bare = _fields.mac;
+    bare.remove(u'-').remove(u':').remove(u' ');
+    bare = bare.toUpper();
+    if (bare.isEmpty())
+        return true; // also the placeholder, which loses its dashes above
+    if (std::all_of(bare.cbegin(), bare.cend(), [](QChar c) { return c == u'0'; }))
+        return true;
+    return bare == kFactoryDefaultMac;
+}
+
+QString Device::webUrl() const {
+    return u"http://"_s + _fields.ip + u':' + _fields.porta;
+}
+
+QString Device::imageUrl() const {
+    const QString id = cleanModelId();
+    if (id.isEmpty())
+        return {};
+    return u"https://"_s + kPictureHost + u"/wp-content/uploads/zira_discovery/devices/"_s + id + u".png"_s;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+#include <utility>
+
+// The text of any field that a reply, a record or a file lacks.
+inline const QString kPlaceholder = QStringLiteral("---");
+// The web port assumed when a device does not name one.
+inline const QString kDefaultWebPort = QStringLiteral("80");
+
+struct DeviceFields {
+    QString host = kPlaceholder;
+    QString mac = kPlaceholder;
+    QString ip = kPlaceholder;
+    QString modelo = kPlaceholder;
+    QString porta = kDefaultWebPort;
+    QString ziraOs = kPlaceholder;
+    QString hardware = kPlaceholder;
+};
+
+// A device found by a scan. Immutable; two records are the same device only by the checks the
+// callers make (the MAC address, or the address and port), never by an equality of their own.
+class Device {
+public:
+    Device() = default;
+    explicit Device(DeviceFields fields) : _fields(std::move(fields)) {}
+
+    const QString& host() const { return _fields.host; }
+    const QString& mac() const { return _fields.mac; }
+    const QString& ip() const { return _fields.ip; }
+    const QString& modelo() const { return _fields.modelo; }
+    const QString& porta() const { return _fields.porta; }
+    const QString& ziraOs() const { return _fields.ziraOs; }
+    const QString& hardware() const { return _fields.hardware; }
+    const DeviceFields& fields() const { return _fields; }
+
+    // The ASCII digits of `modelo`.
+    QString cleanModelId() const;
+    // The catalogue's display name, else "Modelo " and the identifier as received.
+    QString nomeModelo() const;
+    // True when the MAC address is missing, all zeros or still the factory default.
+    bool hasZeroMac() const;
+    QString webUrl() const;
+    // The model's picture on the vendor's server; empty when the model has no digits.
+    QString imageUrl() const;
+
+private:
+    DeviceFields _fields;
+};

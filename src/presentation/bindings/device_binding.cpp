@@ -1,0 +1,22 @@
+#include "presentation/bindings/device_binding.h"
+
+#include "core/service_registry.h"
+#include "data/datasources/device_udp_datasource.h"
+#include "data/repositories/device_repository_impl.h"
+#include "domain/usecases/discover_devices.h"
+#include "presentation/controllers/device_controller.h"
+
+void DeviceBinding::dependencies() {
+    ServiceRegistry& registry = _registry;
+    registry.lazyPut<DeviceUdpDatasource>([] { return std::make_shared<DeviceUdpDatasourceImpl>(); });
+    registry.lazyPut<DeviceRepository>([&registry] {
+        return std::make_shared<DeviceRepositoryImpl>(registry.find<DeviceUdpDatasource>());
+    });
+    registry.lazyPut<DiscoverDevices>(
+        [&registry] { return std::make_shared<DiscoverDevices>(registry.find<DeviceRepository>()); });
+    registry.lazyPut<DeviceController>([&registry] {
+        auto discoverDevices = registry.find<DiscoverDevices>();
+        auto repository = registry.find<DeviceRepository>();
+        return std::make_shared<DeviceController>(std::move(discoverDevices), std::move(repository));
+    });
+}

@@ -1,0 +1,120 @@
+#include "presentation/controllers/device_controller.h"
+
+#include "domain/entities/model_catalogue.h"
+
+#include <QSet>
+
+#include <QCoro/QCoroTimer>
+
+DeviceController::DeviceController(std::shared_ptr<DiscoverDevices> discoverDevices,
+                                   std::shared_ptr<DeviceRepository> repository)
+    : _discoverDevices(std::move(discoverDevices))
+    , _repository(std::move(repository)) {}
+
+void DeviceController::_initSubscriptions() {
+    _devicesSubscription =
+        _repository->onDeviceDiscovered().listen([this](const Device& device) { _onDeviceDiscovered(device); });
+}
+
+void DeviceController::onClose() {
+    if (_devicesSubscription)
+        _devicesSubscription->cancel();
+}
+
+void DeviceController::_onDeviceDiscovered(const Device& device) {
+    const QString& mac = device.mac();
+    // Without a MAC address a reply cannot be matched to an earlier one.
+    const bool identifiable = !mac.isEmpty() && mac != kPlaceholder;
+    if (identifiable) {
+        const auto row = _rowByMac.constFind(mac);
+        if (row != _rowByMac.cend()) {
+            const QString& previousIp = _devices.at(*row).ip();
+            if (previousIp != device.ip()) {
+                _countIp(previousIp, -1);
+                _countIp(device.ip(), +1);
+            }
+            _devices.replace(*row, device);
+            return;
+        }
+        _rowByMac.insert(mac, _devices.size());
+    }
+    _countIp(device.ip(), +1);
+    _devices.append(device);
+}
+
+void DeviceController::_countIp(const QString& address, int delta) {
+    int& uses = _ipUseCounts[address];
+    const bool wasConflict = uses > 1;
+    uses += delta;
+    const bool isConflict = uses > 1;
+    _conflictingIpCount += int(isConflict) - int(wasConflict);
+    if (uses == 0)
+        _ipUseCounts.remove(address);
+}
+
+void DeviceController::_clearDeviceList() {
+    _rowByMac.clear();
+    _ipUseCounts.clear();
+    _conflictingIpCount = 0;
+    _devices.clear();
+}
+
+QCoro::Task<> DeviceController::startDiscovery() {
+    if (_isScanning.value())
+        co_return;
+    _isScanning.set(true);
+    _clearDeviceList();
+
+    const auto alive = _lifetime.watch();
+    const auto discoverDevices = _discoverDevices;
+    try {
+        co_await discoverDevices->execute();
+        if (alive.expired())
+            co_return;
+        // The scan ends by time, not by the replies: late devices still join the list afterwards.
+        co_await QCoro::sleepFor(kScanWindow);
+    } catch (...) {
+        // A failed scan (the socket could not be bound, say) just ends; the tab shows no error.
+    }
+    if (!alive.expired())
+        _isScanning.set(false);
+}
+
+void DeviceController::clearDevices() {
+    _clearDeviceList();
+    clearCategoryFilter();
+}
+
+void DeviceController::toggleCategory(const QString& name) {
+    if (!_selectedCategories.remove(name))
+        _selectedCategories.add(name);
+}
+
+void DeviceController::clearCategoryFilter() {
+    _selectedCategories.clear();
+}
+
+QList<Device> DeviceController::filteredDevices() const {
+    if (_selectedCategories.isEmpty())
+        return _devices.items();
+    QSet<QString> allowedNames;
+    for (const auto& category : ModelCatalogue::categories()) {
+        if (_selectedCategories.contains(category.name)) {
+            for (const auto& name : category.memberNames)
+                allowedNames.insert(name);
+        }
+    }
+    QList<Device> passing;
+    for (const auto& device : _devices.items()) {
+        if (allowedNames.contains(device.nomeModelo()))
+            passing.append(device);
+    }
+    return passing;
+}
+
+QList<QString> DeviceController::allCategories() const {
+    QList<QString> names;
+    for (const auto& category : ModelCatalogue::categories())
+        names.append(category.name);
+    return names;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/controller.h"
+#include "core/lifetime.h"
+#include "core/observable.h"
+#include "domain/entities/device.h"
+#include "domain/repositories/device_repository.h"
+#include "domain/usecases/discover_devices.h"
+
+#include <QHash>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+// The state of the discovery tab: the devices found, whether a scan runs, and the category
+// filter.
+class DeviceController : public Controller {
+public:
+    // How long replies are awaited after the requests have gone out.
+    static constexpr std::chrono::milliseconds kScanWindow{3000};
+
+    DeviceController(std::shared_ptr<DiscoverDevices> discoverDevices, std::shared_ptr<DeviceRepository> repository);
+
+    // One row per MAC address, in order of first arrival. Changed only by this controller, which
+    // keeps its look-up tables in step with it.
+    const ObservableList<Device>& devices() const { return _devices; }
+    Observable<bool>& isScanning() { return _isScanning; }
+    const Observable<bool>& isScanning() const { return _isScanning; }
+    ObservableSet<QString>& selectedCategories() { return _selectedCategories; }
+    const ObservableSet<QString>& selectedCategories() const { return _selectedCategories; }
+
+    // Clears the list and scans; a request while a scan runs is ignored. Never fails.
+    QCoro::Task<> startDiscovery();
+    void clearDevices();
+    void toggleCategory(const QString& name);
+    void clearCategoryFilter();
+
+    QList<Device> filteredDevices() const;
+    // How many addresses are used by more than one listed device.
+    int ipConflictCount() const { return _conflictingIpCount; }
+    bool hasIpConflict(const QString& address) const { return _ipUseCounts.value(address) > 1; }
+    QList<QString> allCategories() const;
+
+    void onInit() override { _initSubscriptions(); }
+    void onClose() override;
+
+private:
+    void _initSubscriptions();
+    void _onDeviceDiscovered(const Device& device);
+    void _clearDeviceList();
+    void _countIp(const QString& address, int delta);
+
+    ObservableList<Device> _devices;
+    Observable<bool> _isScanning{false};
+    ObservableSet<QString> _selectedCategories;
+    std::shared_ptr<DiscoverDevices> _discoverDevices;
+    std::shared_ptr<DeviceRepository> _repository;
+    std::optional<Subscription> _devicesSubscription;
+
+    // Kept so that merging a reply and the conflict questions cost the same for 10 devices or
+    // 100,000: the row of each MAC address, and how many rows use each IP address.
+    QHash<QString, qsizetype> _rowByMac;
+    QHash<QString, int> _ipUseCounts;
+    int _conflictingIpCount = 0;
+    LifetimeToken _lifetime;
+};
