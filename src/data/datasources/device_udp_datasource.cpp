@@ -4,7 +4,7 @@
 
 #include <QUdpSocket>
 
-#include <QCoro/QCoroTimer>
+#include "core/delay.h"
 
 #include <chrono>
 
@@ -63,7 +63,7 @@ QCoro::Task<> DeviceUdpDatasourceImpl::sendBroadcast(QString message, quint16 po
         // A send that the system refuses (no route, say) is not an error of the scan: devices
         // that heard an earlier copy still answer.
         _socket->writeDatagram(bytes, _target, port);
-        co_await QCoro::sleepFor(kPauseAfterRequest);
+        co_await delay(kPauseAfterRequest);
         if (alive.expired())
             co_return;
     }

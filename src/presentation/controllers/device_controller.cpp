@@ -4,7 +4,7 @@
 
 #include <QSet>
 
-#include <QCoro/QCoroTimer>
+#include "core/delay.h"
 
 DeviceController::DeviceController(std::shared_ptr<DiscoverDevices> discoverDevices,
                                    std::shared_ptr<DeviceRepository> repository)
@@ -72,7 +72,7 @@ QCoro::Task<> DeviceController::startDiscovery() {
         if (alive.expired())
             co_return;
         // The scan ends by time, not by the replies: late devices still join the list afterwards.
-        co_await QCoro::sleepFor(kScanWindow);
+        co_await delay(kScanWindow);
     } catch (...) {
         // A failed scan (the socket could not be bound, say) just ends; the tab shows no error.
     }

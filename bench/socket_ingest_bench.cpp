@@ -1,0 +1,330 @@
+// How a burst of replies fares on the real socket: a sender thread fires distinct replies at the
+// program's transport over loopback as fast as it can, and the time until the last of them is a
+// row of the device list is set beside the floor, a bare socket that only counts datagrams.
+// Everything is sent to 127.0.0.1 and nowhere else.
+
+#include "bench_replies.h"
+
+#include "core/shared_udp_socket.h"
+#include "data/datasources/device_udp_datasource.h"
+#include "data/repositories/device_repository_impl.h"
+#include "domain/usecases/discover_devices.h"
+#include "presentation/controllers/device_controller.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <QUdpSocket>
+#include <QVariant>
+
+#include <QCoro/QCoroTask>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using bench::grouped;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// After the sender's last datagram, this long without the count reaching the burst size means
+// the rest were lost.
+constexpr auto kQuietTimeout = 2s;
+constexpr auto kWatchInterval = 10ms;
+constexpr int kRepetitions = 5;
+
+const QHostAddress kLoopback(QHostAddress::LocalHost);
+
+// How the sender spaces its datagrams: not at all, or a short sleep after every `every`.
+struct Pacing {
+    int every = 0;
+    std::chrono::microseconds pause{0};
+    bool paced() const { return every > 0; }
+};
+
+// Filled in by the sender thread; read by the main thread once `done` is set (and after the
+// thread has been joined, so the plain members need no atomics).
+struct SendRecord {
+    std::atomic<bool> done{false};
+    std::atomic<Clock::rep> firstSend{0};
+    Clock::time_point lastSend;
+    long long refused = 0; // datagrams the system would not take even after retrying
+};
+
+// Sends every payload to 127.0.0.1:port from a socket of its own, on a thread of its own, so
+// that the receiving event loop gets the whole of the other core.
+std::unique_ptr<QThread> startSender(const std::vector<QByteArray>& payloads, quint16 port, Pacing pacing,
+                                     SendRecord& record) {
+    std::unique_ptr<QThread> thread(QThread::create([&payloads, port, pacing, &record] {
+        QUdpSocket socket;
+        socket.bind(kLoopback, 0);
+        record.firstSend.store(Clock::now().time_since_epoch().count());
+        for (std::size_t i = 0; i < payloads.size(); ++i) {
+            // A full send queue is momentary on loopback: yield and try again rather than count
+            // it as a loss of the receiver's.
+            int attempts = 0;
+            while (socket.writeDatagram(payloads[i], kLoopback, port) < 0 && ++attempts < 1000)
+                QThread::yieldCurrentThread();
+            if (attempts == 1000)
+                ++record.refused;
+            const bool more = i + 1 < payloads.size();
+            if (more && pacing.paced() && (i + 1) % static_cast<std::size_t>(pacing.every) == 0)
+                QThread::usleep(static_cast<unsigned long>(pacing.pause.count()));
+        }
+        record.lastSend = Clock::now();
+        record.done.store(true);
+    }));
+    thread->start();
+    return thread;
+}
+
+// The kernel's own count of UDP datagrams dropped for want of receive buffer, machine wide.
+long long udpReceiveBufferErrors() {
+    std::ifstream snmp("/proc/net/snmp");
+    std::string header, values;
+    while (std::getline(snmp, header) && std::getline(snmp, values)) {
+        if (header.rfind("Udp:", 0) != 0)
+            continue;
+        std::istringstream names(header), numbers(values);
+        std::string name, number;
+        while (names >> name && numbers >> number) {
+            if (name == "RcvbufErrors")
+                return std::stoll(number);
+        }
+    }
+    return -1;
+}
+
+std::string readFirstLine(const char* path) {
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    return line.empty() ? std::string("unknown") : line;
+}
+
+struct RunResult {
+    double ms = 0;         // first send until the last arrival seen
+    long long arrived = 0; // devices listed, or datagrams read by the floor
+    long long kernelDrops = 0;
+    double sendMs = 0;
+    double tailMs = 0; // last send until the last arrival: how far the receiver lagged behind
+    long long refused = 0;
+    double largestPass = 0; // most datagrams handed on in one pass of the event loop (program only)
+};
+
+// Runs the event loop until `arrivedCount()` reaches `burst`, or the sender has finished and
+// nothing more came for the quiet timeout. `lastArrival` is kept up to date by the receiver.
+void awaitBurst(QEventLoop& loop, const SendRecord& record, const std::function<long long()>& arrivedCount,
+                long long burst, const Clock::time_point& lastArrival) {
+    QTimer watch;
+    watch.setInterval(kWatchInterval);
+    QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+        if (arrivedCount() >= burst) {
+            loop.quit();
+            return;
+        }
+        if (!record.done.load())
+            return;
+        const auto quietSince = std::max(record.lastSend, lastArrival);
+        if (Clock::now() - quietSince > kQuietTimeout)
+            loop.quit();
+    });
+    watch.start();
+    if (arrivedCount() < burst)
+        loop.exec();
+}
+
+RunResult finish(const SendRecord& record, Clock::time_point lastArrival, long long arrived, long long dropsBefore) {
+    RunResult result;
+    const Clock::time_point first{Clock::duration(record.firstSend.load())};
+    result.ms = std::chrono::duration<double, std::milli>(lastArrival - first).count();
+    result.sendMs = std::chrono::duration<double, std::milli>(record.lastSend - first).count();
+    result.tailMs = std::chrono::duration<double, std::milli>(lastArrival - record.lastSend).count();
+    result.arrived = arrived;
+    result.kernelDrops = udpReceiveBufferErrors() - dropsBefore;
+    result.refused = record.refused;
+    return result;
+}
+
+// The program's own path: transport, repository, use case and controller, as the registry
+// wires them, listening on a free port.
+RunResult runProgramPath(const std::vector<QByteArray>& payloads, Pacing pacing) {
+    auto datasource = std::make_shared<DeviceUdpDatasourceImpl>(0, kLoopback);
+    auto repository = std::make_shared<DeviceRepositoryImpl>(datasource);
+    auto discoverDevices = std::make_shared<DiscoverDevices>(repository);
+    auto controller = std::make_shared<DeviceController>(discoverDevices, repository);
+    controller->onInit();
+    QCoro::waitFor(datasource->initSocket());
+    const quint16 port = datasource->localPort();
+
+    const auto burst = static_cast<long long>(payloads.size());
+    QEventLoop loop;
+    Clock::time_point lastArrival{};
+    // Called after the controller's own listener for the same device, so the list already
+    // holds it.
+    const auto watcher = repository->onDeviceDiscovered().listen([&](const Device&) {
+        lastArrival = Clock::now();
+        if (controller->devices().size() >= burst)
+            loop.quit();
+    });
+
+    // How many datagrams the repository is given in one go: while it works through them nobody
+    // reads the socket, and the kernel's buffer is all that holds the rest of the burst.
+    long long inPass = 0, largestPass = 0;
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, &loop,
+                     [&inPass] { inPass = 0; });
+    const auto passWatcher = datasource->datagramStream().listen(
+        [&](const Datagram&) { largestPass = std::max(largestPass, ++inPass); });
+
+    const long long dropsBefore = udpReceiveBufferErrors();
+    SendRecord record;
+    auto sender = startSender(payloads, port, pacing, record);
+    awaitBurst(
+        loop, record, [&] { return static_cast<long long>(controller->devices().size()); }, burst, lastArrival);
+    sender->wait();
+    auto result = finish(record, lastArrival, controller->devices().size(), dropsBefore);
+    result.largestPass = static_cast<double>(largestPass);
+    controller->onClose();
+    return result;
+}
+
+// The floor: a socket bound the same way, drained on readyRead into a counter and nothing else.
+RunResult runFloor(const std::vector<QByteArray>& payloads, Pacing pacing) {
+    QUdpSocket socket;
+    bindSharedUdpSocket(socket, QHostAddress(QHostAddress::AnyIPv4), 0);
+    QByteArray buffer(65536, Qt::Uninitialized);
+
+    const auto burst = static_cast<long long>(payloads.size());
+    QEventLoop loop;
+    long long arrived = 0;
+    Clock::time_point lastArrival{};
+    QObject::connect(&socket, &QUdpSocket::readyRead, &loop, [&] {
+        while (socket.hasPendingDatagrams()) {
+            if (socket.readDatagram(buffer.data(), buffer.size()) < 0)
+                break;
+            ++arrived;
+        }
+        lastArrival = Clock::now();
+        if (arrived >= burst)
+            loop.quit();
+    });
+
+    const long long dropsBefore = udpReceiveBufferErrors();
+    SendRecord record;
+    auto sender = startSender(payloads, socket.localPort(), pacing, record);
+    awaitBurst(
+        loop, record, [&] { return arrived; }, burst, lastArrival);
+    sender->wait();
+    return finish(record, lastArrival, arrived, dropsBefore);
+}
+
+std::string lossList(const std::vector<RunResult>& runs, long long burst) {
+    std::string text;
+    for (const auto& run : runs)
+        text += (text.empty() ? "" : " ") + grouped(burst - run.arrived);
+    return text;
+}
+
+double medianOf(const std::vector<RunResult>& runs, double RunResult::*field) {
+    std::vector<double> values;
+    for (const auto& run : runs)
+        values.push_back(run.*field);
+    return bench::median(values);
+}
+
+void printRow(const char* label, long long burst, const std::vector<RunResult>& program,
+              const std::vector<RunResult>& floor) {
+    const double programMs = medianOf(program, &RunResult::ms);
+    const double floorMs = medianOf(floor, &RunResult::ms);
+    long long programDrops = 0, floorDrops = 0, refused = 0;
+    for (const auto& run : program) {
+        programDrops += run.kernelDrops;
+        refused += run.refused;
+    }
+    for (const auto& run : floor) {
+        floorDrops += run.kernelDrops;
+        refused += run.refused;
+    }
+    std::printf("%-20s %7s | %8.2f %8.2f %5.2fx | %7.2f | %7.2f %7.2f | %7s | %-25s %-25s | %s / %s%s\n", label,
+                grouped(burst).c_str(), programMs, floorMs, programMs / floorMs, medianOf(program, &RunResult::sendMs),
+                medianOf(program, &RunResult::tailMs), medianOf(floor, &RunResult::tailMs),
+                grouped(static_cast<long long>(medianOf(program, &RunResult::largestPass))).c_str(),
+                lossList(program, burst).c_str(), lossList(floor, burst).c_str(), grouped(programDrops).c_str(),
+                grouped(floorDrops).c_str(), refused ? "  (some sends refused)" : "");
+    std::fflush(stdout);
+}
+
+void measure(const char* label, long long burst, Pacing pacing) {
+    const auto payloads = bench::distinctPayloads(static_cast<int>(burst));
+    std::vector<RunResult> program, floor;
+    // Alternated, so that a slow spell of the machine falls on both.
+    for (int rep = 0; rep < kRepetitions; ++rep) {
+        floor.push_back(runFloor(payloads, pacing));
+        program.push_back(runProgramPath(payloads, pacing));
+    }
+    printRow(label, burst, program, floor);
+}
+
+void printSocketFacts() {
+    QUdpSocket probe;
+    bindSharedUdpSocket(probe, QHostAddress(QHostAddress::AnyIPv4), 0);
+    const int granted = probe.socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
+    std::printf("receive buffer asked for: %s bytes; granted (SO_RCVBUF as read back): %s bytes\n",
+                grouped(kUdpReceiveBufferBytes).c_str(), grouped(granted).c_str());
+    std::printf("/proc/sys/net/core/rmem_max: %s (Linux caps the request there, then doubles it for its own "
+                "bookkeeping)\n",
+                readFirstLine("/proc/sys/net/core/rmem_max").c_str());
+    std::printf("reply size: %s bytes\n\n", grouped(bench::replyPayload(12345).size()).c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    bench::warnIfUnoptimised();
+
+    // Burst sizes may be given on the command line; the default leaves out the largest, which
+    // takes a while and mostly measures the kernel's buffer.
+    std::vector<long long> bursts;
+    for (const QString& argument : app.arguments().mid(1)) {
+        bool ok = false;
+        const long long burst = argument.toLongLong(&ok);
+        if (!ok || burst < 1) {
+            std::fprintf(stderr, "usage: socket_ingest_bench [burst size...]\n");
+            return 2;
+        }
+        bursts.push_back(burst);
+    }
+    if (bursts.empty())
+        bursts = {1'000, 10'000};
+
+    printSocketFacts();
+    const Pacing paced{500, 1000us};
+    std::printf("Median of %d runs; program = transport -> repository -> controller list, floor = bare socket that "
+                "only counts.\n",
+                kRepetitions);
+    std::printf("Times run from the first send to the last arrival; send = the sender's own time; tail = last send to\n"
+                "last arrival; batch = most datagrams handed to the repository in one event-loop pass;\n"
+                "lost = sent minus arrived, for each run.\n\n");
+    std::printf("%-20s %7s | %8s %8s %6s | %7s | %7s %7s | %7s | %-25s %-25s | %s\n", "sender", "burst", "prog ms",
+                "floor ms", "ratio", "send ms", "tail pr", "tail fl", "batch", "lost per run (program)",
+                "lost per run (floor)", "kernel RcvbufErrors prog / floor");
+    for (long long burst : bursts)
+        measure("burst", burst, Pacing{});
+    for (long long burst : bursts) {
+        if (burst >= 10'000)
+            measure("paced 1 ms per 500", burst, paced);
+    }
+    return 0;
+}

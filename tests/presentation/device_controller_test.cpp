@@ -1,0 +1,225 @@
+#include "core/shared_udp_socket.h"
+#include "data/datasources/device_udp_datasource.h"
+#include "data/repositories/device_repository_impl.h"
+#include "domain/entities/model_catalogue.h"
+#include "presentation/controllers/device_controller.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QUdpSocket>
+
+#include "support/await.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Stands in for the network: devices are pushed by the test, sends are counted or refused.
+class FakeRepository : public DeviceRepository {
+public:
+    Stream<Device> onDeviceDiscovered() const override { return devices.stream(); }
+    QCoro::Task<> sendDiscoveryBroadcast() override {
+        ++sends;
+        if (failure)
+            throw SocketError(*failure);
+        co_return;
+    }
+
+    StreamController<Device> devices;
+    int sends = 0;
+    std::optional<QString> failure;
+};
+
+Device device(const QString& mac, const QString& ip, const QString& modelo = u"1"_s, const QString& host = u"h"_s) {
+    return Device(DeviceFields{.host = host, .mac = mac, .ip = ip, .modelo = modelo});
+}
+
+QString modelOf(const QString& category) {
+    for (const auto& entry : ModelCatalogue::categories()) {
+        if (entry.name == category)
+            return QString::number(entry.memberIds.front());
+    }
+    return {};
+}
+
+struct Fixture {
+    Fixture() {
+        repository = std::make_shared<FakeRepository>();
+        controller = std::make_unique<DeviceController>(std::make_shared<DiscoverDevices>(repository), repository);
+        controller->onInit();
+    }
+    // Pushes devices through the repository's stream and waits until the controller has them.
+    void arrive(const QList<Device>& devices) {
+        int seen = 0;
+        auto counter = repository->onDeviceDiscovered().listen([&](const Device&) { ++seen; });
+        for (const auto& d : devices)
+            repository->devices.add(d);
+        QTRY_COMPARE(seen, devices.size());
+    }
+    QStringList ips() const {
+        QStringList result;
+        for (const auto& d : controller->devices().items())
+            result.append(d.ip());
+        return result;
+    }
+
+    std::shared_ptr<FakeRepository> repository;
+    std::unique_ptr<DeviceController> controller;
+};
+
+} // namespace
+
+class DeviceControllerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void replies_sameMacTwice_replacedInPlaceWithLatestAddress() {
+        Fixture f;
+        f.arrive({device(u"AA"_s, u"10.0.0.1"_s), device(u"BB"_s, u"10.0.0.2"_s), device(u"AA"_s, u"10.0.0.9"_s)});
+        QCOMPARE(f.ips(), (QStringList{u"10.0.0.9"_s, u"10.0.0.2"_s}));
+    }
+
+    void replies_macDiffersOnlyInCase_twoRows() {
+        Fixture f;
+        f.arrive({device(u"aa:bb"_s, u"10.0.0.1"_s), device(u"AA:BB"_s, u"10.0.0.2"_s)});
+        QCOMPARE(f.controller->devices().size(), 2);
+    }
+
+    void replies_withoutMac_eachAppended() {
+        Fixture f;
+        f.arrive({device(u"---"_s, u"10.0.0.1"_s), device(u"---"_s, u"10.0.0.1"_s), device(QString(), u"10.0.0.1"_s)});
+        QCOMPARE(f.controller->devices().size(), 3);
+        QCOMPARE(f.controller->ipConflictCount(), 1);
+    }
+
+    void ipConflicts_followAppendsReplacesAndClearing() {
+        Fixture f;
+        f.arrive({device(u"A"_s, u"10.0.0.5"_s), device(u"B"_s, u"10.0.0.5"_s), device(u"C"_s, u"10.0.0.6"_s)});
+        QCOMPARE(f.controller->ipConflictCount(), 1);
+        QVERIFY(f.controller->hasIpConflict(u"10.0.0.5"_s));
+        QVERIFY(!f.controller->hasIpConflict(u"10.0.0.6"_s));
+        QVERIFY(!f.controller->hasIpConflict(u"10.0.0.7"_s));
+
+        // Three on one address and two on another count as two conflicts.
+        f.arrive({device(u"D"_s, u"10.0.0.5"_s), device(u"E"_s, u"10.0.0.6"_s)});
+        QCOMPARE(f.controller->ipConflictCount(), 2);
+
+        // A device that moves away ends the conflict it was part of.
+        f.arrive({device(u"E"_s, u"10.0.0.8"_s)});
+        QCOMPARE(f.controller->ipConflictCount(), 1);
+        QVERIFY(!f.controller->hasIpConflict(u"10.0.0.6"_s));
+
+        f.controller->clearDevices();
+        QCOMPARE(f.controller->ipConflictCount(), 0);
+        QVERIFY(!f.controller->hasIpConflict(u"10.0.0.5"_s));
+        f.arrive({device(u"A"_s, u"10.0.0.5"_s)});
+        QCOMPARE(f.controller->devices().size(), 1); // the MAC index was cleared too
+    }
+
+    void filter_selectedCategoriesCombineWithOr() {
+        Fixture f;
+        f.arrive({device(u"1"_s, u"10.0.0.1"_s, modelOf(u"Inversores"_s)),
+                  device(u"2"_s, u"10.0.0.2"_s, modelOf(u"PDUs"_s)),
+                  device(u"3"_s, u"10.0.0.3"_s, modelOf(u"Sensores e Monitoramento"_s)),
+                  device(u"4"_s, u"10.0.0.4"_s, u"39"_s), device(u"5"_s, u"10.0.0.5"_s, u"99"_s)});
+        QCOMPARE(f.controller->filteredDevices().size(), 5);
+
+        f.controller->toggleCategory(u"Inversores"_s);
+        f.controller->toggleCategory(u"PDUs"_s);
+        f.controller->toggleCategory(u"Não é categoria"_s);
+        QStringList passing;
+        for (const auto& d : f.controller->filteredDevices())
+            passing.append(d.mac());
+        QCOMPARE(passing, (QStringList{u"1"_s, u"2"_s}));
+
+        f.controller->toggleCategory(u"PDUs"_s);
+        QCOMPARE(f.controller->filteredDevices().size(), 1);
+        QCOMPARE(f.controller->selectedCategories().items(),
+                 (QList<QString>{u"Inversores"_s, u"Não é categoria"_s}));
+        f.controller->clearCategoryFilter();
+        QCOMPARE(f.controller->filteredDevices().size(), 5);
+        QCOMPARE(f.controller->allCategories().size(), 7);
+    }
+
+    void startDiscovery_runsAboutThreeSeconds_andIgnoresASecondStart() {
+        Fixture f;
+        f.arrive({device(u"OLD"_s, u"10.0.0.1"_s)});
+        f.controller->toggleCategory(u"PDUs"_s);
+
+        QElapsedTimer clock;
+        clock.start();
+        auto scan = f.controller->startDiscovery();
+        QVERIFY(f.controller->isScanning().value());
+        QVERIFY(f.controller->devices().isEmpty());
+        QCOMPARE(f.controller->selectedCategories().size(), 1); // the filter survives a new scan
+
+        f.arrive({device(u"NEW"_s, u"10.0.0.2"_s)});
+        auto ignored = f.controller->startDiscovery();
+        QVERIFY(ignored.isReady());
+        QCOMPARE(f.controller->devices().size(), 1);
+        QCOMPARE(f.repository->sends, 1);
+
+        awaitTask(std::move(scan));
+        QVERIFY(!f.controller->isScanning().value());
+        QVERIFY2(clock.elapsed() >= 2900 && clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
+
+        // Replies after the end of the scan are still listed.
+        f.arrive({device(u"LATE"_s, u"10.0.0.3"_s)});
+        QCOMPARE(f.controller->devices().size(), 2);
+    }
+
+    void clearDevices_duringScan_emptiesListAndFilter_scanGoesOn() {
+        Fixture f;
+        auto scan = f.controller->startDiscovery();
+        f.arrive({device(u"A"_s, u"10.0.0.1"_s)});
+        f.controller->toggleCategory(u"PDUs"_s);
+        f.controller->clearDevices();
+        QVERIFY(f.controller->devices().isEmpty());
+        QVERIFY(f.controller->selectedCategories().isEmpty());
+        QVERIFY(f.controller->isScanning().value());
+        f.arrive({device(u"A"_s, u"10.0.0.1"_s)});
+        QCOMPARE(f.controller->devices().size(), 1);
+        awaitTask(std::move(scan));
+        QVERIFY(!f.controller->isScanning().value());
+    }
+
+    void startDiscovery_useCaseFails_endsAtOnceWithoutError() {
+        Fixture f;
+        f.repository->failure = u"bind: Address already in use"_s;
+        QElapsedTimer clock;
+        clock.start();
+        awaitTask(f.controller->startDiscovery());
+        QVERIFY(!f.controller->isScanning().value());
+        QVERIFY(clock.elapsed() < 1000);
+    }
+
+    // With the real transport: a port held by another program without sharing cannot be bound,
+    // and every scan from then on ends at once with that same failure.
+    void startDiscovery_bindFailed_everyScanEndsAtOnce() {
+        QUdpSocket holder;
+        QVERIFY(holder.bind(QHostAddress(QHostAddress::AnyIPv4), 0, QAbstractSocket::DontShareAddress));
+
+        auto transport = std::make_shared<DeviceUdpDatasourceImpl>(holder.localPort(), QHostAddress(QHostAddress::LocalHost));
+        auto repository = std::make_shared<DeviceRepositoryImpl>(transport, holder.localPort());
+        DeviceController controller(std::make_shared<DiscoverDevices>(repository), repository);
+        controller.onInit();
+
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QElapsedTimer clock;
+            clock.start();
+            awaitTask(controller.startDiscovery());
+            QVERIFY(!controller.isScanning().value());
+            QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        }
+        QCOMPARE(transport->localPort(), quint16(0));
+        try {
+            awaitTask(transport->initSocket());
+            QFAIL("bind reported success");
+        } catch (const SocketError& error) {
+            QVERIFY2(error.message().contains(u"bind"_s), qPrintable(error.message()));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(DeviceControllerTest)
+#include "device_controller_test.moc"

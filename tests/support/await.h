@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QEventLoop>
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+
+namespace testing_detail {
+inline QCoro::Task<> settle(QCoro::Task<> task, bool& done, std::exception_ptr& error, QEventLoop& loop) {
+    try {
+        co_await task;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    done = true;
+    loop.quit();
+}
+} // namespace testing_detail
+
+// Runs the event loop until `task` ends and rethrows what it threw. (QCoro::waitFor never
+// returns when the task throws.)
+inline void awaitTask(QCoro::Task<> task) {
+    QEventLoop loop;
+    bool done = false;
+    std::exception_ptr error;
+    auto settled = testing_detail::settle(std::move(task), done, error, loop);
+    if (!done)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+}
