@@ -10,10 +10,10 @@
 
 // A value that tells its observers when it changes. Setting the value it already holds notifies
 // nobody.
-template <typename T>
-class Observable {
+template <typename T> class Observable {
 public:
-    explicit Observable(T initial = T{}) : _value(std::move(initial)) {}
+    explicit Observable(T initial = T{})
+        : _value(std::move(initial)) {}
 
     const T& value() const { return _value; }
     void set(T value) {
@@ -41,8 +41,7 @@ struct ListChange {
 };
 
 // A list that tells its observers about every change, after it has been made.
-template <typename T>
-class ObservableList {
+template <typename T> class ObservableList {
 public:
     const QList<T>& items() const { return _items; }
     qsizetype size() const { return _items.size(); }
@@ -85,8 +84,7 @@ private:
 
 // A set that keeps the order in which its members were added. Meant for small sets (a handful
 // of filter entries), so membership is a plain scan.
-template <typename T>
-class ObservableSet {
+template <typename T> class ObservableSet {
 public:
     const QList<T>& items() const { return _items; }
     qsizetype size() const { return _items.size(); }
@@ -122,8 +120,7 @@ private:
 };
 
 // A map whose observers learn which key changed; an empty key list means everything may have.
-template <typename K, typename V>
-class ObservableMap {
+template <typename K, typename V> class ObservableMap {
 public:
     const QHash<K, V>& items() const { return _items; }
     qsizetype size() const { return _items.size(); }

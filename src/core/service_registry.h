@@ -10,8 +10,7 @@
 #include <typeindex>
 #include <unordered_map>
 
-template <typename T>
-constexpr std::string_view readableTypeName() {
+template <typename T> constexpr std::string_view readableTypeName() {
 #if defined(_MSC_VER) && !defined(__clang__)
     constexpr std::string_view signature = __FUNCSIG__;
     constexpr std::string_view prefix = "readableTypeName<";
@@ -51,8 +50,7 @@ public:
     ServiceRegistry& operator=(const ServiceRegistry&) = delete;
     ~ServiceRegistry() = default;
 
-    template <typename T>
-    void lazyPut(std::function<std::shared_ptr<T>()> builder) {
+    template <typename T> void lazyPut(std::function<std::shared_ptr<T>()> builder) {
         const auto [entry, inserted] = _entries.try_emplace(typeid(T));
         if (!inserted)
             return;
@@ -65,8 +63,7 @@ public:
 
     // Registers a finished instance and initialises it at once. Returns the registered instance,
     // which is the earlier one when the type was already registered.
-    template <typename T>
-    std::shared_ptr<T> put(std::shared_ptr<T> instance) {
+    template <typename T> std::shared_ptr<T> put(std::shared_ptr<T> instance) {
         const auto [entry, inserted] = _entries.try_emplace(typeid(T));
         if (!inserted)
             return find<T>();
@@ -78,28 +75,22 @@ public:
         return instance;
     }
 
-    template <typename T>
-    std::shared_ptr<T> find() {
+    template <typename T> std::shared_ptr<T> find() {
         const auto entry = _entries.find(typeid(T));
         if (entry == _entries.end())
             throw UnregisteredServiceError(readableTypeName<T>());
         return std::static_pointer_cast<T>(instanceOf(entry->second));
     }
 
-    template <typename T>
-    bool isRegistered() const {
-        return _entries.contains(typeid(T));
-    }
+    template <typename T> bool isRegistered() const { return _entries.contains(typeid(T)); }
 
-    template <typename T>
-    bool isCreated() const {
+    template <typename T> bool isCreated() const {
         const auto entry = _entries.find(typeid(T));
         return entry != _entries.end() && entry->second.instance != nullptr;
     }
 
     // Drops the registration; a controller that was built gets its close hook first.
-    template <typename T>
-    bool remove() {
+    template <typename T> bool remove() {
         const auto entry = _entries.find(typeid(T));
         if (entry == _entries.end())
             return false;
@@ -123,8 +114,7 @@ private:
         bool building = false;
     };
 
-    template <typename T>
-    static Controller* controllerOf(T* instance) {
+    template <typename T> static Controller* controllerOf(T* instance) {
         if constexpr (std::is_polymorphic_v<T>)
             return dynamic_cast<Controller*>(instance);
         else

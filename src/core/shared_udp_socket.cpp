@@ -42,6 +42,8 @@ void enable(int fd, int option, const QString& name) {
 } // namespace
 
 void bindSharedUdpSocket(QUdpSocket& socket, const QHostAddress& address, quint16 port) {
+    if (address.protocol() != QAbstractSocket::IPv4Protocol)
+        throw SocketError(u"not an IPv4 address: "_s + address.toString());
     // Qt sets SO_REUSEPORT only on the BSDs, and only after the socket exists, so the socket is
     // made here with every option in place before bind() and then handed to Qt.
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);

@@ -10,7 +10,9 @@ class QUdpSocket;
 // A socket operation that failed, with the platform's own description of why.
 class SocketError : public std::runtime_error {
 public:
-    explicit SocketError(const QString& message) : std::runtime_error(message.toStdString()), _message(message) {}
+    explicit SocketError(const QString& message)
+        : std::runtime_error(message.toStdString())
+        , _message(message) {}
     const QString& message() const { return _message; }
 
 private:

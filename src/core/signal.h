@@ -10,8 +10,7 @@
 // A list of callbacks called synchronously, in the order they were connected. A callback may
 // connect or cancel others while it runs: cancelled ones are skipped, new ones wait for the next
 // emission.
-template <typename... Args>
-class Signal {
+template <typename... Args> class Signal {
 public:
     using Callback = std::function<void(const Args&...)>;
 

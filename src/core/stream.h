@@ -10,12 +10,10 @@
 #include <memory>
 #include <vector>
 
-template <typename T>
-class StreamController;
+template <typename T> class StreamController;
 
 // The listening side of a StreamController, handed to consumers so that they cannot add events.
-template <typename T>
-class Stream {
+template <typename T> class Stream {
 public:
     using Callback = std::function<void(const T&)>;
 
@@ -38,7 +36,8 @@ private:
         std::uint64_t lastNumber = 0;
         bool deliveryScheduled = false;
     };
-    explicit Stream(std::shared_ptr<State> state) : _state(std::move(state)) {}
+    explicit Stream(std::shared_ptr<State> state)
+        : _state(std::move(state)) {}
     std::shared_ptr<State> _state;
 };
 
@@ -46,8 +45,7 @@ private:
 // listens. Events are delivered on a later turn of the event loop, in the order they were
 // added, so the code that adds one has always returned first. Events added while nobody listens
 // are dropped. All events pending at one turn are delivered together, which keeps a burst cheap.
-template <typename T>
-class StreamController {
+template <typename T> class StreamController {
 public:
     StreamController() = default;
     StreamController(const StreamController&) = delete;
@@ -92,16 +90,16 @@ private:
     std::shared_ptr<State> _state = std::make_shared<State>();
 };
 
-template <typename T>
-Subscription Stream<T>::listen(Callback callback) const {
+template <typename T> Subscription Stream<T>::listen(Callback callback) const {
     auto listener = std::make_shared<Listener>(Listener{std::move(callback), _state->lastNumber, true});
     _state->listeners.push_back(listener);
-    return Subscription([weakState = std::weak_ptr<State>(_state), weakListener = std::weak_ptr<Listener>(listener)] {
-        auto state = weakState.lock();
-        auto target = weakListener.lock();
-        if (!state || !target)
-            return;
-        target->active = false;
-        std::erase(state->listeners, target);
-    });
+    return Subscription(
+        [weakState = std::weak_ptr<State>(_state), weakListener = std::weak_ptr<Listener>(listener)] {
+            auto state = weakState.lock();
+            auto target = weakListener.lock();
+            if (!state || !target)
+                return;
+            target->active = false;
+            std::erase(state->listeners, target);
+        });
 }

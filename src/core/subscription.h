@@ -8,10 +8,12 @@
 class Subscription {
 public:
     Subscription() = default;
-    explicit Subscription(std::function<void()> cancel) : _cancel(std::move(cancel)) {}
+    explicit Subscription(std::function<void()> cancel)
+        : _cancel(std::move(cancel)) {}
     Subscription(const Subscription&) = delete;
     Subscription& operator=(const Subscription&) = delete;
-    Subscription(Subscription&& other) noexcept : _cancel(std::exchange(other._cancel, {})) {}
+    Subscription(Subscription&& other) noexcept
+        : _cancel(std::exchange(other._cancel, {})) {}
     Subscription& operator=(Subscription&& other) noexcept {
         if (this != &other) {
             cancel();

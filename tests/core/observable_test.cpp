@@ -69,7 +69,8 @@ private slots:
         list.clear();
 
         const QList<ListChange> expected = {
-            {Kind::Append, 0, 1}, {Kind::Append, 1, 2}, {Kind::Replace, 1, 1}, {Kind::Remove, 0, 1}, {Kind::Reset, 0, 0},
+            {Kind::Append, 0, 1}, {Kind::Append, 1, 2}, {Kind::Replace, 1, 1},
+            {Kind::Remove, 0, 1}, {Kind::Reset, 0, 0},
         };
         QCOMPARE(changes.size(), expected.size());
         for (qsizetype i = 0; i < expected.size(); ++i)

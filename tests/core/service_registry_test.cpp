@@ -16,7 +16,10 @@ class EngineImpl : public Engine {};
 
 class Panel : public Controller {
 public:
-    explicit Panel(Recorder& recorder) : _recorder(recorder) { _recorder.events.append(QStringLiteral("built")); }
+    explicit Panel(Recorder& recorder)
+        : _recorder(recorder) {
+        _recorder.events.append(QStringLiteral("built"));
+    }
     void onInit() override { _recorder.events.append(QStringLiteral("init")); }
     void onClose() override { _recorder.events.append(QStringLiteral("close")); }
 
@@ -91,7 +94,8 @@ private slots:
             registry.find<Unregistered>();
             QFAIL("no error raised");
         } catch (const UnregisteredServiceError& error) {
-            QVERIFY2(std::string_view(error.what()).find("Unregistered") != std::string_view::npos, error.what());
+            QVERIFY2(std::string_view(error.what()).find("Unregistered") != std::string_view::npos,
+                     error.what());
         }
     }
 

@@ -9,8 +9,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-Device deviceWith(const QString& modelo, const QString& mac = u"AA:BB:CC:00:11:22"_s, const QString& ip = u"10.0.0.5"_s,
-                  const QString& porta = u"80"_s) {
+Device deviceWith(const QString& modelo, const QString& mac = u"AA:BB:CC:00:11:22"_s,
+                  const QString& ip = u"10.0.0.5"_s, const QString& porta = u"80"_s) {
     DeviceFields fields;
     fields.host = u"host"_s;
     fields.mac = mac;
@@ -45,8 +45,9 @@ private slots:
         QCOMPARE(names.size(), ModelCatalogue::kModelCount);
 
         const QList<QPair<QString, int>> expected = {
-            {u"Controladores de Carga"_s, 7}, {u"Inversores"_s, 5},  {u"Filtros de Linha"_s, 5},
-            {u"PDUs"_s, 10},                  {u"Patch Panel PoE"_s, 8}, {u"Sensores e Monitoramento"_s, 18},
+            {u"Controladores de Carga"_s, 7}, {u"Inversores"_s, 5},
+            {u"Filtros de Linha"_s, 5},       {u"PDUs"_s, 10},
+            {u"Patch Panel PoE"_s, 8},        {u"Sensores e Monitoramento"_s, 18},
             {u"Fontes de Alimentação"_s, 14},
         };
         const auto& categories = ModelCatalogue::categories();

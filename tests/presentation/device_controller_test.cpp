@@ -30,7 +30,8 @@ public:
     std::optional<QString> failure;
 };
 
-Device device(const QString& mac, const QString& ip, const QString& modelo = u"1"_s, const QString& host = u"h"_s) {
+Device device(const QString& mac, const QString& ip, const QString& modelo = u"1"_s,
+              const QString& host = u"h"_s) {
     return Device(DeviceFields{.host = host, .mac = mac, .ip = ip, .modelo = modelo});
 }
 
@@ -45,7 +46,8 @@ QString modelOf(const QString& category) {
 struct Fixture {
     Fixture() {
         repository = std::make_shared<FakeRepository>();
-        controller = std::make_unique<DeviceController>(std::make_shared<DiscoverDevices>(repository), repository);
+        controller =
+            std::make_unique<DeviceController>(std::make_shared<DiscoverDevices>(repository), repository);
         controller->onInit();
     }
     // Pushes devices through the repository's stream and waits until the controller has them.
@@ -75,7 +77,8 @@ class DeviceControllerTest : public QObject {
 private slots:
     void replies_sameMacTwice_replacedInPlaceWithLatestAddress() {
         Fixture f;
-        f.arrive({device(u"AA"_s, u"10.0.0.1"_s), device(u"BB"_s, u"10.0.0.2"_s), device(u"AA"_s, u"10.0.0.9"_s)});
+        f.arrive(
+            {device(u"AA"_s, u"10.0.0.1"_s), device(u"BB"_s, u"10.0.0.2"_s), device(u"AA"_s, u"10.0.0.9"_s)});
         QCOMPARE(f.ips(), (QStringList{u"10.0.0.9"_s, u"10.0.0.2"_s}));
     }
 
@@ -87,14 +90,16 @@ private slots:
 
     void replies_withoutMac_eachAppended() {
         Fixture f;
-        f.arrive({device(u"---"_s, u"10.0.0.1"_s), device(u"---"_s, u"10.0.0.1"_s), device(QString(), u"10.0.0.1"_s)});
+        f.arrive({device(u"---"_s, u"10.0.0.1"_s), device(u"---"_s, u"10.0.0.1"_s),
+                  device(QString(), u"10.0.0.1"_s)});
         QCOMPARE(f.controller->devices().size(), 3);
         QCOMPARE(f.controller->ipConflictCount(), 1);
     }
 
     void ipConflicts_followAppendsReplacesAndClearing() {
         Fixture f;
-        f.arrive({device(u"A"_s, u"10.0.0.5"_s), device(u"B"_s, u"10.0.0.5"_s), device(u"C"_s, u"10.0.0.6"_s)});
+        f.arrive(
+            {device(u"A"_s, u"10.0.0.5"_s), device(u"B"_s, u"10.0.0.5"_s), device(u"C"_s, u"10.0.0.6"_s)});
         QCOMPARE(f.controller->ipConflictCount(), 1);
         QVERIFY(f.controller->hasIpConflict(u"10.0.0.5"_s));
         QVERIFY(!f.controller->hasIpConflict(u"10.0.0.6"_s));
@@ -161,7 +166,8 @@ private slots:
 
         awaitTask(std::move(scan));
         QVERIFY(!f.controller->isScanning().value());
-        QVERIFY2(clock.elapsed() >= 2900 && clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= 2900 && clock.elapsed() < 6000,
+                 qPrintable(QString::number(clock.elapsed())));
 
         // Replies after the end of the scan are still listed.
         f.arrive({device(u"LATE"_s, u"10.0.0.3"_s)});
@@ -199,7 +205,8 @@ private slots:
         QUdpSocket holder;
         QVERIFY(holder.bind(QHostAddress(QHostAddress::AnyIPv4), 0, QAbstractSocket::DontShareAddress));
 
-        auto transport = std::make_shared<DeviceUdpDatasourceImpl>(holder.localPort(), QHostAddress(QHostAddress::LocalHost));
+        auto transport = std::make_shared<DeviceUdpDatasourceImpl>(holder.localPort(),
+                                                                   QHostAddress(QHostAddress::LocalHost));
         auto repository = std::make_shared<DeviceRepositoryImpl>(transport, holder.localPort());
         DeviceController controller(std::make_shared<DiscoverDevices>(repository), repository);
         controller.onInit();

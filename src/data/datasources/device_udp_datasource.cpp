@@ -36,7 +36,8 @@ QCoro::Task<> DeviceUdpDatasourceImpl::_bindSocket() {
     bindSharedUdpSocket(*socket, QHostAddress(QHostAddress::AnyIPv4), _listenPort);
     _socket = std::move(socket);
     _readBuffer.resize(kMaxDatagramBytes);
-    QObject::connect(_socket.get(), &QUdpSocket::readyRead, _socket.get(), [this] { _drainPendingDatagrams(); });
+    QObject::connect(_socket.get(), &QUdpSocket::readyRead, _socket.get(),
+                     [this] { _drainPendingDatagrams(); });
     co_return;
 }
 
@@ -46,10 +47,12 @@ void DeviceUdpDatasourceImpl::_drainPendingDatagrams() {
     QHostAddress sender;
     quint16 senderPort = 0;
     while (_socket->hasPendingDatagrams()) {
-        const qint64 size = _socket->readDatagram(_readBuffer.data(), _readBuffer.size(), &sender, &senderPort);
+        const qint64 size =
+            _socket->readDatagram(_readBuffer.data(), _readBuffer.size(), &sender, &senderPort);
         if (size < 0)
             break;
-        _datagramController.add(Datagram{QByteArray(_readBuffer.constData(), size), sender.toString(), senderPort});
+        _datagramController.add(
+            Datagram{QByteArray(_readBuffer.constData(), size), sender.toString(), senderPort});
     }
 }
 

@@ -6,14 +6,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kRequestMarker = u"Discovery:"_s;
-
 QString lineValue(QStringView line) {
     const QStringView trimmed = line.trimmed();
     return trimmed.isEmpty() ? kPlaceholder : trimmed.toString();
 }
 
 } // namespace
+
+const QString DeviceModel::kRequestMarker = u"Discovery:"_s;
 
 DeviceModel DeviceModel::fromPayload(const QString& payload, const QString& senderAddress) {
     QString text = payload;
@@ -53,5 +53,6 @@ DeviceModel DeviceModel::fromPayload(const QString& payload, const QString& send
 }
 
 bool DeviceModel::isValidDiscoveryResponse() const {
-    return host() != kPlaceholder && mac() != kPlaceholder && !ip().isEmpty() && !host().contains(kRequestMarker);
+    return host() != kPlaceholder && mac() != kPlaceholder && !ip().isEmpty() &&
+           !host().contains(kRequestMarker);
 }

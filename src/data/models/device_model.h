@@ -11,6 +11,9 @@ public:
     // firmware version, web port. Any other shape gives placeholders only. Never fails.
     static DeviceModel fromPayload(const QString& payload, const QString& senderAddress);
 
+    // Discovery requests carry this text; a host name holding it is never a device's.
+    static const QString kRequestMarker;
+
     // Whether the reply named a host and a MAC address, came from an address, and is not a
     // discovery request.
     bool isValidDiscoveryResponse() const;

@@ -6,12 +6,8 @@ using namespace Qt::StringLiterals;
 
 const QString DeviceRepositoryImpl::kDiscoveryRequest = u"Discovery: Tem dispositivo zira na rede?"_s;
 
-namespace {
-// Requests carry this text; the program hears its own and those of other instances.
-const QString kRequestMarker = u"Discovery:"_s;
-} // namespace
-
-DeviceRepositoryImpl::DeviceRepositoryImpl(std::shared_ptr<DeviceUdpDatasource> datasource, quint16 discoveryPort)
+DeviceRepositoryImpl::DeviceRepositoryImpl(std::shared_ptr<DeviceUdpDatasource> datasource,
+                                           quint16 discoveryPort)
     : _datasource(std::move(datasource))
     , _discoveryPort(discoveryPort) {
     _listenToDatasource();
@@ -27,7 +23,8 @@ void DeviceRepositoryImpl::_listenToDatasource() {
 void DeviceRepositoryImpl::_handleDatagram(const Datagram& datagram) {
     // Malformed UTF-8 becomes U+FFFD rather than losing the reply.
     const QString text = QString::fromUtf8(datagram.payload);
-    if (text.contains(kRequestMarker))
+    // A request: the program's own, heard back from the broadcast, or another instance's.
+    if (text.contains(DeviceModel::kRequestMarker))
         return;
     const DeviceModel device = DeviceModel::fromPayload(text, datagram.senderAddress);
     if (device.isValidDiscoveryResponse())

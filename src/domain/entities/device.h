@@ -24,7 +24,8 @@ struct DeviceFields {
 class Device {
 public:
     Device() = default;
-    explicit Device(DeviceFields fields) : _fields(std::move(fields)) {}
+    explicit Device(DeviceFields fields)
+        : _fields(std::move(fields)) {}
 
     const QString& host() const { return _fields.host; }
     const QString& mac() const { return _fields.mac; }

@@ -9,7 +9,8 @@
 // Starts a scan: asks the network who is there. Replies arrive through the repository's stream.
 class DiscoverDevices {
 public:
-    explicit DiscoverDevices(std::shared_ptr<DeviceRepository> repository) : _repository(std::move(repository)) {}
+    explicit DiscoverDevices(std::shared_ptr<DeviceRepository> repository)
+        : _repository(std::move(repository)) {}
 
     QCoro::Task<> execute();
 

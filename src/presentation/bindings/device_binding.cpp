@@ -9,9 +9,8 @@
 void DeviceBinding::dependencies() {
     ServiceRegistry& registry = _registry;
     registry.lazyPut<DeviceUdpDatasource>([] { return std::make_shared<DeviceUdpDatasourceImpl>(); });
-    registry.lazyPut<DeviceRepository>([&registry] {
-        return std::make_shared<DeviceRepositoryImpl>(registry.find<DeviceUdpDatasource>());
-    });
+    registry.lazyPut<DeviceRepository>(
+        [&registry] { return std::make_shared<DeviceRepositoryImpl>(registry.find<DeviceUdpDatasource>()); });
     registry.lazyPut<DiscoverDevices>(
         [&registry] { return std::make_shared<DiscoverDevices>(registry.find<DeviceRepository>()); });
     registry.lazyPut<DeviceController>([&registry] {

@@ -6,7 +6,8 @@ class ServiceRegistry;
 // its first request.
 class DeviceBinding {
 public:
-    explicit DeviceBinding(ServiceRegistry& registry) : _registry(registry) {}
+    explicit DeviceBinding(ServiceRegistry& registry)
+        : _registry(registry) {}
 
     void dependencies();
 

@@ -12,8 +12,8 @@ DeviceController::DeviceController(std::shared_ptr<DiscoverDevices> discoverDevi
     , _repository(std::move(repository)) {}
 
 void DeviceController::_initSubscriptions() {
-    _devicesSubscription =
-        _repository->onDeviceDiscovered().listen([this](const Device& device) { _onDeviceDiscovered(device); });
+    _devicesSubscription = _repository->onDeviceDiscovered().listen(
+        [this](const Device& device) { _onDeviceDiscovered(device); });
 }
 
 void DeviceController::onClose() {

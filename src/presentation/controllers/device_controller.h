@@ -22,7 +22,8 @@ public:
     // How long replies are awaited after the requests have gone out.
     static constexpr std::chrono::milliseconds kScanWindow{3000};
 
-    DeviceController(std::shared_ptr<DiscoverDevices> discoverDevices, std::shared_ptr<DeviceRepository> repository);
+    DeviceController(std::shared_ptr<DiscoverDevices> discoverDevices,
+                     std::shared_ptr<DeviceRepository> repository);
 
     // One row per MAC address, in order of first arrival. Changed only by this controller, which
     // keeps its look-up tables in step with it.

@@ -1,0 +1,161 @@
+#include "data/datasources/device_udp_datasource.h"
+#include "data/models/device_model.h"
+#include "data/repositories/device_repository_impl.h"
+#include "domain/usecases/discover_devices.h"
+#include "support/await.h"
+
+#include <QElapsedTimer>
+#include <QNetworkDatagram>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QUdpSocket>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QHostAddress kLoopback(QHostAddress::LocalHost);
+
+// The transport and repository bound to a free loopback port, recording every device.
+struct Receiver {
+    explicit Receiver(quint16 discoveryPort = 0) {
+        transport = std::make_shared<DeviceUdpDatasourceImpl>(0, kLoopback);
+        awaitTask(transport->initSocket());
+        repository = std::make_shared<DeviceRepositoryImpl>(
+            transport, discoveryPort == 0 ? transport->localPort() : discoveryPort);
+        subscription =
+            repository->onDeviceDiscovered().listen([this](const Device& d) { devices.append(d); });
+    }
+    quint16 port() const { return transport->localPort(); }
+
+    std::shared_ptr<DeviceUdpDatasourceImpl> transport;
+    std::shared_ptr<DeviceRepositoryImpl> repository;
+    Subscription subscription;
+    QList<Device> devices;
+};
+
+} // namespace
+
+class DeviceTransportTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void execute_sendsThree40ByteRequests100msApart() {
+        QUdpSocket device;
+        QVERIFY(device.bind(kLoopback, 0));
+        Receiver receiver(device.localPort());
+
+        QList<qint64> arrivals;
+        QList<QByteArray> payloads;
+        QElapsedTimer clock;
+        connect(&device, &QUdpSocket::readyRead, this, [&] {
+            while (device.hasPendingDatagrams()) {
+                payloads.append(device.receiveDatagram().data());
+                arrivals.append(clock.elapsed());
+            }
+        });
+        DiscoverDevices discover(receiver.repository);
+        clock.start();
+        awaitTask(discover.execute());
+        const qint64 took = clock.elapsed();
+        QTRY_COMPARE(payloads.size(), 3);
+
+        const QByteArray request = "Discovery: Tem dispositivo zira na rede?";
+        QCOMPARE(request.size(), 40);
+        for (const auto& payload : payloads)
+            QCOMPARE(payload, request);
+        for (int i = 1; i < 3; ++i) {
+            const qint64 gap = arrivals[i] - arrivals[i - 1];
+            QVERIFY2(gap >= 90 && gap < 300, qPrintable(u"gap %1 ms"_s.arg(gap)));
+        }
+        QVERIFY2(took >= 300, qPrintable(u"%1 ms"_s.arg(took)));
+        QTest::qWait(150);
+        QCOMPARE(payloads.size(), 3);
+    }
+
+    void ownRequestHeardBack_isDropped_whileRepliesAreListed() {
+        Receiver receiver; // requests go to its own port, as a broadcast comes back to the sender
+        awaitTask(DiscoverDevices(receiver.repository).execute());
+
+        QUdpSocket device;
+        QVERIFY(device.bind(kLoopback, 0));
+        device.writeDatagram("node-1\r\nAA:BB:CC:DD:EE:01", kLoopback, receiver.port());
+        device.writeDatagram("node-2\nAA:BB\nDiscovery: later line", kLoopback, receiver.port());
+        QTRY_COMPARE(receiver.devices.size(), 1);
+        QTest::qWait(100);
+        QCOMPARE(receiver.devices.size(), 1);
+        QCOMPARE(receiver.devices[0].host(), u"node-1"_s);
+        QCOMPARE(receiver.devices[0].ip(), u"127.0.0.1"_s);
+    }
+
+    void initSocket_calledAgain_keepsTheOneSocket() {
+        DeviceUdpDatasourceImpl transport(0, kLoopback);
+        auto first = transport.initSocket();
+        auto second = transport.initSocket();
+        auto third = transport.initSocket();
+        awaitTask(std::move(first));
+        const quint16 port = transport.localPort();
+        QVERIFY(port != 0);
+        awaitTask(std::move(second));
+        awaitTask(std::move(third));
+        QCOMPARE(transport.localPort(), port);
+    }
+
+    // Whatever arrives, the repository passes on exactly the valid replies and keeps going.
+    void hostileDatagrams_noCrashNoHang_onlyValidRepliesPassed() {
+        Receiver receiver;
+        QUdpSocket sender;
+        QVERIFY(sender.bind(kLoopback, 0));
+        sender.setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 1 << 20);
+
+        QRandomGenerator random(20261215);
+        QList<QByteArray> payloads;
+        QStringList expectedHosts;
+        for (int i = 0; i < 50; ++i) {
+            QByteArray noise(int(random.bounded(1, 1500)), Qt::Uninitialized);
+            for (auto& byte : noise)
+                byte = char(random.bounded(256));
+            noise.replace("Discovery:", "");
+            // Random bytes are only a device when they happen to form two or more lines.
+            payloads.append(noise);
+            const auto parsed = DeviceModel::fromPayload(QString::fromUtf8(noise), u"127.0.0.1"_s);
+            if (parsed.isValidDiscoveryResponse())
+                expectedHosts.append(parsed.host());
+        }
+
+        QByteArray largest(65507, 'x');
+        largest[60000] = '\n';
+        payloads.append(largest);
+        expectedHosts.append(QString(60000, u'x'));
+
+        QByteArray manyLines;
+        for (int i = 0; i < 5000; ++i)
+            manyLines += "line\n";
+        payloads.append(manyLines);
+
+        payloads.append(QByteArray("nul\0host\n\0MAC\0", 14));
+        expectedHosts.append(u"nulhost"_s);
+        payloads.append("lone\rcr\rmac");
+        payloads.append("bad\xff\xfe utf8\n\xc3(\n\x80x\n7");
+        expectedHosts.append(u"bad\uFFFD\uFFFD utf8"_s);
+        payloads.append(QByteArray(10000, 'h') + "\nAA:00");
+        expectedHosts.append(QString(10000, u'h'));
+        payloads.append("last\nFF:FF");
+        expectedHosts.append(u"last"_s);
+
+        for (const auto& payload : payloads) {
+            QCOMPARE(sender.writeDatagram(payload, kLoopback, receiver.port()), qint64(payload.size()));
+            QCoreApplication::processEvents(); // keeps the burst within the receive buffer
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(receiver.devices.size(), expectedHosts.size(), 5000);
+        QStringList hosts;
+        for (const auto& d : receiver.devices)
+            hosts.append(d.host());
+        QCOMPARE(hosts, expectedHosts);
+        const Device& invalidUtf8 = receiver.devices[expectedHosts.indexOf(u"bad\uFFFD\uFFFD utf8"_s)];
+        QCOMPARE(invalidUtf8.mac(), u"\uFFFD("_s);
+    }
+};
+
+QTEST_GUILESS_MAIN(DeviceTransportTest)
+#include "device_transport_test.moc"
