@@ -72,6 +72,8 @@ public:
         _changed.notify(ListChange{ListChange::Kind::Reset, 0, _items.size()});
     }
     void clear() { reset(); }
+    // Tells the observers to read everything again, without a change of content.
+    void refresh() { _changed.notify(ListChange{ListChange::Kind::Reset, 0, _items.size()}); }
 
     [[nodiscard]] Subscription observe(typename Signal<ListChange>::Callback callback) {
         return _changed.connect(std::move(callback));

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "core/controller.h"
+#include "core/file_dialogs.h"
+#include "core/lifetime.h"
+#include "core/observable.h"
+#include "core/preference_store.h"
+#include "core/tcp_probe.h"
+#include "data/datasources/equipment_storage_datasource.h"
+#include "domain/entities/device.h"
+#include "domain/entities/equipment_group.h"
+#include "domain/entities/saved_equipment.h"
+
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+// Everything "Meus Dispositivos" shows: the saved devices, the groups and which group cards are
+// open. Every change of a list is stored at once.
+class MyEquipmentsController : public Controller {
+public:
+    static constexpr std::chrono::milliseconds kConnectionTimeout{2000};
+    static constexpr std::chrono::milliseconds kAutoPingPeriod{10000};
+
+    MyEquipmentsController(std::shared_ptr<PreferenceStore> store, std::shared_ptr<FileDialogs> fileDialogs,
+                           ConnectionProbe probe = canConnect);
+    ~MyEquipmentsController() override;
+
+    // The edit dialog replaces an entry itself and then saves, so the list is writable.
+    ObservableList<SavedEquipment>& equipments() { return _equipments; }
+    ObservableList<EquipmentGroup>& groups() { return _groups; }
+    ObservableMap<QString, bool>& expandedGroups() { return _expandedGroups; }
+
+    QCoro::Task<> loadData();
+    QCoro::Task<> saveEquipments();
+    QCoro::Task<> saveGroups();
+
+    QCoro::Task<bool> addGroup(QString name);
+    QCoro::Task<bool> editGroupName(QString groupId, QString newName);
+    QCoro::Task<> deleteGroup(QString groupId);
+    QCoro::Task<QString> ensureGroupForNewEquipment();
+
+    bool isDeviceAlreadySaved(const Device& device) const;
+    QCoro::Task<bool> addEquipmentFromDiscovered(Device device, QString name, std::optional<QString> groupId);
+    QCoro::Task<bool> addManualEquipment(QString customName, QString groupId, QString ip, QString porta);
+    QCoro::Task<> removeEquipment(QString equipmentId);
+    QCoro::Task<> updateEquipmentGroup(QString equipmentId, QString groupId);
+
+    // Reachability: a TCP connection to the device's address and web port.
+    QCoro::Task<> checkConnection(SavedEquipment equipment);
+    QCoro::Task<> checkAllConnections();
+    // The port a test uses: `porta` read as an integer, or 80 when it is not one. Values that are
+    // numbers but no TCP port come back as they are, and their test fails.
+    static qint64 probePort(const QString& porta);
+
+    // Backups: a JSON file of everything, or of part of one group, and merging one back.
+    QCoro::Task<> exportBackup();
+    QCoro::Task<> exportSpecificGroup(QString groupId, QList<QString> selectedIds);
+    QCoro::Task<> importBackup();
+
+    void onInit() override;
+    void onClose() override;
+
+    bool isAutoPingActive() const { return _pingTimer != nullptr; }
+
+private:
+    void _onActiveTabChanged(int tab);
+    void _updateEquipmentStatus(const QString& equipmentId, bool isOnline);
+    void _startAutoPing();
+    void _stopAutoPing();
+    // An id for a new record: the current time in milliseconds, moved on by one when two records
+    // are made in the same millisecond, so that no two ids of this run are ever equal.
+    QString _newId();
+    void _keepUnreadableData(const QStringList& keys);
+    EquipmentGroup _appendGroup(const QString& name);
+    static QString _suggestedDate();
+
+    EquipmentStorageDatasource _storage;
+    std::shared_ptr<FileDialogs> _fileDialogs;
+    ConnectionProbe _probe;
+    ObservableList<SavedEquipment> _equipments;
+    ObservableList<EquipmentGroup> _groups;
+    ObservableMap<QString, bool> _expandedGroups;
+    std::unique_ptr<QTimer> _pingTimer;
+    Subscription _activeTabWatch;
+    qint64 _lastIssuedId = 0;
+    LifetimeToken _lifetime;
+};

@@ -1,0 +1,263 @@
+#include "data/datasources/equipment_storage_datasource.h"
+#include "support/controller_fixture.h"
+
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(Device)
+
+namespace {
+
+const QString kEquipmentsKey = u"saved_equipments_v1"_s;
+const QString kGroupsKey = u"saved_groups_v1"_s;
+
+Device found(const QString& mac, const QString& ip, const QString& porta = u"80"_s, const QString& host = u"pdu-01"_s) {
+    return Device(DeviceFields{.host = host, .mac = mac, .ip = ip, .modelo = u"2"_s, .porta = porta});
+}
+
+QString groupsJson(const QList<QPair<QString, QString>>& groups) {
+    QStringList objects;
+    for (const auto& [id, name] : groups)
+        objects.append(u"{\"id\":\"%1\",\"name\":\"%2\"}"_s.arg(id, name));
+    return u'[' + objects.join(u',') + u']';
+}
+
+QString deviceJson(const QString& id, const QString& ip, const QString& groupId) {
+    return u"{\"id\":\"%1\",\"customName\":\"d%1\",\"ip\":\"%2\",\"groupId\":%3,"
+           "\"createdAt\":\"2025-03-07T14:05:09.120\",\"updatedAt\":\"2025-03-07T14:05:09.120\"}"_s
+        .arg(id, ip, groupId.isEmpty() ? u"null"_s : u'"' + groupId + u'"');
+}
+
+QStringList groupNames(MyEquipmentsController& c) {
+    QStringList names;
+    for (const auto& g : c.groups().items())
+        names.append(g.name());
+    return names;
+}
+
+} // namespace
+
+class MyEquipmentsControllerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void loadData_emptyStore_makesGeralStoresItAndOpensItsCard() {
+        ControllerFixture f;
+        auto& c = f.start();
+        QCOMPARE(groupNames(c), QStringList{u"Geral"_s});
+        QVERIFY(c.equipments().isEmpty());
+        const QString id = c.groups().at(0).id();
+        QVERIFY(QRegularExpression(u"^[1-9][0-9]{12,}$"_s).match(id).hasMatch());
+        QCOMPARE(f.stored(kGroupsKey), u"[{\"id\":\"%1\",\"name\":\"Geral\"}]"_s.arg(id));
+        QCOMPARE(c.expandedGroups().value(id), true);
+        QVERIFY(f.stored(kEquipmentsKey).isEmpty());
+        QVERIFY(f.banners.isEmpty());
+    }
+
+    void loadData_deviceInUnknownGroup_movesToFirstGroupAndSavesOnce() {
+        ControllerFixture f;
+        f.storeRaw(kGroupsKey, groupsJson({{u"10"_s, u"Loja"_s}, {u"20"_s, u"Obra"_s}}));
+        f.storeRaw(kEquipmentsKey, u"["_s + deviceJson(u"1"_s, u"10.0.0.1"_s, u"20"_s) + u","_s +
+                                       deviceJson(u"2"_s, u"10.0.0.2"_s, u"99"_s) + u","_s +
+                                       deviceJson(u"3"_s, u"10.0.0.3"_s, QString()) + u']');
+        auto& c = f.start();
+        QCOMPARE(c.equipments().size(), 3);
+        QCOMPARE(c.equipments().at(0).groupId(), u"20"_s);
+        QCOMPARE(c.equipments().at(1).groupId(), u"10"_s);
+        QCOMPARE(c.equipments().at(2).groupId(), u"10"_s);
+        QVERIFY(f.stored(kEquipmentsKey).contains(u"\"id\":\"2\""_s));
+        QVERIFY(!f.stored(kEquipmentsKey).contains(u"\"99\""_s));
+        QCOMPARE(c.expandedGroups().size(), 2);
+    }
+
+    void loadData_nothingToRepair_leavesStoredDevicesAlone() {
+        ControllerFixture f;
+        f.storeRaw(kGroupsKey, groupsJson({{u"10"_s, u"Loja"_s}}));
+        // Spaces that a save would drop: the text stays as it is only if nothing was saved.
+        const QString devices = u"[ "_s + deviceJson(u"1"_s, u"10.0.0.1"_s, u"10"_s) + u" ]"_s;
+        f.storeRaw(kEquipmentsKey, devices);
+        auto& c = f.start();
+        QCOMPARE(c.equipments().size(), 1);
+        QCOMPARE(f.stored(kEquipmentsKey), devices);
+    }
+
+    // Our own rule: a stored list that cannot be read is copied aside before anything can
+    // replace it, and the user hears of it once.
+    void loadData_unreadableList_keepsACopyThatSurvivesLaterSaves_data() {
+        QTest::addColumn<QString>("groups");
+        QTest::addColumn<QString>("devices");
+        QTest::addColumn<QStringList>("keptKeys");
+        const QString goodGroups = groupsJson({{u"10"_s, u"Loja"_s}});
+        const QString goodDevices = u"["_s + deviceJson(u"1"_s, u"10.0.0.1"_s, u"10"_s) + u']';
+        QTest::newRow("groups not JSON") << u"{not json"_s << goodDevices << QStringList{kGroupsKey, kEquipmentsKey};
+        QTest::newRow("device without ip")
+            << goodGroups << u"[{\"id\":\"1\",\"customName\":\"x\",\"createdAt\":\"2025-01-01\",\"updatedAt\":\"2025-01-01\"}]"_s
+            << QStringList{kEquipmentsKey};
+        QTest::newRow("devices not an array") << goodGroups << u"{\"a\":1}"_s << QStringList{kEquipmentsKey};
+    }
+
+    void loadData_unreadableList_keepsACopyThatSurvivesLaterSaves() {
+        QFETCH(QString, groups);
+        QFETCH(QString, devices);
+        QFETCH(QStringList, keptKeys);
+        ControllerFixture f;
+        f.storeRaw(kGroupsKey, groups);
+        f.storeRaw(kEquipmentsKey, devices);
+        auto& c = f.start();
+        QCOMPARE(f.banners.size(), 1);
+        QVERIFY(f.banners[0].isError);
+        QCOMPARE(f.banners[0].title, u"Erro"_s);
+
+        // The user goes on working: both lists are saved again.
+        QVERIFY(awaitValue(c.addManualEquipment(u"novo"_s, u"x"_s, u"10.9.9.9"_s, u"80"_s)));
+        QVERIFY(awaitValue(c.addGroup(u"Nova"_s)));
+
+        const QStringList keys = f.openStore()->keys();
+        for (const QString& key : keptKeys) {
+            const QString original = key == kGroupsKey ? groups : devices;
+            const auto copies = keys.filter(QRegularExpression(u"^"_s + QRegularExpression::escape(key) + u"\\.unreadable-"_s));
+            QCOMPARE(copies.size(), 1);
+            QCOMPARE(f.stored(copies.front()), original);
+        }
+        QVERIFY(f.stored(kEquipmentsKey).contains(u"10.9.9.9"_s));
+    }
+
+    void addGroup_namesAreTrimmedAndUniqueIgnoringCase() {
+        ControllerFixture f;
+        auto& c = f.start();
+        QVERIFY(awaitValue(c.addGroup(u"  Instalação Norte  "_s)));
+        QCOMPARE(groupNames(c), (QStringList{u"Geral"_s, u"Instalação Norte"_s}));
+        QCOMPARE(c.expandedGroups().value(c.groups().at(1).id()), true);
+        QVERIFY(f.stored(kGroupsKey).contains(u"Instalação Norte"_s));
+
+        QVERIFY(!awaitValue(c.addGroup(u"INSTALAÇÃO NORTE"_s)));
+        QVERIFY(!awaitValue(c.addGroup(u"   "_s)));
+        QCOMPARE(f.bannerTexts(), QStringList{u"Erro / Já existe um grupo com este nome [erro]"_s});
+        QCOMPARE(c.groups().size(), 2);
+        QVERIFY(c.groups().at(0).id() != c.groups().at(1).id());
+    }
+
+    void editGroupName_ownNameInCapitalsWorks_anotherGroupsNameRefused() {
+        ControllerFixture f;
+        auto& c = f.start();
+        QVERIFY(awaitValue(c.addGroup(u"Loja"_s)));
+        const QString geral = c.groups().at(0).id();
+        const QString loja = c.groups().at(1).id();
+
+        QVERIFY(!awaitValue(c.editGroupName(geral, u" loja "_s)));
+        QCOMPARE(f.bannerTexts(), QStringList{u"Erro / Já existe um grupo com este nome [erro]"_s});
+        QVERIFY(awaitValue(c.editGroupName(loja, u" LOJA "_s)));
+        QVERIFY(!awaitValue(c.editGroupName(u"missing"_s, u"Outra"_s)));
+        QVERIFY(!awaitValue(c.editGroupName(loja, u"  "_s)));
+        QCOMPARE(groupNames(c), (QStringList{u"Geral"_s, u"LOJA"_s}));
+        QCOMPARE(c.groups().at(1).id(), loja);
+        QVERIFY(f.stored(kGroupsKey).contains(u"LOJA"_s));
+        QCOMPARE(f.banners.size(), 1);
+    }
+
+    void deleteGroup_removesItsDevicesAndCard_lastGroupComesBackOnNextAdd() {
+        ControllerFixture f;
+        auto& c = f.start();
+        const QString geral = c.groups().at(0).id();
+        awaitValue(c.addManualEquipment(u"a"_s, geral, u"10.0.0.1"_s, u"80"_s));
+        awaitValue(c.addManualEquipment(u"b"_s, u"elsewhere"_s, u"10.0.0.2"_s, u"80"_s));
+        awaitTask(c.deleteGroup(geral));
+        QVERIFY(c.groups().isEmpty());
+        QVERIFY(!c.expandedGroups().contains(geral));
+        QCOMPARE(c.equipments().size(), 1);
+        QCOMPARE(f.stored(kGroupsKey), u"[]"_s);
+        QVERIFY(!f.stored(kEquipmentsKey).contains(u"10.0.0.1"_s));
+
+        QVERIFY(awaitValue(c.addEquipmentFromDiscovered(found(u"AA"_s, u"10.0.0.3"_s), QString(), std::nullopt)));
+        QCOMPARE(groupNames(c), QStringList{u"Geral"_s});
+        QCOMPARE(c.equipments().at(1).groupId(), c.groups().at(0).id());
+    }
+
+    void addEquipmentFromDiscovered_refusesWhatIsAlreadySaved_data() {
+        QTest::addColumn<Device>("candidate");
+        QTest::addColumn<bool>("saved");
+        // Saved already: AA:01 at 10.0.0.1:80, and a manual device at 10.0.0.9:80 with no MAC.
+        QTest::newRow("same MAC, other address") << found(u"AA:01"_s, u"10.0.0.50"_s) << false;
+        QTest::newRow("same address and port, other MAC") << found(u"BB:02"_s, u"10.0.0.1"_s) << false;
+        QTest::newRow("MAC in other case") << found(u"aa:01"_s, u"10.0.0.51"_s) << true;
+        QTest::newRow("manual device's address, other port") << found(u"CC:03"_s, u"10.0.0.9"_s, u"8080"_s) << true;
+        QTest::newRow("manual device's address and port") << found(u"CC:04"_s, u"10.0.0.9"_s) << false;
+        QTest::newRow("placeholder MAC matches no manual device") << found(u"---"_s, u"10.0.0.60"_s) << true;
+    }
+
+    void addEquipmentFromDiscovered_refusesWhatIsAlreadySaved() {
+        QFETCH(Device, candidate);
+        QFETCH(bool, saved);
+        ControllerFixture f;
+        auto& c = f.start();
+        QVERIFY(awaitValue(c.addEquipmentFromDiscovered(found(u"AA:01"_s, u"10.0.0.1"_s), u"Primeiro"_s, std::nullopt)));
+        awaitValue(c.addManualEquipment(u"m"_s, c.groups().at(0).id(), u"10.0.0.9"_s, u"80"_s));
+        f.banners.clear();
+
+        QCOMPARE(awaitValue(c.addEquipmentFromDiscovered(candidate, u"x"_s, std::nullopt)), saved);
+        QCOMPARE(c.equipments().size(), saved ? 3 : 2);
+        if (saved)
+            QVERIFY(f.banners.isEmpty());
+        else
+            QCOMPARE(f.bannerTexts(),
+                     QStringList{u"Atenção / Este dispositivo já está cadastrado em Meus Equipamentos [erro]"_s});
+    }
+
+    void addEquipmentFromDiscovered_copiesTheDeviceIntoANewRecord() {
+        ControllerFixture f;
+        auto& c = f.start();
+        const QString geral = c.groups().at(0).id();
+        QVERIFY(awaitValue(c.addGroup(u"Loja"_s)));
+        const Device device(DeviceFields{.host = u"inv-7"_s, .mac = u"AA:BB"_s, .ip = u"10.0.0.7"_s, .modelo = u"33"_s,
+                                         .porta = u"8080"_s, .ziraOs = u"3.1"_s, .hardware = u"B"_s});
+        QVERIFY(awaitValue(c.addEquipmentFromDiscovered(device, QString(), u"gone"_s)));
+        const SavedEquipment& record = c.equipments().at(0);
+        QCOMPARE(record.customName(), u"inv-7"_s);
+        QCOMPARE(record.groupId(), geral); // the chosen group no longer exists
+        const QStringList fields = {record.host(),  record.mac(),    record.ip(),       record.porta(),
+                                    record.ziraOs(), record.hardware(), record.modelo(), record.protocol()};
+        QCOMPARE(fields, (QStringList{u"inv-7"_s, u"AA:BB"_s, u"10.0.0.7"_s, u"8080"_s, u"3.1"_s, u"B"_s, u"33"_s,
+                                      u"http"_s}));
+        QVERIFY(!record.isOnline());
+        QVERIFY(f.stored(kEquipmentsKey).contains(u"inv-7"_s));
+
+        const QString loja = c.groups().at(1).id();
+        QVERIFY(awaitValue(c.addEquipmentFromDiscovered(found(u"CC"_s, u"10.0.0.8"_s), u"Nome"_s, loja)));
+        QCOMPARE(c.equipments().at(1).groupId(), loja);
+        QCOMPARE(c.equipments().at(1).customName(), u"Nome"_s);
+    }
+
+    void addManualEquipment_sameAddressTwice_addsBoth() {
+        ControllerFixture f;
+        auto& c = f.start();
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(awaitValue(c.addManualEquipment(u"Portão"_s, u"g"_s, u"camera.local"_s, u"80"_s)));
+        QCOMPARE(c.equipments().size(), 2);
+        QCOMPARE(c.equipments().at(1).host(), u"Manual"_s);
+        QCOMPARE(c.equipments().at(1).mac(), u"---"_s);
+        QCOMPARE(c.equipments().at(1).groupId(), u"g"_s);
+        QVERIFY(c.equipments().at(0).id() != c.equipments().at(1).id());
+    }
+
+    void removeAndMove_unknownIds_changeNothing_removeStillSaves() {
+        ControllerFixture f;
+        auto& c = f.start();
+        awaitValue(c.addManualEquipment(u"a"_s, u"g"_s, u"10.0.0.1"_s, u"80"_s));
+        const QString id = c.equipments().at(0).id();
+        f.storeRaw(kEquipmentsKey, u"marker"_s);
+        awaitTask(c.updateEquipmentGroup(u"missing"_s, u"h"_s));
+        QCOMPARE(f.stored(kEquipmentsKey), u"marker"_s);
+        awaitTask(c.removeEquipment(u"missing"_s));
+        QVERIFY(f.stored(kEquipmentsKey).contains(id));
+
+        awaitTask(c.updateEquipmentGroup(id, u"h"_s));
+        QCOMPARE(c.equipments().at(0).groupId(), u"h"_s);
+        awaitTask(c.removeEquipment(id));
+        QVERIFY(c.equipments().isEmpty());
+        QCOMPARE(f.stored(kEquipmentsKey), u"[]"_s);
+    }
+};
+
+QTEST_MAIN(MyEquipmentsControllerTest)
+#include "my_equipments_controller_test.moc"

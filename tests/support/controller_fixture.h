@@ -1,0 +1,101 @@
+#pragma once
+
+#include "core/file_dialogs.h"
+#include "core/preference_store.h"
+#include "presentation/controllers/my_equipments_controller.h"
+#include "presentation/pages/main_screen.h"
+#include "support/await.h"
+
+#include <QHash>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <deque>
+
+// File dialogs that answer from a script: each call takes the next answer (nothing = cancel)
+// and records what it was offered.
+class ScriptedFileDialogs : public FileDialogs {
+public:
+    QCoro::Task<std::optional<QString>> saveFileName(QString suggestedName, FileTypeFilter filter) override {
+        suggestedNames.append(suggestedName);
+        filters.append(filter.label + u'|' + filter.extension);
+        co_return next();
+    }
+    QCoro::Task<std::optional<QString>> openFileName(FileTypeFilter filter) override {
+        filters.append(filter.label + u'|' + filter.extension);
+        co_return next();
+    }
+
+    std::deque<std::optional<QString>> answers;
+    QStringList suggestedNames;
+    QStringList filters;
+
+private:
+    std::optional<QString> next() {
+        if (answers.empty())
+            return std::nullopt;
+        auto answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+// Stands in for the network in reachability tests of the controller's logic: records every
+// attempt and answers from a table (unknown hosts are offline). Nothing leaves the process.
+struct RecordingProbe {
+    QStringList attempts; // "host:port"
+    QHash<QString, bool> online;
+
+    ConnectionProbe probe() {
+        return [this](QString host, quint16 port, std::chrono::milliseconds) -> QCoro::Task<bool> {
+            const QString target = host + u':' + QString::number(port);
+            attempts.append(target);
+            co_return online.value(target, false);
+        };
+    }
+};
+
+// A controller over a store in a temporary folder, with every banner recorded.
+struct ControllerFixture {
+    ControllerFixture() : storePath(folder.filePath(QStringLiteral("store.ini"))) {
+        MainScreen::activeTab().set(MainScreen::kDiscoveryTab);
+        MainScreen::setSnackbarPresenter([this](const SnackbarNotice& notice) { banners.append(notice); });
+    }
+    ~ControllerFixture() { MainScreen::setSnackbarPresenter({}); }
+
+    std::shared_ptr<PreferenceStore> openStore() { return std::make_shared<SettingsPreferenceStore>(storePath); }
+
+    // Builds the controller as the registry would and waits until its first load has ended.
+    MyEquipmentsController& start() {
+        store = openStore();
+        controller = std::make_unique<MyEquipmentsController>(store, dialogs, useRealNetwork ? ConnectionProbe(canConnect)
+                                                                                           : network.probe());
+        controller->onInit();
+        // The load itself never waits for the network; one turn of the loop settles it.
+        QCoreApplication::processEvents();
+        return *controller;
+    }
+
+    QString stored(const QString& key) const {
+        const auto value = SettingsPreferenceStore(storePath).value(key);
+        return value ? value->toString() : QString();
+    }
+    void storeRaw(const QString& key, const QString& text) { SettingsPreferenceStore(storePath).setValue(key, text); }
+
+    QStringList bannerTexts() const {
+        QStringList texts;
+        for (const auto& b : banners)
+            texts.append(b.title + QStringLiteral(" / ") + b.message + (b.isError ? QStringLiteral(" [erro]") : QString()));
+        return texts;
+    }
+
+    QTemporaryDir folder;
+    QString storePath;
+    std::shared_ptr<PreferenceStore> store;
+    std::shared_ptr<ScriptedFileDialogs> dialogs = std::make_shared<ScriptedFileDialogs>();
+    RecordingProbe network;
+    // Reachability tests against listeners on 127.0.0.1 use real connections.
+    bool useRealNetwork = false;
+    std::unique_ptr<MyEquipmentsController> controller;
+    QList<SnackbarNotice> banners;
+};
