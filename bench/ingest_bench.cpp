@@ -14,8 +14,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHostAddress>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -57,7 +59,8 @@ struct Chain {
     std::shared_ptr<FakeUdpDatasource> datasource = std::make_shared<FakeUdpDatasource>();
     std::shared_ptr<DeviceRepositoryImpl> repository = std::make_shared<DeviceRepositoryImpl>(datasource);
     std::shared_ptr<DiscoverDevices> discoverDevices = std::make_shared<DiscoverDevices>(repository);
-    std::shared_ptr<DeviceController> controller = std::make_shared<DeviceController>(discoverDevices, repository);
+    std::shared_ptr<DeviceController> controller =
+        std::make_shared<DeviceController>(discoverDevices, repository);
 
     Chain() { controller->onInit(); }
     ~Chain() { controller->onClose(); }
@@ -112,6 +115,8 @@ std::vector<Datagram> makeDatagrams(int count, const QString& hostSuffix, QStrin
 struct IngestFigures {
     double firstPassNs = 0;
     double repeatPassNs = 0;
+    double firstPassFaults = 0; // minor page faults taken during the pass
+    double repeatPassFaults = 0;
     int conflictsAfterFirst = 0;
     int conflictsAfterRepeat = 0;
     bool complete = true;
@@ -123,42 +128,49 @@ IngestFigures ingestOnce(const std::vector<Datagram>& distinct, const std::vecto
     IngestFigures figures;
     Chain chain;
 
+    long long faults = bench::threadPageFaults();
     QElapsedTimer timer;
     timer.start();
     for (const auto& datagram : distinct)
         chain.datasource->add(datagram);
     figures.complete = runUntil([&] { return chain.controller->devices().size() == count; });
     figures.firstPassNs = static_cast<double>(timer.nsecsElapsed());
+    figures.firstPassFaults = static_cast<double>(bench::threadPageFaults() - faults);
     figures.conflictsAfterFirst = chain.controller->ipConflictCount();
 
     // A repeat leaves the list as long as it was, so the end of the pass is told by a listener
     // of our own, called after the controller's for the same event.
     qsizetype seen = 0;
     const auto counter = chain.repository->onDeviceDiscovered().listen([&seen](const Device&) { ++seen; });
+    faults = bench::threadPageFaults();
     timer.restart();
     for (const auto& datagram : repeats)
         chain.datasource->add(datagram);
     figures.complete = runUntil([&] { return seen == count; }) && figures.complete;
     figures.repeatPassNs = static_cast<double>(timer.nsecsElapsed());
+    figures.repeatPassFaults = static_cast<double>(bench::threadPageFaults() - faults);
     figures.conflictsAfterRepeat = chain.controller->ipConflictCount();
 
     const auto& devices = chain.controller->devices();
-    figures.repeatsReplacedInPlace =
-        devices.size() == count && devices.at(count - 1).host() == u"host-%1-r"_s.arg(count - 1) &&
-        devices.at(0).ip() == repeatPassAddress(0);
+    figures.repeatsReplacedInPlace = devices.size() == count &&
+                                     devices.at(count - 1).host() == u"host-%1-r"_s.arg(count - 1) &&
+                                     devices.at(0).ip() == repeatPassAddress(0);
     return figures;
 }
 
 void printIngest(const std::vector<int>& counts) {
     std::printf("End to end: fake transport -> DeviceRepositoryImpl -> DeviceController\n");
-    std::printf("(timed from the first datagram added until the last reply is merged; best of the repetitions)\n\n");
-    std::printf("%10s %5s | %12s %12s %9s | %12s %12s %9s | %s\n", "replies", "reps", "new: ms", "replies/s",
-                "ns/reply", "repeat: ms", "replies/s", "ns/reply", "ip conflicts (expected)");
+    std::printf(
+        "(timed from the first datagram added until the last reply is merged; best of the repetitions;\n"
+        " faults = minor page faults per 1,000 replies in that best run)\n\n");
+    std::printf("%10s %5s | %10s %11s %8s %7s | %10s %11s %8s %7s | %s\n", "replies", "reps", "new: ms",
+                "replies/s", "ns/reply", "faults", "repeat: ms", "replies/s", "ns/reply", "faults",
+                "ip conflicts (expected)");
     for (int count : counts) {
         const int repetitions = count >= 100'000 ? 3 : 7;
         const auto distinct = makeDatagrams(count, {}, firstPassAddress);
         const auto repeats = makeDatagrams(count, u"-r"_s, repeatPassAddress);
-        std::vector<double> firstPass, repeatPass;
+        std::vector<double> firstPass, repeatPass, firstFaults, repeatFaults;
         IngestFigures last;
         bool allComplete = true;
         for (int rep = 0; rep < repetitions; ++rep) {
@@ -166,15 +178,20 @@ void printIngest(const std::vector<int>& counts) {
             allComplete = allComplete && last.complete && last.repeatsReplacedInPlace;
             firstPass.push_back(last.firstPassNs);
             repeatPass.push_back(last.repeatPassNs);
+            firstFaults.push_back(last.firstPassFaults * 1000 / count);
+            repeatFaults.push_back(last.repeatPassFaults * 1000 / count);
         }
-        const double firstNs = bench::best(firstPass);
-        const double repeatNs = bench::best(repeatPass);
-        std::printf("%10s %5d | %12.2f %12s %9.0f | %12.2f %12s %9.0f | %d then %d (%d)%s\n", grouped(count).c_str(),
-                    repetitions, firstNs / 1e6, grouped(static_cast<long long>(count / (firstNs / 1e9))).c_str(),
-                    firstNs / count, repeatNs / 1e6,
+        const std::size_t firstBest = bench::bestIndex(firstPass);
+        const std::size_t repeatBest = bench::bestIndex(repeatPass);
+        const double firstNs = firstPass[firstBest];
+        const double repeatNs = repeatPass[repeatBest];
+        std::printf("%10s %5d | %10.2f %11s %8.0f %7.0f | %10.2f %11s %8.0f %7.0f | %d then %d (%d)%s\n",
+                    grouped(count).c_str(), repetitions, firstNs / 1e6,
+                    grouped(static_cast<long long>(count / (firstNs / 1e9))).c_str(), firstNs / count,
+                    firstFaults[firstBest], repeatNs / 1e6,
                     grouped(static_cast<long long>(count / (repeatNs / 1e9))).c_str(), repeatNs / count,
-                    last.conflictsAfterFirst, last.conflictsAfterRepeat, expectedConflicts(count),
-                    allComplete ? "" : "  INCOMPLETE OR WRONG LIST");
+                    repeatFaults[repeatBest], last.conflictsAfterFirst, last.conflictsAfterRepeat,
+                    expectedConflicts(count), allComplete ? "" : "  INCOMPLETE OR WRONG LIST");
     }
     std::printf("\n");
 }
@@ -208,10 +225,33 @@ void printParts(int count) {
         models.push_back(DeviceModel::fromPayload(texts.back(), datagram.senderAddress));
     }
     for (const auto& datagram : repeats)
-        repeatDevices.push_back(DeviceModel::fromPayload(QString::fromUtf8(datagram.payload), datagram.senderAddress));
+        repeatDevices.push_back(
+            DeviceModel::fromPayload(QString::fromUtf8(datagram.payload), datagram.senderAddress));
 
     std::printf("The parts, one at a time, %s replies (ns per reply, best of %d)\n", grouped(count).c_str(),
                 kRepetitions);
+
+    // What the socket side adds before the repository sees a reply: the sender's address as
+    // text, and a copy of the bytes out of the read buffer.
+    std::vector<QHostAddress> senders;
+    senders.reserve(count);
+    for (const auto& datagram : distinct)
+        senders.emplace_back(datagram.senderAddress);
+    const double addressText = bestNsPerItem(kRepetitions, items, [&] {
+        qsizetype sink = 0;
+        for (const auto& sender : senders)
+            sink += sender.toString().size();
+        g_sink = sink;
+    });
+    QByteArray readBuffer(65536, Qt::Uninitialized);
+    const double payloadCopy = bestNsPerItem(kRepetitions, items, [&] {
+        qsizetype sink = 0;
+        for (const auto& datagram : distinct) {
+            std::memcpy(readBuffer.data(), datagram.payload.constData(), datagram.payload.size());
+            sink += QByteArray(readBuffer.constData(), datagram.payload.size()).size();
+        }
+        g_sink = sink;
+    });
 
     const double decode = bestNsPerItem(kRepetitions, items, [&] {
         qsizetype sink = 0;
@@ -219,11 +259,10 @@ void printParts(int count) {
             sink += QString::fromUtf8(datagram.payload).size();
         g_sink = sink;
     });
-    const QString requestMarker = u"Discovery:"_s;
     const double markerCheck = bestNsPerItem(kRepetitions, items, [&] {
         qsizetype sink = 0;
         for (const auto& text : texts)
-            sink += text.contains(requestMarker) ? 1 : 0;
+            sink += text.contains(DeviceModel::kRequestMarker) ? 1 : 0;
         g_sink = sink;
     });
     const double parse = bestNsPerItem(kRepetitions, items, [&] {
@@ -279,6 +318,8 @@ void printParts(int count) {
         mergeRepeat = bench::best(repeatTimes);
     }
 
+    std::printf("  %-62s %8.1f\n", "transport: QHostAddress::toString of the sender", addressText);
+    std::printf("  %-62s %8.1f\n", "transport: QByteArray copy out of the read buffer", payloadCopy);
     std::printf("  %-62s %8.1f\n", "QString::fromUtf8 of the payload", decode);
     std::printf("  %-62s %8.1f\n", "request-marker check in the repository (QString::contains)", markerCheck);
     std::printf("  %-62s %8.1f\n", "DeviceModel::fromPayload", parse);
@@ -296,6 +337,7 @@ void printParts(int count) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     bench::warnIfUnoptimised();
+    bench::printPageFaultCost();
 
     // Reply counts may be given on the command line, to look at one size under a profiler.
     std::vector<int> counts;

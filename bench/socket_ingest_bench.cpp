@@ -43,13 +43,18 @@ namespace {
 constexpr auto kQuietTimeout = 2s;
 constexpr auto kWatchInterval = 10ms;
 constexpr int kRepetitions = 5;
+// Small enough to sit whole in the granted receive buffer.
+constexpr long long kQueuedBacklog = 5'000;
 
 const QHostAddress kLoopback(QHostAddress::LocalHost);
 
-// How the sender spaces its datagrams: not at all, or a short sleep after every `every`.
-struct Pacing {
+// How the sender spaces its datagrams: not at all, or a short sleep after every `every`. With
+// `queueFirst` the whole burst is sent before the receiver's event loop runs, so that what is
+// timed is the receiver alone, working through a backlog that the socket buffer holds.
+struct SendPlan {
     int every = 0;
     std::chrono::microseconds pause{0};
+    bool queueFirst = false;
     bool paced() const { return every > 0; }
 };
 
@@ -64,9 +69,9 @@ struct SendRecord {
 
 // Sends every payload to 127.0.0.1:port from a socket of its own, on a thread of its own, so
 // that the receiving event loop gets the whole of the other core.
-std::unique_ptr<QThread> startSender(const std::vector<QByteArray>& payloads, quint16 port, Pacing pacing,
+std::unique_ptr<QThread> startSender(const std::vector<QByteArray>& payloads, quint16 port, SendPlan plan,
                                      SendRecord& record) {
-    std::unique_ptr<QThread> thread(QThread::create([&payloads, port, pacing, &record] {
+    std::unique_ptr<QThread> thread(QThread::create([&payloads, port, plan, &record] {
         QUdpSocket socket;
         socket.bind(kLoopback, 0);
         record.firstSend.store(Clock::now().time_since_epoch().count());
@@ -79,8 +84,8 @@ std::unique_ptr<QThread> startSender(const std::vector<QByteArray>& payloads, qu
             if (attempts == 1000)
                 ++record.refused;
             const bool more = i + 1 < payloads.size();
-            if (more && pacing.paced() && (i + 1) % static_cast<std::size_t>(pacing.every) == 0)
-                QThread::usleep(static_cast<unsigned long>(pacing.pause.count()));
+            if (more && plan.paced() && (i + 1) % static_cast<std::size_t>(plan.every) == 0)
+                QThread::usleep(static_cast<unsigned long>(plan.pause.count()));
         }
         record.lastSend = Clock::now();
         record.done.store(true);
@@ -114,19 +119,30 @@ std::string readFirstLine(const char* path) {
 }
 
 struct RunResult {
-    double ms = 0;         // first send until the last arrival seen
+    double ms = 0;         // first send (or, for a queued backlog, the loop's start) to the last arrival
     long long arrived = 0; // devices listed, or datagrams read by the floor
     long long kernelDrops = 0;
     double sendMs = 0;
     double tailMs = 0; // last send until the last arrival: how far the receiver lagged behind
     long long refused = 0;
-    double largestPass = 0; // most datagrams handed on in one pass of the event loop (program only)
+    double largestPass = 0;       // most datagrams handed on in one pass of the event loop (program only)
+    double faultsPerThousand = 0; // minor page faults of the receiving thread per 1,000 sent
 };
 
-// Runs the event loop until `arrivedCount()` reaches `burst`, or the sender has finished and
-// nothing more came for the quiet timeout. `lastArrival` is kept up to date by the receiver.
-void awaitBurst(QEventLoop& loop, const SendRecord& record, const std::function<long long()>& arrivedCount,
-                long long burst, const Clock::time_point& lastArrival) {
+// Sends the burst and runs the event loop until `arrivedCount()` reaches its size, or the
+// sender has finished and nothing more came for the quiet timeout. `lastArrival` is kept up to
+// date by the receiver.
+RunResult sendAndAwait(const std::vector<QByteArray>& payloads, quint16 port, SendPlan plan, QEventLoop& loop,
+                       const std::function<long long()>& arrivedCount, const Clock::time_point& lastArrival) {
+    const auto burst = static_cast<long long>(payloads.size());
+    const long long dropsBefore = udpReceiveBufferErrors();
+    const long long faultsBefore = bench::threadPageFaults();
+    SendRecord record;
+    auto sender = startSender(payloads, port, plan, record);
+    if (plan.queueFirst)
+        sender->wait();
+    const Clock::time_point loopStart = Clock::now();
+
     QTimer watch;
     watch.setInterval(kWatchInterval);
     QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
@@ -143,23 +159,25 @@ void awaitBurst(QEventLoop& loop, const SendRecord& record, const std::function<
     watch.start();
     if (arrivedCount() < burst)
         loop.exec();
-}
+    sender->wait();
 
-RunResult finish(const SendRecord& record, Clock::time_point lastArrival, long long arrived, long long dropsBefore) {
     RunResult result;
-    const Clock::time_point first{Clock::duration(record.firstSend.load())};
-    result.ms = std::chrono::duration<double, std::milli>(lastArrival - first).count();
-    result.sendMs = std::chrono::duration<double, std::milli>(record.lastSend - first).count();
-    result.tailMs = std::chrono::duration<double, std::milli>(lastArrival - record.lastSend).count();
-    result.arrived = arrived;
+    const Clock::time_point firstSend{Clock::duration(record.firstSend.load())};
+    const Clock::time_point from = plan.queueFirst ? loopStart : firstSend;
+    using Ms = std::chrono::duration<double, std::milli>;
+    result.ms = Ms(lastArrival - from).count();
+    result.sendMs = Ms(record.lastSend - firstSend).count();
+    result.tailMs = Ms(lastArrival - record.lastSend).count();
+    result.arrived = arrivedCount();
     result.kernelDrops = udpReceiveBufferErrors() - dropsBefore;
     result.refused = record.refused;
+    result.faultsPerThousand = static_cast<double>(bench::threadPageFaults() - faultsBefore) * 1000 / burst;
     return result;
 }
 
 // The program's own path: transport, repository, use case and controller, as the registry
 // wires them, listening on a free port.
-RunResult runProgramPath(const std::vector<QByteArray>& payloads, Pacing pacing) {
+RunResult runProgramPath(const std::vector<QByteArray>& payloads, SendPlan plan) {
     auto datasource = std::make_shared<DeviceUdpDatasourceImpl>(0, kLoopback);
     auto repository = std::make_shared<DeviceRepositoryImpl>(datasource);
     auto discoverDevices = std::make_shared<DiscoverDevices>(repository);
@@ -187,20 +205,16 @@ RunResult runProgramPath(const std::vector<QByteArray>& payloads, Pacing pacing)
     const auto passWatcher = datasource->datagramStream().listen(
         [&](const Datagram&) { largestPass = std::max(largestPass, ++inPass); });
 
-    const long long dropsBefore = udpReceiveBufferErrors();
-    SendRecord record;
-    auto sender = startSender(payloads, port, pacing, record);
-    awaitBurst(
-        loop, record, [&] { return static_cast<long long>(controller->devices().size()); }, burst, lastArrival);
-    sender->wait();
-    auto result = finish(record, lastArrival, controller->devices().size(), dropsBefore);
+    auto result = sendAndAwait(
+        payloads, port, plan, loop, [&] { return static_cast<long long>(controller->devices().size()); },
+        lastArrival);
     result.largestPass = static_cast<double>(largestPass);
     controller->onClose();
     return result;
 }
 
 // The floor: a socket bound the same way, drained on readyRead into a counter and nothing else.
-RunResult runFloor(const std::vector<QByteArray>& payloads, Pacing pacing) {
+RunResult runFloor(const std::vector<QByteArray>& payloads, SendPlan plan) {
     QUdpSocket socket;
     bindSharedUdpSocket(socket, QHostAddress(QHostAddress::AnyIPv4), 0);
     QByteArray buffer(65536, Qt::Uninitialized);
@@ -220,13 +234,8 @@ RunResult runFloor(const std::vector<QByteArray>& payloads, Pacing pacing) {
             loop.quit();
     });
 
-    const long long dropsBefore = udpReceiveBufferErrors();
-    SendRecord record;
-    auto sender = startSender(payloads, socket.localPort(), pacing, record);
-    awaitBurst(
-        loop, record, [&] { return arrived; }, burst, lastArrival);
-    sender->wait();
-    return finish(record, lastArrival, arrived, dropsBefore);
+    return sendAndAwait(
+        payloads, socket.localPort(), plan, loop, [&] { return arrived; }, lastArrival);
 }
 
 std::string lossList(const std::vector<RunResult>& runs, long long burst) {
@@ -256,22 +265,26 @@ void printRow(const char* label, long long burst, const std::vector<RunResult>& 
         floorDrops += run.kernelDrops;
         refused += run.refused;
     }
-    std::printf("%-20s %7s | %8.2f %8.2f %5.2fx | %7.2f | %7.2f %7.2f | %7s | %-25s %-25s | %s / %s%s\n", label,
-                grouped(burst).c_str(), programMs, floorMs, programMs / floorMs, medianOf(program, &RunResult::sendMs),
-                medianOf(program, &RunResult::tailMs), medianOf(floor, &RunResult::tailMs),
+    std::printf("%-20s %7s | %8.2f %8.2f %5.2fx | %7.2f | %7.2f %7.2f | %7s | %5.0f %5.0f | %-30s %-30s | %s "
+                "/ %s%s\n",
+                label, grouped(burst).c_str(), programMs, floorMs, programMs / floorMs,
+                medianOf(program, &RunResult::sendMs), medianOf(program, &RunResult::tailMs),
+                medianOf(floor, &RunResult::tailMs),
                 grouped(static_cast<long long>(medianOf(program, &RunResult::largestPass))).c_str(),
-                lossList(program, burst).c_str(), lossList(floor, burst).c_str(), grouped(programDrops).c_str(),
-                grouped(floorDrops).c_str(), refused ? "  (some sends refused)" : "");
+                medianOf(program, &RunResult::faultsPerThousand),
+                medianOf(floor, &RunResult::faultsPerThousand), lossList(program, burst).c_str(),
+                lossList(floor, burst).c_str(), grouped(programDrops).c_str(), grouped(floorDrops).c_str(),
+                refused ? "  (some sends refused)" : "");
     std::fflush(stdout);
 }
 
-void measure(const char* label, long long burst, Pacing pacing) {
+void measure(const char* label, long long burst, SendPlan plan) {
     const auto payloads = bench::distinctPayloads(static_cast<int>(burst));
     std::vector<RunResult> program, floor;
     // Alternated, so that a slow spell of the machine falls on both.
     for (int rep = 0; rep < kRepetitions; ++rep) {
-        floor.push_back(runFloor(payloads, pacing));
-        program.push_back(runProgramPath(payloads, pacing));
+        floor.push_back(runFloor(payloads, plan));
+        program.push_back(runProgramPath(payloads, plan));
     }
     printRow(label, burst, program, floor);
 }
@@ -293,6 +306,7 @@ void printSocketFacts() {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     bench::warnIfUnoptimised();
+    bench::printPageFaultCost();
 
     // Burst sizes may be given on the command line; the default leaves out the largest, which
     // takes a while and mostly measures the kernel's buffer.
@@ -310,21 +324,32 @@ int main(int argc, char** argv) {
         bursts = {1'000, 10'000};
 
     printSocketFacts();
-    const Pacing paced{500, 1000us};
-    std::printf("Median of %d runs; program = transport -> repository -> controller list, floor = bare socket that "
-                "only counts.\n",
-                kRepetitions);
-    std::printf("Times run from the first send to the last arrival; send = the sender's own time; tail = last send to\n"
+    const SendPlan paced{.every = 500, .pause = 1000us};
+    std::printf(
+        "Median of %d runs; program = transport -> repository -> controller list, floor = bare socket that "
+        "only counts.\n",
+        kRepetitions);
+    std::printf("Times run from the first send to the last arrival; send = the sender's own time; tail = "
+                "last send to\n"
                 "last arrival; batch = most datagrams handed to the repository in one event-loop pass;\n"
+                "faults = minor page faults of the receiving thread per 1,000 replies;\n"
                 "lost = sent minus arrived, for each run.\n\n");
-    std::printf("%-20s %7s | %8s %8s %6s | %7s | %7s %7s | %7s | %-25s %-25s | %s\n", "sender", "burst", "prog ms",
-                "floor ms", "ratio", "send ms", "tail pr", "tail fl", "batch", "lost per run (program)",
-                "lost per run (floor)", "kernel RcvbufErrors prog / floor");
+    std::printf("%-20s %7s | %8s %8s %6s | %7s | %7s %7s | %7s | %5s %5s | %-30s %-30s | %s\n", "sender",
+                "burst", "prog ms", "floor ms", "ratio", "send ms", "tail pr", "tail fl", "batch", "pf pr",
+                "pf fl", "lost per run (program)", "lost per run (floor)",
+                "kernel RcvbufErrors prog / floor");
     for (long long burst : bursts)
-        measure("burst", burst, Pacing{});
+        measure("burst", burst, SendPlan{});
     for (long long burst : bursts) {
         if (burst >= 10'000)
             measure("paced 1 ms per 500", burst, paced);
     }
+    // The receiver's own pace, with the sender out of the picture: a backlog small enough for
+    // the socket buffer, worked through from a standing start.
+    std::printf(
+        "\nReceiver alone: %s replies queued in the socket before the event loop runs (time from the loop's\n"
+        "start to the last arrival; the sender's time is not included)\n",
+        grouped(kQueuedBacklog).c_str());
+    measure("queued backlog", kQueuedBacklog, SendPlan{.queueFirst = true});
     return 0;
 }

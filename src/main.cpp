@@ -14,6 +14,8 @@ constexpr QSize kWindowSize{1000, 600};
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    // The preference store is named after these: the registry key on Windows.
+    app.setOrganizationName(u"Zira"_s);
     app.setApplicationName(kWindowTitle);
 
     // The registry outlives the window and everything built from it.

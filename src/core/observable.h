@@ -22,13 +22,13 @@ public:
         _value = std::move(value);
         _changed.notify(_value);
     }
-    [[nodiscard]] Subscription observe(typename Signal<T>::Callback callback) {
+    [[nodiscard]] Subscription observe(typename Signal<T>::Callback callback) const {
         return _changed.connect(std::move(callback));
     }
 
 private:
     T _value;
-    Signal<T> _changed;
+    mutable Signal<T> _changed;
 };
 
 // What changed in an observable list, so that a view can follow it without rebuilding: `count`
@@ -75,13 +75,13 @@ public:
     // Tells the observers to read everything again, without a change of content.
     void refresh() { _changed.notify(ListChange{ListChange::Kind::Reset, 0, _items.size()}); }
 
-    [[nodiscard]] Subscription observe(typename Signal<ListChange>::Callback callback) {
+    [[nodiscard]] Subscription observe(typename Signal<ListChange>::Callback callback) const {
         return _changed.connect(std::move(callback));
     }
 
 private:
     QList<T> _items;
-    Signal<ListChange> _changed;
+    mutable Signal<ListChange> _changed;
 };
 
 // A set that keeps the order in which its members were added. Meant for small sets (a handful
@@ -112,13 +112,13 @@ public:
         _changed.notify(_items);
     }
 
-    [[nodiscard]] Subscription observe(typename Signal<QList<T>>::Callback callback) {
+    [[nodiscard]] Subscription observe(typename Signal<QList<T>>::Callback callback) const {
         return _changed.connect(std::move(callback));
     }
 
 private:
     QList<T> _items;
-    Signal<QList<T>> _changed;
+    mutable Signal<QList<T>> _changed;
 };
 
 // A map whose observers learn which key changed; an empty key list means everything may have.
@@ -149,11 +149,11 @@ public:
         _changed.notify(QList<K>{});
     }
 
-    [[nodiscard]] Subscription observe(typename Signal<QList<K>>::Callback callback) {
+    [[nodiscard]] Subscription observe(typename Signal<QList<K>>::Callback callback) const {
         return _changed.connect(std::move(callback));
     }
 
 private:
     QHash<K, V> _items;
-    Signal<QList<K>> _changed;
+    mutable Signal<QList<K>> _changed;
 };

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,6 +34,7 @@ private:
     struct State {
         std::vector<std::shared_ptr<Listener>> listeners;
         std::vector<Event> pending;
+        std::size_t delivered = 0; // pending[0, delivered) are done
         std::uint64_t lastNumber = 0;
         bool deliveryScheduled = false;
     };
@@ -44,9 +46,12 @@ private:
 // A broadcast event source: any number of listeners, each seeing every event added while it
 // listens. Events are delivered on a later turn of the event loop, in the order they were
 // added, so the code that adds one has always returned first. Events added while nobody listens
-// are dropped. All events pending at one turn are delivered together, which keeps a burst cheap.
+// are dropped. Events waiting at one turn are delivered together, up to a few hundred, which
+// keeps a burst cheap without holding the event loop for the whole of it.
 template <typename T> class StreamController {
 public:
+    static constexpr std::size_t kEventsPerTurn = 512;
+
     StreamController() = default;
     StreamController(const StreamController&) = delete;
     StreamController& operator=(const StreamController&) = delete;
@@ -58,32 +63,46 @@ public:
         if (state.listeners.empty())
             return;
         state.pending.push_back({++state.lastNumber, std::move(value)});
-        if (!state.deliveryScheduled) {
-            state.deliveryScheduled = true;
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [weak = std::weak_ptr<State>(_state)] {
-                    if (auto locked = weak.lock())
-                        deliver(locked);
-                },
-                Qt::QueuedConnection);
-        }
+        if (!state.deliveryScheduled)
+            scheduleDelivery(_state);
     }
 
     bool hasListeners() const { return !_state->listeners.empty(); }
 
 private:
     using State = typename Stream<T>::State;
+    using Event = typename Stream<T>::Event;
+
+    static void scheduleDelivery(const std::shared_ptr<State>& state) {
+        state->deliveryScheduled = true;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [weak = std::weak_ptr<State>(state)] {
+                if (auto locked = weak.lock())
+                    deliver(locked);
+            },
+            Qt::QueuedConnection);
+    }
 
     static void deliver(const std::shared_ptr<State>& state) {
         state->deliveryScheduled = false;
-        const auto events = std::exchange(state->pending, {});
         const auto listeners = state->listeners;
-        for (const auto& event : events) {
+        const std::size_t end = std::min(state->pending.size(), state->delivered + kEventsPerTurn);
+        while (state->delivered < end) {
+            // Moved out first: a listener may add events, and the buffer may move under it.
+            const Event event = std::move(state->pending[state->delivered++]);
             for (const auto& listener : listeners) {
                 if (listener->active && listener->subscribedAfter < event.number)
                     listener->callback(event.value);
             }
+        }
+        if (state->delivered < state->pending.size()) {
+            // The rest waits for the next turn, so that sockets and input are served in between.
+            if (!state->deliveryScheduled)
+                scheduleDelivery(state);
+        } else {
+            state->pending.clear(); // keeps its capacity for the next burst
+            state->delivered = 0;
         }
     }
 

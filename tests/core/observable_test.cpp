@@ -166,6 +166,23 @@ private slots:
         QTRY_COMPARE(seen, (QList<int>{1, 2}));
     }
 
+    // A long burst is handed over a few hundred at a time, so other work runs in between.
+    void stream_longBurst_deliveredInOrderOverSeveralTurns() {
+        StreamController<int> source;
+        QList<int> seen;
+        auto subscription = source.stream().listen([&](const int& v) { seen.append(v); });
+        const int burst = int(StreamController<int>::kEventsPerTurn) * 2 + 100;
+        for (int i = 0; i < burst; ++i)
+            source.add(i);
+        qsizetype seenByOtherWork = -1;
+        QMetaObject::invokeMethod(
+            this, [&] { seenByOtherWork = seen.size(); }, Qt::QueuedConnection);
+        QTRY_COMPARE(seen.size(), burst);
+        QCOMPARE(seenByOtherWork, qsizetype(StreamController<int>::kEventsPerTurn));
+        for (int i = 0; i < burst; ++i)
+            QCOMPARE(seen[i], i);
+    }
+
     void stream_destroyedWithEventsPending_deliversNothing() {
         int received = 0;
         {

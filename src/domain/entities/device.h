@@ -49,3 +49,6 @@ public:
 private:
     DeviceFields _fields;
 };
+
+// Every member is a QString, so a list of devices can grow by moving memory instead of rows.
+Q_DECLARE_TYPEINFO(Device, Q_RELOCATABLE_TYPE);

@@ -1,0 +1,54 @@
+#include "core/preference_store.h"
+
+#include <QSettings>
+
+using namespace Qt::StringLiterals;
+
+PreferenceStoreError::PreferenceStoreError(const QString& message)
+    : std::runtime_error(message.toStdString())
+    , _message(message) {}
+
+SettingsPreferenceStore::SettingsPreferenceStore() = default;
+
+SettingsPreferenceStore::SettingsPreferenceStore(const QString& iniFilePath)
+    : _iniFilePath(iniFilePath) {}
+
+SettingsPreferenceStore::~SettingsPreferenceStore() = default;
+
+std::optional<QVariant> SettingsPreferenceStore::value(const QString& key) const {
+    QSettings& settings = _settings();
+    if (!settings.contains(key))
+        return std::nullopt;
+    return settings.value(key);
+}
+
+void SettingsPreferenceStore::setValue(const QString& key, const QVariant& value) {
+    QSettings& settings = _settings();
+    settings.setValue(key, value);
+    // QSettings writes lazily and keeps quiet about failures; syncing here puts the saved
+    // devices on disk before we report success, and status() is the only place a failure shows.
+    settings.sync();
+    const QSettings::Status status = settings.status();
+    if (status == QSettings::NoError)
+        return;
+    // A QSettings keeps its first error for good, so every later write through it would be
+    // reported as failed too, even once the store is reachable again. Closing it also drops the
+    // value that failed, which the caller has been told did not get stored.
+    _openSettings.reset();
+    if (status == QSettings::AccessError)
+        throw PreferenceStoreError(u"não foi possível gravar as preferências: sem acesso ao armazenamento"_s);
+    throw PreferenceStoreError(u"não foi possível gravar as preferências: armazenamento ilegível"_s);
+}
+
+QStringList SettingsPreferenceStore::keys() const {
+    return _settings().allKeys();
+}
+
+QSettings& SettingsPreferenceStore::_settings() const {
+    if (!_openSettings) {
+        _openSettings = _iniFilePath.isEmpty()
+                            ? std::make_unique<QSettings>()
+                            : std::make_unique<QSettings>(_iniFilePath, QSettings::IniFormat);
+    }
+    return *_openSettings;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+class QSettings;
+
+// The store refused or lost a write. The message is in Portuguese: the user may see it.
+class PreferenceStoreError : public std::runtime_error {
+public:
+    explicit PreferenceStoreError(const QString& message);
+    const QString& message() const { return _message; }
+
+private:
+    QString _message;
+};
+
+// The platform's key-value store of preferences, behind an interface so that tests can point
+// the program at a store of their own.
+class PreferenceStore {
+public:
+    virtual ~PreferenceStore() = default;
+
+    // Empty when the key holds nothing.
+    virtual std::optional<QVariant> value(const QString& key) const = 0;
+    // Returns once the value is on disk; throws PreferenceStoreError when the store reports a
+    // failure, so that a lost write never passes for a saved one.
+    virtual void setValue(const QString& key, const QVariant& value) = 0;
+    virtual QStringList keys() const = 0;
+};
+
+// The store over QSettings: the registry on Windows, an INI file elsewhere.
+class SettingsPreferenceStore : public PreferenceStore {
+public:
+    // The application's native store, named after the application.
+    SettingsPreferenceStore();
+    // An INI file at `iniFilePath`, created on the first write.
+    explicit SettingsPreferenceStore(const QString& iniFilePath);
+    ~SettingsPreferenceStore() override;
+
+    std::optional<QVariant> value(const QString& key) const override;
+    void setValue(const QString& key, const QVariant& value) override;
+    QStringList keys() const override;
+
+private:
+    QSettings& _settings() const;
+
+    QString _iniFilePath; // empty for the native store
+    // Opened on first use, and again after a failed write: see setValue.
+    mutable std::unique_ptr<QSettings> _openSettings;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+// A date and time to the microsecond, either a local wall-clock reading or a UTC instant.
+//
+// A local value holds the wall-clock reading itself, counted as if it were UTC. Writing and
+// reading it back is then plain arithmetic: it comes back to the microsecond, whatever the
+// zone rules say, and a daylight-saving change never moves a stored reading.
+class Timestamp {
+public:
+    // The local reading of 1970-01-01 00:00:00.
+    Timestamp() = default;
+
+    // The local wall clock now.
+    static Timestamp now();
+    static Timestamp fromMicros(qint64 microsSinceEpoch, bool utc);
+
+    // For a local value the wall-clock reading counted as if it were UTC; for UTC the instant.
+    qint64 microsSinceEpoch() const { return _micros; }
+    bool isUtc() const { return _utc; }
+
+    // The instant in milliseconds since the epoch; a local reading goes through the local zone.
+    qint64 millisecondsSinceEpoch() const;
+    // The calendar date on the local wall clock.
+    QDate localDate() const;
+
+    // YYYY-MM-DDTHH:MM:SS.mmm, three more digits when there are microseconds, "Z" when UTC.
+    // Years outside 0-9999 get a sign and six digits, which the parser reads back.
+    QString toIso8601() const;
+    // Reads a date alone or a date and time ("T" or a space between), HH:MM or HH:MM:SS with an
+    // optional fraction, and an optional "Z" or offset. A value with a zone becomes UTC.
+    static std::optional<Timestamp> parseIso8601(QStringView text);
+
+    friend bool operator==(const Timestamp&, const Timestamp&) = default;
+
+private:
+    Timestamp(qint64 micros, bool utc)
+        : _micros(micros)
+        , _utc(utc) {}
+
+    qint64 _micros = 0;
+    bool _utc = false;
+};

@@ -1,0 +1,20 @@
+#include "domain/entities/equipment_group.h"
+
+#include "core/json_text.h"
+
+using namespace Qt::StringLiterals;
+
+nlohmann::ordered_json EquipmentGroup::toJson() const {
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    json["id"] = toUtf8String(_id);
+    json["name"] = toUtf8String(_name);
+    return json;
+}
+
+EquipmentGroup EquipmentGroup::fromJson(const nlohmann::ordered_json& json) {
+    if (!json.is_object())
+        throw JsonFormatError(u"o grupo guardado não é um objeto JSON"_s);
+    QString id = requiredJsonString(json, "id");
+    QString name = requiredJsonString(json, "name");
+    return EquipmentGroup(std::move(id), std::move(name));
+}

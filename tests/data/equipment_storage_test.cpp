@@ -1,0 +1,192 @@
+#include "core/json_text.h"
+#include "core/preference_store.h"
+#include "data/datasources/equipment_storage_datasource.h"
+#include "support/await.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+SavedEquipment equipment(const QString& id, bool isOnline) {
+    return SavedEquipment(SavedEquipmentFields{
+        .id = id,
+        .customName = u"Nobreak "_s + id,
+        .host = u"zira-"_s + id,
+        .mac = u"02:A7:C5:00:00:0"_s + id,
+        .ip = u"192.168.0.1"_s + id,
+        .porta = u"8080"_s,
+        .modelo = u"12"_s,
+        .groupId = u"g"_s,
+        .createdAt = *Timestamp::parseIso8601(u"2025-03-07T14:05:09.120457"_s),
+        .updatedAt = *Timestamp::parseIso8601(u"2025-03-07T15:00:00.000Z"_s),
+        .isOnline = isOnline,
+    });
+}
+
+const QString kStoredDate = u"2025-03-07T14:05:09.120"_s;
+
+} // namespace
+
+class EquipmentStorageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        _dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(_dir->isValid());
+        _iniPath = _dir->filePath(u"preferences.ini"_s);
+        _store = std::make_shared<SettingsPreferenceStore>(_iniPath);
+        _storage = std::make_unique<EquipmentStorageDatasource>(_store);
+    }
+
+    void cleanup() {
+        _storage.reset();
+        _store.reset();
+        _dir.reset();
+    }
+
+    void reads_nothingStored_giveEmptyLists_data() {
+        QTest::addColumn<QVariant>("stored"); // invalid: the keys are absent
+        QTest::newRow("neither key") << QVariant();
+        QTest::newRow("empty arrays") << QVariant(u"[]"_s);
+    }
+
+    void reads_nothingStored_giveEmptyLists() {
+        QFETCH(QVariant, stored);
+        if (stored.isValid()) {
+            _store->setValue(EquipmentStorageDatasource::kEquipmentsKey, stored);
+            _store->setValue(EquipmentStorageDatasource::kGroupsKey, stored);
+        }
+        QVERIFY(awaitValue(_storage->getEquipments()).isEmpty());
+        QVERIFY(awaitValue(_storage->getGroups()).isEmpty());
+    }
+
+    void saveGroups_thenGetGroups_keepsIdsNamesAndOrder() {
+        awaitTask(
+            _storage->saveGroups({EquipmentGroup(u"2"_s, u"Rack"_s), EquipmentGroup(u"1"_s, u"Geral"_s)}));
+
+        const QList<EquipmentGroup> groups = awaitValue(_storage->getGroups());
+        QCOMPARE(groups.size(), 2);
+        QCOMPARE(groups[0].id(), u"2"_s);
+        QCOMPARE(groups[0].name(), u"Rack"_s);
+        QCOMPARE(groups[1].id(), u"1"_s);
+        QCOMPARE(groups[1].name(), u"Geral"_s);
+    }
+
+    void saveEquipments_thenGetEquipments_keepsFieldsButNotReachability() {
+        const QList<SavedEquipment> saved = {equipment(u"1"_s, true), equipment(u"2"_s, false)};
+        awaitTask(_storage->saveEquipments(saved));
+
+        const QList<SavedEquipment> read = awaitValue(_storage->getEquipments());
+        QCOMPARE(read.size(), 2);
+        for (qsizetype i = 0; i < read.size(); ++i) {
+            QCOMPARE(compactJsonText(read[i].toJson()), compactJsonText(saved[i].toJson()));
+            QCOMPARE(read[i].isOnline(), false);
+        }
+    }
+
+    void save_returns_afterTheValueIsOnDisk() {
+        // Until synced, QSettings holds a write in memory; a crash then would lose the devices.
+        awaitTask(_storage->saveGroups({EquipmentGroup(u"1"_s, u"Geral"_s)}));
+        QFile file(_iniPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains(EquipmentStorageDatasource::kGroupsKey.toUtf8()));
+    }
+
+    void saveGroups_accentedName_isStoredCompactAndUnescaped() {
+        awaitTask(_storage->saveGroups({EquipmentGroup(u"1"_s, u"Instalação"_s)}));
+        QCOMPARE(_store->value(EquipmentStorageDatasource::kGroupsKey).value_or(QVariant()),
+                 QVariant(uR"([{"id":"1","name":"Instalação"}])"_s));
+    }
+
+    void getEquipments_storedObjectLacksPort_readsDefaultPort() {
+        _store->setValue(
+            EquipmentStorageDatasource::kEquipmentsKey,
+            uR"([{"id":"1","customName":"c","ip":"10.0.0.1","createdAt":"%1","updatedAt":"%1"}])"_s.arg(
+                kStoredDate));
+        const QList<SavedEquipment> read = awaitValue(_storage->getEquipments());
+        QCOMPARE(read.size(), 1);
+        QCOMPARE(read[0].porta(), u"80"_s);
+    }
+
+    void read_unreadableValue_failsAndLeavesValue_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("stored");
+
+        const QString equipments = EquipmentStorageDatasource::kEquipmentsKey;
+        const QString groups = EquipmentStorageDatasource::kGroupsKey;
+        QTest::newRow("not JSON") << equipments << QVariant(u"[{\"id\":"_s);
+        QTest::newRow("empty text") << equipments << QVariant(QString());
+        QTest::newRow("an object, not an array") << equipments << QVariant(u"{}"_s);
+        QTest::newRow("an element that is no object") << equipments << QVariant(u"[1]"_s);
+        QTest::newRow("one good record, one without ip")
+            << equipments
+            << QVariant(
+                   uR"([{"id":"1","customName":"c","ip":"10.0.0.1","createdAt":"%1","updatedAt":"%1"},)"
+                   uR"({"id":"2","customName":"d","createdAt":"%1","updatedAt":"%1"}])"_s.arg(kStoredDate));
+        QTest::newRow("port as a number")
+            << equipments
+            << QVariant(
+                   uR"([{"id":"1","customName":"c","ip":"h","porta":80,"createdAt":"%1","updatedAt":"%1"}])"_s
+                       .arg(kStoredDate));
+        QTest::newRow("not text") << equipments << QVariant(QStringList{u"[]"_s, u"[]"_s});
+        QTest::newRow("group without name") << groups << QVariant(uR"([{"id":"1"}])"_s);
+        QTest::newRow("groups not text") << groups << QVariant(QStringList{u"a"_s, u"b"_s});
+    }
+
+    void read_unreadableValue_failsAndLeavesValue() {
+        QFETCH(QString, key);
+        QFETCH(QVariant, stored);
+        _store->setValue(key, stored);
+
+        if (key == EquipmentStorageDatasource::kGroupsKey)
+            QVERIFY_THROWS_EXCEPTION(JsonFormatError, awaitValue(_storage->getGroups()));
+        else
+            QVERIFY_THROWS_EXCEPTION(JsonFormatError, awaitValue(_storage->getEquipments()));
+        QCOMPARE(_store->value(key).value_or(QVariant()), stored);
+    }
+
+    void keepUnreadableCopy_copiesValueUnderNewKeysAndLeavesOriginal() {
+        const QString key = EquipmentStorageDatasource::kEquipmentsKey;
+        const QString unreadable = u"[{\"id\":"_s;
+        _store->setValue(key, unreadable);
+
+        const QString first = _storage->keepUnreadableCopy(key);
+        const QString second = _storage->keepUnreadableCopy(key);
+
+        static const QRegularExpression copyKey(
+            u"^saved_equipments_v1\\.unreadable-\\d{8}T\\d{6}Z(-\\d+)?$"_s);
+        QVERIFY2(copyKey.match(first).hasMatch(), qPrintable(first));
+        QVERIFY2(copyKey.match(second).hasMatch(), qPrintable(second));
+        QVERIFY(first != second);
+        QCOMPARE(_store->value(first).value_or(QVariant()), QVariant(unreadable));
+        QCOMPARE(_store->value(second).value_or(QVariant()), QVariant(unreadable));
+        QCOMPARE(_store->value(key).value_or(QVariant()), QVariant(unreadable));
+
+        // The copies are no part of the lists: the next save replaces the original only.
+        awaitTask(_storage->saveEquipments({}));
+        QCOMPARE(_store->value(first).value_or(QVariant()), QVariant(unreadable));
+        QVERIFY(awaitValue(_storage->getEquipments()).isEmpty());
+    }
+
+    void keepUnreadableCopy_nothingStored_returnsEmptyAndWritesNothing() {
+        QVERIFY(_storage->keepUnreadableCopy(EquipmentStorageDatasource::kGroupsKey).isEmpty());
+        QVERIFY(_store->keys().isEmpty());
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> _dir;
+    QString _iniPath;
+    std::shared_ptr<SettingsPreferenceStore> _store;
+    std::unique_ptr<EquipmentStorageDatasource> _storage;
+};
+
+QTEST_GUILESS_MAIN(EquipmentStorageTest)
+#include "equipment_storage_test.moc"
