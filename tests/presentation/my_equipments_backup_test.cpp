@@ -1,0 +1,355 @@
+#include "support/controller_fixture.h"
+
+#include <QDate>
+#include <QFile>
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kGroupsKey = u"saved_groups_v1"_s;
+const QString kEquipmentsKey = u"saved_equipments_v1"_s;
+
+QString device(const QString& id, const QString& mac, const QString& ip, const QString& porta,
+               const QString& groupId) {
+    return u"{\"id\":\"%1\",\"customName\":\"Câmera "
+           u"%1\",\"host\":\"cam-%1\",\"mac\":\"%2\",\"ip\":\"%3\",\"porta\":\"%4\","
+           "\"ziraOs\":\"2.0\",\"hardware\":\"B\",\"modelo\":\"35\",\"groupId\":\"%5\",\"protocol\":\"http\","
+           "\"createdAt\":\"2025-03-07T14:05:09.120457\",\"updatedAt\":\"2025-03-08T10:00:00.000\"}"_s.arg(
+               id, mac, ip, porta, groupId);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// The export's own time and the times that each reachability result renews vary from run to
+// run; everything else must come out byte for byte.
+QString withTimesMasked(const QByteArray& text) {
+    static const QRegularExpression times(u"(\"(?:exportDate|updatedAt)\": )\"[0-9T:.\\-]+\""_s);
+    QString masked = QString::fromUtf8(text);
+    masked.replace(times, u"\\1\"<now>\""_s);
+    return masked;
+}
+
+QString today() {
+    return QDate::currentDate().toString(u"yyyy-MM-dd"_s);
+}
+
+} // namespace
+
+class MyEquipmentsBackupTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void exportBackup_writesTheFileByteForByte() {
+        ControllerFixture f;
+        f.storeRaw(kGroupsKey, u"[{\"id\":\"10\",\"name\":\"Instalação\"}]"_s);
+        f.storeRaw(kEquipmentsKey,
+                   u"["_s + device(u"1"_s, u"AA:01"_s, u"127.0.0.1"_s, u"8080"_s, u"10"_s) + u']');
+        auto& c = f.start();
+        const QString path = f.folder.filePath(u"backup.json"_s);
+        f.dialogs->answers.push_back(path);
+
+        awaitTask(c.exportBackup());
+
+        const QByteArray written = readFile(path);
+        QCOMPARE(withTimesMasked(written), uR"({
+  "version": "1.0",
+  "exportDate": "<now>",
+  "groups": [
+    {
+      "id": "10",
+      "name": "Instalação"
+    }
+  ],
+  "equipments": [
+    {
+      "id": "1",
+      "customName": "Câmera 1",
+      "host": "cam-1",
+      "mac": "AA:01",
+      "ip": "127.0.0.1",
+      "porta": "8080",
+      "ziraOs": "2.0",
+      "hardware": "B",
+      "modelo": "35",
+      "groupId": "10",
+      "protocol": "http",
+      "createdAt": "2025-03-07T14:05:09.120457",
+      "updatedAt": "<now>"
+    }
+  ]
+})"_s);
+        QVERIFY(!written.startsWith("\xEF\xBB\xBF"));
+        QVERIFY(written.contains("Instalação")); // raw UTF-8, not escaped
+        const auto exportDate =
+            QRegularExpression(u"\"exportDate\": \"([^\"]+)\""_s).match(QString::fromUtf8(written));
+        QVERIFY(Timestamp::parseIso8601(exportDate.captured(1)).has_value());
+        QCOMPARE(f.dialogs->suggestedNames, QStringList{u"zira_discovery_"_s + today() + u".json"_s});
+        QCOMPARE(f.dialogs->filters, QStringList{u"JSON Backup|json"_s});
+        QCOMPARE(f.bannerTexts(), QStringList{u"Sucesso / Backup exportado com sucesso!"_s});
+    }
+
+    void exportBackup_nothingSaved_writesEmptyArrays_pathTakenAsGiven() {
+        ControllerFixture f;
+        auto& c = f.start();
+        awaitTask(c.deleteGroup(c.groups().at(0).id()));
+        const QString path = f.folder.filePath(u"sem-extensao"_s);
+        f.dialogs->answers.push_back(path);
+        awaitTask(c.exportBackup());
+        QCOMPARE(
+            withTimesMasked(readFile(path)),
+            u"{\n  \"version\": \"1.0\",\n  \"exportDate\": \"<now>\",\n  \"groups\": [],\n  \"equipments\": []\n}"_s);
+        QCOMPARE(f.bannerTexts(), QStringList{u"Sucesso / Backup exportado com sucesso!"_s});
+    }
+
+    void export_cancelledOrUnwritable_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<bool>("wholeBackup");
+        QTest::addColumn<QString>("bannerStart");
+        QTest::newRow("backup cancelled") << true << true << QString();
+        QTest::newRow("group cancelled") << true << false << QString();
+        QTest::newRow("backup unwritable")
+            << false << true << u"Erro / Não foi possível exportar o backup: "_s;
+        QTest::newRow("group unwritable")
+            << false << false << u"Erro / Não foi possível exportar o grupo: "_s;
+    }
+
+    void export_cancelledOrUnwritable() {
+        QFETCH(bool, cancel);
+        QFETCH(bool, wholeBackup);
+        QFETCH(QString, bannerStart);
+        ControllerFixture f;
+        auto& c = f.start();
+        const QString path = f.folder.filePath(u"missing-folder/backup.json"_s);
+        f.dialogs->answers.push_back(cancel ? std::nullopt : std::optional<QString>(path));
+        awaitTask(wholeBackup ? c.exportBackup() : c.exportSpecificGroup(c.groups().at(0).id(), {}));
+        QVERIFY(!QFile::exists(path));
+        if (cancel) {
+            QVERIFY(f.banners.isEmpty());
+        } else {
+            QCOMPARE(f.banners.size(), 1);
+            QVERIFY2(f.bannerTexts().front().startsWith(bannerStart), qPrintable(f.bannerTexts().front()));
+            QVERIFY(f.banners.front().isError);
+            QVERIFY(f.banners.front().message.size() >
+                    bannerStart.size() - 7); // the error's own text follows
+        }
+    }
+
+    void exportSpecificGroup_writesChosenDevicesOfThatGroupOnly() {
+        ControllerFixture f;
+        f.storeRaw(kGroupsKey,
+                   u"[{\"id\":\"10\",\"name\":\"Loja Centro #2\"},{\"id\":\"20\",\"name\":\"Obra\"}]"_s);
+        f.storeRaw(kEquipmentsKey, u"["_s + device(u"1"_s, u"AA:01"_s, u"127.0.0.1"_s, u"81"_s, u"10"_s) +
+                                       u","_s + device(u"2"_s, u"AA:02"_s, u"127.0.0.1"_s, u"82"_s, u"20"_s) +
+                                       u","_s + device(u"3"_s, u"AA:03"_s, u"127.0.0.1"_s, u"83"_s, u"10"_s) +
+                                       u","_s + device(u"4"_s, u"AA:04"_s, u"127.0.0.1"_s, u"84"_s, u"10"_s) +
+                                       u']');
+        auto& c = f.start();
+        const QString path = f.folder.filePath(u"grupo.json"_s);
+        f.dialogs->answers.push_back(path);
+
+        awaitTask(c.exportSpecificGroup(u"10"_s, {u"4"_s, u"2"_s, u"1"_s}));
+
+        const QString text = QString::fromUtf8(readFile(path));
+        QVERIFY(text.startsWith(u"{\n  \"version\": \"1.0\",\n  \"exportDate\": "_s));
+        QVERIFY(text.contains(
+            u"\n  \"isPartialExport\": true,\n  \"groups\": [\n    {\n      \"id\": \"10\",\n"_s));
+        QVERIFY(!text.contains(u"\"Obra\""_s));
+        const auto ids =
+            QRegularExpression(u"\n      \"id\": \"(\\d+)\",\n      \"customName\""_s).globalMatch(text);
+        QStringList exported;
+        for (auto it = ids; it.hasNext();)
+            exported.append(it.next().captured(1));
+        QCOMPARE(exported, (QStringList{u"1"_s, u"4"_s})); // list order, this group only
+        QCOMPARE(f.dialogs->suggestedNames, QStringList{u"loja_centro_2_"_s + today() + u".json"_s});
+        QCOMPARE(f.bannerTexts(),
+                 QStringList{u"Sucesso / Grupo \"Loja Centro #2\" exportado com sucesso!"_s});
+
+        awaitTask(c.exportSpecificGroup(u"99"_s, {u"1"_s}));
+        QCOMPARE(f.bannerTexts().last(), u"Erro / Grupo não encontrado. [erro]"_s);
+    }
+
+    void exportSpecificGroup_suggestedName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("cleaned");
+        QTest::newRow("symbols and spaces") << u"Loja Centro #2"_s << u"loja_centro_2"_s;
+        QTest::newRow("accents dropped") << u"Instalação São João"_s << u"instalao_so_joo"_s;
+        QTest::newRow("only symbols") << u"#@!"_s << QString();
+        QTest::newRow("tab kept, underscore kept") << u"A\tB_c"_s << u"a\tb_c"_s;
+    }
+
+    void exportSpecificGroup_suggestedName() {
+        QFETCH(QString, name);
+        QFETCH(QString, cleaned);
+        ControllerFixture f;
+        auto& c = f.start();
+        QVERIFY(awaitValue(c.editGroupName(c.groups().at(0).id(), name)));
+        awaitTask(c.exportSpecificGroup(c.groups().at(0).id(), {})); // cancelled: no answer scripted
+        QCOMPARE(f.dialogs->suggestedNames, QStringList{cleaned + u'_' + today() + u".json"_s});
+    }
+
+    void importBackup_mergesIntoAFreshInstallation() {
+        ControllerFixture f;
+        auto& c = f.start();
+        const QString geral = c.groups().at(0).id();
+        awaitValue(c.addManualEquipment(u"já salvo"_s, geral, u"127.0.0.9"_s, u"80"_s));
+        QVERIFY(awaitValue(c.addEquipmentFromDiscovered(
+            Device(DeviceFields{.host = u"pdu"_s, .mac = u"AA:99"_s, .ip = u"127.0.0.8"_s}), QString(),
+            std::nullopt)));
+
+        const QString file = f.folder.filePath(u"in.json"_s);
+        const QString devices =
+            u"["_s + device(u"a"_s, u"AA:01"_s, u"127.0.0.1"_s, u"80"_s, u"G1"_s) + u","_s +
+            device(u"b"_s, u"AA:02"_s, u"127.0.0.2"_s, u"80"_s, u"L1"_s) + u","_s +
+            device(u"c"_s, u"AA:99"_s, u"127.0.0.3"_s, u"80"_s, u"L1"_s) + u","_s + // MAC saved
+            device(u"d"_s, u"---"_s, u"127.0.0.9"_s, u"80"_s, u"L1"_s) + u","_s +   // address saved
+            device(u"e"_s, u"---"_s, u"127.0.0.4"_s, u"81"_s, u"L1"_s) + u","_s +
+            device(u"f"_s, u"---"_s, u"127.0.0.4"_s, u"81"_s, u"L1"_s) + u","_s + // repeat of e
+            device(u"g"_s, u"AA:07"_s, u"127.0.0.5"_s, u"80"_s, u"nowhere"_s) + u']';
+        writeFile(file,
+                  (u"{\"version\":\"1.0\",\"extra\":{},\"groups\":[{\"id\":\"G1\",\"name\":\" GERAL \"},"
+                   "{\"id\":\"L1\",\"name\":\"Loja\"}],\"equipments\":"_s +
+                   devices + u'}')
+                      .toUtf8());
+        c.expandedGroups().insert(geral, false); // a folded card stays folded
+        f.banners.clear();
+        f.dialogs->answers.push_back(file);
+
+        awaitTask(c.importBackup());
+
+        QCOMPARE(f.bannerTexts(),
+                 QStringList{u"Backup Importado / 1 grupo(s) e 4 dispositivo(s) novos adicionados!"_s});
+        QCOMPARE(c.groups().size(), 2);
+        QCOMPARE(c.groups().at(1).id(), u"L1"_s);
+        QCOMPARE(c.expandedGroups().value(geral), false);
+        QCOMPARE(c.expandedGroups().value(u"L1"_s), true);
+
+        QCOMPARE(c.equipments().size(), 6);
+        const QStringList expectedHosts = {u"cam-a"_s, u"cam-b"_s, u"cam-e"_s, u"cam-g"_s};
+        const QStringList expectedGroups = {geral, u"L1"_s, u"L1"_s, geral};
+        for (int i = 0; i < 4; ++i) {
+            const SavedEquipment& e = c.equipments().at(2 + i);
+            QCOMPARE(e.host(), expectedHosts[i]);
+            QCOMPARE(e.groupId(), expectedGroups[i]);
+            const auto id = QRegularExpression(u"^([1-9][0-9]+)_([0-9]+)$"_s).match(e.id());
+            QVERIFY2(id.hasMatch(), qPrintable(e.id()));
+            QCOMPARE(id.captured(2).toInt(), 2 + i); // the list's size before it was appended
+            QCOMPARE(e.createdAt().toIso8601(), u"2025-03-07T14:05:09.120457"_s);
+            QVERIFY(e.updatedAt().toIso8601() != u"2025-03-08T10:00:00.000"_s);
+        }
+        QVERIFY(f.stored(kEquipmentsKey).contains(u"cam-g"_s));
+        QVERIFY(f.stored(kGroupsKey).contains(u"\"L1\""_s));
+
+        // The same file again brings nothing new.
+        f.banners.clear();
+        f.dialogs->answers.push_back(file);
+        awaitTask(c.importBackup());
+        QCOMPARE(f.bannerTexts(),
+                 QStringList{u"Backup Importado / 0 grupo(s) e 0 dispositivo(s) novos adicionados!"_s});
+        QCOMPARE(c.equipments().size(), 6);
+    }
+
+    void importBackup_ownExport_addsNothing() {
+        ControllerFixture f;
+        auto& c = f.start();
+        awaitValue(c.addGroup(u"Obra"_s));
+        awaitValue(c.addManualEquipment(u"x"_s, c.groups().at(1).id(), u"127.0.0.1"_s, u"80"_s));
+        const QString path = f.folder.filePath(u"round.json"_s);
+        f.dialogs->answers.push_back(path);
+        awaitTask(c.exportBackup());
+        f.dialogs->answers.push_back(path);
+        awaitTask(c.importBackup());
+        QCOMPARE(f.bannerTexts().last(),
+                 u"Backup Importado / 0 grupo(s) e 0 dispositivo(s) novos adicionados!"_s);
+    }
+
+    // Our own rule: a new group whose id is taken here gets an id of its own, and its devices
+    // follow it instead of landing in the group that already had the id.
+    void importBackup_newGroupWithTakenId_getsFreshIdAndKeepsItsDevices() {
+        ControllerFixture f;
+        f.storeRaw(kGroupsKey, u"[{\"id\":\"10\",\"name\":\"Loja\"}]"_s);
+        auto& c = f.start();
+        const QString file = f.folder.filePath(u"clash.json"_s);
+        writeFile(file, (u"{\"groups\":[{\"id\":\"10\",\"name\":\"Obra\"}],\"equipments\":["_s +
+                         device(u"1"_s, u"AA:01"_s, u"127.0.0.1"_s, u"80"_s, u"10"_s) + u"]}"_s)
+                            .toUtf8());
+        f.dialogs->answers.push_back(file);
+        awaitTask(c.importBackup());
+        QCOMPARE(c.groups().size(), 2);
+        const QString obra = c.groups().at(1).id();
+        QCOMPARE(c.groups().at(1).name(), u"Obra"_s);
+        QVERIFY(obra != u"10"_s);
+        QCOMPARE(c.equipments().at(0).groupId(), obra);
+        QCOMPARE(c.expandedGroups().value(obra), true);
+    }
+
+    void importBackup_badFiles_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("banner");
+        const QString readError = u"Erro / Erro ao ler o arquivo de backup: "_s;
+        const QString invalid =
+            u"Arquivo Inválido / O arquivo selecionado não possui o formato esperado. [erro]"_s;
+        QTest::newRow("top level array") << QByteArray("[]") << readError;
+        QTest::newRow("not JSON") << QByteArray("{\"groups\": [") << readError;
+        QTest::newRow("groups not an array") << QByteArray("{\"groups\":{},\"equipments\":[]}") << readError;
+        QTest::newRow("group name a number")
+            << QByteArray("{\"groups\":[{\"id\":\"1\",\"name\":2}],\"equipments\":[]}") << readError;
+        QTest::newRow("device without ip")
+            << QByteArray("{\"groups\":[],\"equipments\":[{\"id\":\"1\",\"customName\":\"x\","
+                          "\"createdAt\":\"2025-01-01\",\"updatedAt\":\"2025-01-01\"}]}")
+            << readError;
+        QTest::newRow("date not a date")
+            << QByteArray("{\"groups\":[],\"equipments\":[{\"id\":\"1\",\"customName\":\"x\",\"ip\":\"h\","
+                          "\"createdAt\":\"ontem\",\"updatedAt\":\"2025-01-01\"}]}")
+            << readError;
+        QTest::newRow("no equipments") << QByteArray("{\"groups\":[]}") << invalid;
+        QTest::newRow("no groups") << QByteArray("{\"equipments\":[]}") << invalid;
+    }
+
+    void importBackup_badFiles() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, banner);
+        ControllerFixture f;
+        auto& c = f.start();
+        const QString storedGroups = f.stored(kGroupsKey);
+        const QString file = f.folder.filePath(u"bad.json"_s);
+        writeFile(file, content);
+        f.dialogs->answers.push_back(file);
+        awaitTask(c.importBackup());
+        QCOMPARE(f.banners.size(), 1);
+        QVERIFY(f.banners.front().isError);
+        if (banner.endsWith(u"[erro]"_s)) {
+            QCOMPARE(f.bannerTexts().front(), banner);
+        } else {
+            QVERIFY2(f.bannerTexts().front().startsWith(banner), qPrintable(f.bannerTexts().front()));
+            QVERIFY2(f.bannerTexts().front().size() > banner.size() + 8, qPrintable(f.bannerTexts().front()));
+        }
+        QCOMPARE(c.groups().size(), 1);
+        QVERIFY(c.equipments().isEmpty());
+        QCOMPARE(f.stored(kGroupsKey), storedGroups);
+    }
+
+    void importBackup_cancelledOrMissingFile() {
+        ControllerFixture f;
+        auto& c = f.start();
+        awaitTask(c.importBackup()); // no answer: cancelled
+        QVERIFY(f.banners.isEmpty());
+        f.dialogs->answers.push_back(f.folder.filePath(u"does-not-exist.json"_s));
+        awaitTask(c.importBackup());
+        QCOMPARE(f.banners.size(), 1);
+        QVERIFY(f.bannerTexts().front().startsWith(u"Erro / Erro ao ler o arquivo de backup: "_s));
+    }
+};
+
+QTEST_MAIN(MyEquipmentsBackupTest)
+#include "my_equipments_backup_test.moc"
