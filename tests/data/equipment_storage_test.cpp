@@ -159,6 +159,11 @@ private slots:
         _store->setValue(key, unreadable);
 
         const QString first = _storage->keepUnreadableCopy(key);
+        // Met again unchanged (a restart before any save): the copy already kept is enough.
+        QCOMPARE(_storage->keepUnreadableCopy(key), first);
+        // Another unreadable value gets a copy of its own.
+        const QString otherUnreadable = u"{nope"_s;
+        _store->setValue(key, otherUnreadable);
         const QString second = _storage->keepUnreadableCopy(key);
 
         static const QRegularExpression copyKey(
@@ -167,8 +172,8 @@ private slots:
         QVERIFY2(copyKey.match(second).hasMatch(), qPrintable(second));
         QVERIFY(first != second);
         QCOMPARE(_store->value(first).value_or(QVariant()), QVariant(unreadable));
-        QCOMPARE(_store->value(second).value_or(QVariant()), QVariant(unreadable));
-        QCOMPARE(_store->value(key).value_or(QVariant()), QVariant(unreadable));
+        QCOMPARE(_store->value(second).value_or(QVariant()), QVariant(otherUnreadable));
+        QCOMPARE(_store->value(key).value_or(QVariant()), QVariant(otherUnreadable));
 
         // The copies are no part of the lists: the next save replaces the original only.
         awaitTask(_storage->saveEquipments({}));

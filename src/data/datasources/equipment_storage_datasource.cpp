@@ -56,6 +56,12 @@ QString EquipmentStorageDatasource::keepUnreadableCopy(const QString& key) {
     const std::optional<QVariant> raw = _store->value(key);
     if (!raw)
         return {};
+    // The same unreadable value met again (the program restarted before anything was saved)
+    // is already kept: one copy is enough.
+    for (const QString& existing : _store->keys()) {
+        if (existing.startsWith(key + kUnreadableMarker) && _store->value(existing) == raw)
+            return existing;
+    }
     const QString base =
         key + kUnreadableMarker + QDateTime::currentDateTimeUtc().toString(kUnreadableTimeFormat);
     // Two failed loads within one second must not overwrite the first copy with the second.
