@@ -4,6 +4,7 @@
 #include "domain/usecases/discover_devices.h"
 #include "presentation/bindings/device_binding.h"
 #include "presentation/controllers/device_controller.h"
+#include "presentation/controllers/my_equipments_controller.h"
 
 #include <QTest>
 
@@ -34,6 +35,9 @@ private slots:
         QVERIFY(transport);
         QCOMPARE(transport->localPort(), kDiscoveryPort);
         QVERIFY(!controller->isScanning().value());
+        // Discovery alone never builds the saved-devices side, so the store is not even read.
+        QVERIFY(registry.isRegistered<MyEquipmentsController>());
+        QVERIFY(!registry.isCreated<MyEquipmentsController>());
     }
 
     void dependencies_runTwice_keepTheFirstInstances() {
