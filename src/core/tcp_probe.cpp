@@ -1,6 +1,7 @@
 #include "core/tcp_probe.h"
 
 #include <QCoreApplication>
+#include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -13,7 +14,9 @@ namespace {
 // the socket's own signal, because resuming may destroy the socket.
 class ConnectOutcome {
 public:
-    ConnectOutcome(QTcpSocket& socket, QTimer& timer) : _socket(socket), _timer(timer) {}
+    ConnectOutcome(QTcpSocket& socket, QTimer& timer)
+        : _socket(socket)
+        , _timer(timer) {}
 
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> handle) {
@@ -24,7 +27,8 @@ public:
             _connected = connected;
             QObject::disconnect(&_socket, nullptr, nullptr, nullptr);
             QObject::disconnect(&_timer, nullptr, nullptr, nullptr);
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
         };
         QObject::connect(&_socket, &QTcpSocket::connected, &_socket, [settle] { settle(true); });
         QObject::connect(&_socket, &QTcpSocket::errorOccurred, &_socket, [settle] { settle(false); });
@@ -51,6 +55,9 @@ QCoro::Task<bool> canConnect(QString host, quint16 port, std::chrono::millisecon
     deadline.setSingleShot(true);
     deadline.setTimerType(Qt::PreciseTimer);
     deadline.start(timeout);
+    // Straight to the device: through a proxy the test would reach the proxy, not the device,
+    // and asking the system for its proxy costs more than the connection itself.
+    socket.setProxy(QNetworkProxy::NoProxy);
     socket.connectToHost(host, port);
     const bool connected = co_await ConnectOutcome(socket, deadline);
     // Closes a fresh connection, or gives up a lookup or handshake still under way.

@@ -1,5 +1,6 @@
 // The reachability side of MyEquipmentsController: whether each saved device answers.
 
+#include "core/delay.h"
 #include "presentation/controllers/my_equipments_controller.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 namespace {
 constexpr quint16 kFallbackPort = 80;
+constexpr std::size_t kConnectionsPerTurn = 64;
 } // namespace
 
 qint64 MyEquipmentsController::probePort(const QString& porta) {
@@ -55,8 +57,17 @@ QCoro::Task<> MyEquipmentsController::checkAllConnections() {
     const QList<SavedEquipment> snapshot = _equipments.items();
     std::vector<QCoro::Task<>> tests;
     tests.reserve(snapshot.size());
-    for (const auto& equipment : snapshot)
+    const auto alive = _lifetime.watch();
+    for (const auto& equipment : snapshot) {
+        // Hundreds of connections are opened a slice at a time, so that the window keeps
+        // answering while a long list is being tested.
+        if (!tests.empty() && tests.size() % kConnectionsPerTurn == 0) {
+            co_await delay(std::chrono::milliseconds(0));
+            if (alive.expired())
+                break;
+        }
         tests.push_back(checkConnection(equipment));
+    }
     for (auto& test : tests)
         co_await test;
 }

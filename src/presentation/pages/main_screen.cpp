@@ -1,6 +1,29 @@
 #include "presentation/pages/main_screen.h"
 
+#include "core/browser.h"
+#include "core/coalesced_call.h"
+#include "core/service_registry.h"
+#include "presentation/controllers/device_controller.h"
+#include "presentation/controllers/theme_controller.h"
+#include "presentation/widgets/device_table_card.h"
+#include "presentation/widgets/filter_button.h"
+#include "presentation/widgets/material_icons.h"
+#include "presentation/widgets/page_header.h"
+#include "presentation/widgets/scan_button.h"
+#include "presentation/widgets/snackbar_host.h"
+#include "presentation/widgets/stat_card.h"
+#include "presentation/widgets/ui_fonts.h"
+#include "presentation/widgets/warning_badge.h"
+
+#include <QHBoxLayout>
 #include <QList>
+#include <QMenu>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -14,7 +37,33 @@ BannerEntry& bannerEntry() {
     return entry;
 }
 
+const QString kFoundLabel = u"Dispositivos Encontrados"_s;
+const QString kZeroMacCaption = u"Atenção"_s;
+const QString kZeroMacSuffix = u" MAC(s) zerado(s)"_s;
+const QString kConflictCaption = u"Conflito"_s;
+const QString kConflictSuffix = u" Conflito(s) de IP"_s;
+const QString kClearFilters = u"Limpar Filtros"_s;
+const QString kClearTable = u"Limpar Tabela"_s;
+const QString kOpenErrorTitle = u"Erro ao Abrir"_s;
+const QString kOpenErrorMessage = u"Não foi possível navegar para "_s;
+
+constexpr int kBodyMargin = 20;
+constexpr int kBarToTable = 20;
+constexpr int kTableToAction = 10;
+constexpr int kBadgeMargin = 6;
+constexpr int kFilterToScan = 12;
+constexpr int kMenuOffset = 52;
+constexpr int kClearPx = 12;
+constexpr int kClearIcon = 16;
+
 } // namespace
+
+struct MainScreen::Watches {
+    std::vector<Subscription> subscriptions;
+    CoalescedCall controlBar;
+    explicit Watches(std::function<void()> refresh)
+        : controlBar(std::move(refresh)) {}
+};
 
 Observable<int>& MainScreen::activeTab() {
     static Observable<int> tab(kDiscoveryTab);
@@ -38,4 +87,231 @@ void MainScreen::setSnackbarPresenter(SnackbarPresenter presenter) {
     const auto waiting = std::exchange(entry.waiting, {});
     for (const auto& notice : waiting)
         entry.presenter(notice);
+}
+
+MainScreen::MainScreen(ServiceRegistry& registry, PageServices services, QWidget* parent)
+    : QWidget(parent)
+    , _registry(registry)
+    , _browser(std::move(services.browser))
+    , _images(std::move(services.images))
+    , _palette(PagePalette::forTheme(_isDarkMode()))
+    , _watches(std::make_unique<Watches>([this] { _refreshControlBar(); })) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    _header = new PageHeader([](int tab) { activeTab().set(tab); }, [this] { _toggleTheme(); }, this);
+    layout->addWidget(_header);
+
+    _body = new QStackedWidget(this);
+    _body->addWidget(_buildDiscoveryTab());
+    _body->addWidget(_buildMyEquipmentsView());
+    layout->addWidget(_body, 1);
+
+    _snackbars = new SnackbarHost(this);
+    setSnackbarPresenter([host = QPointer<SnackbarHost>(_snackbars)](const SnackbarNotice& notice) {
+        if (host)
+            host->enqueue(notice);
+    });
+
+    auto& subscriptions = _watches->subscriptions;
+    const auto showTab = [this](const int& tab) {
+        _header->setActiveTab(tab);
+        _body->setCurrentIndex(tab == kDiscoveryTab ? 0 : 1);
+    };
+    subscriptions.push_back(activeTab().observe(showTab));
+    showTab(activeTab().value());
+
+    DeviceController& devices = _deviceController();
+    subscriptions.push_back(
+        devices.devices().observe([this](const ListChange&) { _watches->controlBar.request(); }));
+    subscriptions.push_back(devices.selectedCategories().observe(
+        [this](const QList<QString>&) { _watches->controlBar.request(); }));
+    subscriptions.push_back(
+        devices.isScanning().observe([this](const bool& scanning) { _scanButton->setScanning(scanning); }));
+    _scanButton->setScanning(devices.isScanning().value());
+    if (_registry.isRegistered<ThemeController>()) {
+        subscriptions.push_back(
+            _registry.find<ThemeController>()->isDarkMode().observe([this](const bool& dark) {
+                _palette = PagePalette::forTheme(dark);
+                _applyPalette();
+            }));
+    }
+    _applyPalette();
+    _refreshControlBar();
+}
+
+MainScreen::~MainScreen() {
+    setSnackbarPresenter({});
+}
+
+DeviceController& MainScreen::_deviceController() {
+    return *_registry.find<DeviceController>();
+}
+
+bool MainScreen::_isDarkMode() {
+    return !_registry.isRegistered<ThemeController>() ||
+           _registry.find<ThemeController>()->isDarkMode().value();
+}
+
+void MainScreen::_toggleTheme() {
+    if (_registry.isRegistered<ThemeController>())
+        _registry.find<ThemeController>()->toggleTheme();
+}
+
+QWidget* MainScreen::_buildDiscoveryTab() {
+    auto* tab = new QWidget(this);
+    auto* column = new QVBoxLayout(tab);
+    column->setContentsMargins(kBodyMargin, kBodyMargin, kBodyMargin, kTableToAction);
+    column->setSpacing(0);
+    column->addWidget(_buildControlBar());
+    column->addSpacing(kBarToTable);
+    column->addWidget(_buildDeviceTableCard(), 1);
+    column->addSpacing(kTableToAction);
+
+    auto* actions = new QHBoxLayout();
+    actions->addStretch();
+    _clearButton = new QToolButton(tab);
+    _clearButton->setText(kClearTable);
+    _clearButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    _clearButton->setAutoRaise(true);
+    _clearButton->setCursor(Qt::PointingHandCursor);
+    _clearButton->setFont(uiFont(kClearPx));
+    _clearButton->setIconSize(QSize(kClearIcon, kClearIcon));
+    // Always enabled, during a scan too: clearing never stops a scan.
+    QObject::connect(_clearButton, &QToolButton::clicked, this,
+                     [this] { _deviceController().clearDevices(); });
+    actions->addWidget(_clearButton);
+    column->addLayout(actions);
+    return tab;
+}
+
+static StatCard* makeFoundCard(DeviceController& controller, const PagePalette& palette, QWidget* parent) {
+    return new StatCard(
+        kFoundLabel, [&controller] { return QString::number(controller.devices().size()); }, u"router"_s,
+        palette.accent, {palette.surface, palette.line, palette.subtext, palette.text}, parent);
+}
+
+QWidget* MainScreen::_buildControlBar() {
+    auto* bar = new QWidget(this);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    _foundCard = makeFoundCard(_deviceController(), _palette, bar);
+    row->addWidget(_foundCard, 0, Qt::AlignVCenter);
+
+    row->addStretch(1);
+    _zeroMacBadge = new WarningBadge(u"warning"_s, PageColors::kRedAccent, kZeroMacCaption, bar);
+    _ipConflictBadge = new WarningBadge(u"gpp_maybe"_s, PageColors::kOrangeAccent, kConflictCaption, bar);
+    for (auto* badge : {_zeroMacBadge, _ipConflictBadge}) {
+        row->addSpacing(kBadgeMargin);
+        row->addWidget(badge, 0, Qt::AlignVCenter);
+        row->addSpacing(kBadgeMargin);
+    }
+    row->addStretch(1);
+
+    _filterButton = new FilterButton(bar);
+    QObject::connect(_filterButton, &FilterButton::clicked, this, [this] { _showFilterMenu(); });
+    row->addWidget(_filterButton, 0, Qt::AlignVCenter);
+    row->addSpacing(kFilterToScan);
+
+    _scanButton = new ScanButton(bar);
+    QObject::connect(_scanButton, &ScanButton::clicked, this,
+                     [this] { _deviceController().startDiscovery(); });
+    row->addWidget(_scanButton, 0, Qt::AlignVCenter);
+    return bar;
+}
+
+QWidget* MainScreen::_buildDeviceTableCard() {
+    _tableCard = new DeviceTableCard(_deviceController(), this);
+    QObject::connect(_tableCard, &DeviceTableCard::openWebPageRequested, this,
+                     [this](const QString& url) { _openWebPage(QPointer<QWidget>(_tableCard), url); });
+    QObject::connect(_tableCard, &DeviceTableCard::deviceInfoRequested, this,
+                     [this](const Device& device) { _showDeviceInfo(_tableCard, device); });
+    QObject::connect(_tableCard, &DeviceTableCard::addDeviceRequested, this, [this](const Device& device) {
+        _showAddDiscoveredModal(QPointer<QWidget>(_tableCard), device);
+    });
+    return _tableCard;
+}
+
+QWidget* MainScreen::_buildMyEquipmentsView() {
+    // Filled by the saved-devices view; an empty body until then.
+    return new QWidget(this);
+}
+
+void MainScreen::_refreshControlBar() {
+    DeviceController& controller = _deviceController();
+    _foundCard->refresh();
+    int zeroMacs = 0;
+    for (const auto& device : controller.devices().items())
+        zeroMacs += device.hasZeroMac() ? 1 : 0;
+    _zeroMacBadge->setCount(zeroMacs, kZeroMacSuffix);
+    _ipConflictBadge->setCount(controller.ipConflictCount(), kConflictSuffix);
+    _filterButton->setSelectedCount(int(controller.selectedCategories().size()));
+}
+
+QMenu* MainScreen::_buildFilterMenu() {
+    DeviceController& controller = _deviceController();
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setToolTipsVisible(false);
+    if (!controller.selectedCategories().isEmpty()) {
+        QAction* clear =
+            menu->addAction(materialIcon(u"clear_all", PageColors::kRedAccent, 18), kClearFilters);
+        clear->setFont(uiFont(12, QFont::Bold));
+        QObject::connect(clear, &QAction::triggered, this,
+                         [this] { _deviceController().clearCategoryFilter(); });
+        menu->addSeparator();
+    }
+    for (const QString& category : controller.allCategories()) {
+        QAction* entry = menu->addAction(category);
+        entry->setCheckable(true);
+        const bool selected = controller.selectedCategories().contains(category);
+        entry->setChecked(selected);
+        entry->setFont(uiFont(13, selected ? QFont::Bold : QFont::Normal));
+        QObject::connect(entry, &QAction::triggered, this,
+                         [this, category] { _deviceController().toggleCategory(category); });
+    }
+    return menu;
+}
+
+void MainScreen::_showFilterMenu() {
+    QMenu* menu = _buildFilterMenu();
+    menu->popup(_filterButton->mapToGlobal(QPoint(0, kMenuOffset)));
+}
+
+void MainScreen::_applyPalette() {
+    QPalette colors = palette();
+    colors.setColor(QPalette::Window, _palette.pageBackground);
+    setPalette(colors);
+    _header->setPagePalette(_palette);
+    _foundCard->setColors({_palette.surface, _palette.line, _palette.subtext, _palette.text});
+    _zeroMacBadge->setColors(_palette.surface, _palette.text);
+    _ipConflictBadge->setColors(_palette.surface, _palette.text);
+    _filterButton->setPagePalette(_palette);
+    _tableCard->setPagePalette(_palette);
+    _clearButton->setIcon(materialIcon(u"delete_outline", _palette.subtext, kClearIcon));
+    QPalette clearColors = _clearButton->palette();
+    clearColors.setColor(QPalette::ButtonText, _palette.subtext);
+    _clearButton->setPalette(clearColors);
+    update();
+}
+
+void MainScreen::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), _palette.pageBackground);
+}
+
+QCoro::Task<> MainScreen::_openWebPage(QPointer<QWidget> context, QString url) {
+    const QUrl address(url, QUrl::StrictMode);
+    const QString scheme = address.scheme().toLower();
+    const bool webAddress =
+        address.isValid() && (scheme == u"http"_s || scheme == u"https"_s) && !address.host().isEmpty();
+    const auto browser = _browser;
+    const bool canOpen = webAddress && co_await browser->canOpen(address);
+    if (canOpen) {
+        co_await browser->open(address);
+        co_return;
+    }
+    if (context && context->isVisible())
+        showCompactSnackbar(kOpenErrorTitle, kOpenErrorMessage + url, true);
 }

@@ -1,10 +1,32 @@
 #pragma once
 
 #include "core/observable.h"
+#include "presentation/theme/page_palette.h"
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
+
+class Browser;
+class Device;
+class ImageLoader;
+class DeviceController;
+class FilterButton;
+class PageHeader;
+class QMenu;
+class QStackedWidget;
+class QToolButton;
+class ScanButton;
+class ServiceRegistry;
+class SnackbarHost;
+class StatCard;
+class WarningBadge;
+class DeviceTableCard;
 
 // One notice for the banner: a title, a message, and the red error style or the green one.
 struct SnackbarNotice {
@@ -13,21 +35,84 @@ struct SnackbarNotice {
     bool isError = false;
 };
 
-// The page. Two of its members are shared with the controllers, for the whole run: the index of
-// the tab on show, and the banner that every notice of the program goes through.
-class MainScreen {
+// What the page hands work to outside the program: the browser and the picture server.
+struct PageServices {
+    std::shared_ptr<Browser> browser;
+    std::shared_ptr<ImageLoader> images;
+};
+
+// The program's one page: the header with the tabs and the theme switch, and the body of the
+// tab on show. It keeps no data of its own: everything comes from the controllers, which it
+// asks the registry for whenever it needs them.
+class MainScreen : public QWidget {
 public:
     static constexpr int kDiscoveryTab = 0;
     static constexpr int kMyDevicesTab = 1;
 
-    // 0 for "Encontrar Dispositivos", 1 for "Meus Dispositivos"; 0 at start.
+    MainScreen(ServiceRegistry& registry, PageServices services, QWidget* parent = nullptr);
+    ~MainScreen() override;
+
+    // 0 for "Encontrar Dispositivos", 1 for "Meus Dispositivos"; 0 at start; one for the run.
     static Observable<int>& activeTab();
 
     // Queues a banner and returns at once.
     static void showCompactSnackbar(const QString& title, const QString& message, bool isError = false);
 
-    // Whatever draws the banners. Notices given before one is installed wait for it, so that
-    // nothing a controller said while the window was being built is lost.
+    // Whatever draws the banners; a page installs its own. Notices given before one is
+    // installed wait for it, so that nothing said while the window was being built is lost.
     using SnackbarPresenter = std::function<void(const SnackbarNotice&)>;
     static void setSnackbarPresenter(SnackbarPresenter presenter);
+
+    // Opens a device's web page in the user's browser. Only http and https addresses are handed
+    // to the system: a saved address can come from a file made elsewhere, and a click must never
+    // start a local program.
+    QCoro::Task<> _openWebPage(QPointer<QWidget> context, QString url);
+
+    void _showDeviceInfo(QWidget* context, const Device& device);
+    QCoro::Task<> _showAddDiscoveredModal(QPointer<QWidget> context, Device device);
+
+    // For tests and the screenshot tool.
+    PageHeader* header() const { return _header; }
+    StatCard* foundDevicesCard() const { return _foundCard; }
+    WarningBadge* zeroMacBadge() const { return _zeroMacBadge; }
+    WarningBadge* ipConflictBadge() const { return _ipConflictBadge; }
+    FilterButton* filterButton() const { return _filterButton; }
+    ScanButton* scanButton() const { return _scanButton; }
+    DeviceTableCard* deviceTable() const { return _tableCard; }
+    QToolButton* clearTableButton() const { return _clearButton; }
+    SnackbarHost* snackbarHost() const { return _snackbars; }
+    QMenu* _buildFilterMenu();
+    const PagePalette& pagePalette() const { return _palette; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    DeviceController& _deviceController();
+    QWidget* _buildControlBar();
+    QWidget* _buildDeviceTableCard();
+    QWidget* _buildMyEquipmentsView();
+    QWidget* _buildDiscoveryTab();
+    void _applyPalette();
+    void _refreshControlBar();
+    void _showFilterMenu();
+    void _toggleTheme();
+    bool _isDarkMode();
+
+    ServiceRegistry& _registry;
+    std::shared_ptr<Browser> _browser;
+    std::shared_ptr<ImageLoader> _images;
+    PagePalette _palette;
+    PageHeader* _header = nullptr;
+    QStackedWidget* _body = nullptr;
+    StatCard* _foundCard = nullptr;
+    WarningBadge* _zeroMacBadge = nullptr;
+    WarningBadge* _ipConflictBadge = nullptr;
+    FilterButton* _filterButton = nullptr;
+    ScanButton* _scanButton = nullptr;
+    DeviceTableCard* _tableCard = nullptr;
+    QToolButton* _clearButton = nullptr;
+    SnackbarHost* _snackbars = nullptr;
+    struct Watches;
+    std::unique_ptr<Watches> _watches;
 };

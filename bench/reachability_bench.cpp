@@ -1,0 +1,947 @@
+// How one reachability pass over a long list of saved devices behaves: MyEquipmentsController's
+// checkAllConnections with the real probe, against devices of which half listen and half never
+// answer (or refuse). The pass should end in about the connection time-out, whatever the number
+// of devices. Besides its time we want to know what it costs the process in memory and how long
+// it keeps the event loop from running, because the page will be drawn by that same loop.
+//
+// Every connection goes to 127.0.0.1, except in the namespace modes, where the silent half uses
+// 10.77.x.y inside a private network namespace that this program makes for itself and that goes
+// away with it.
+
+#include "bench_replies.h"
+
+#include "core/file_dialogs.h"
+#include "core/preference_store.h"
+#include "core/tcp_probe.h"
+#include "data/datasources/equipment_storage_datasource.h"
+#include "domain/entities/equipment_group.h"
+#include "domain/entities/saved_equipment.h"
+#include "presentation/controllers/my_equipments_controller.h"
+#include "presentation/pages/main_screen.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QNetworkProxyFactory>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using bench::grouped;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kDefaultDevices = 1'000;
+constexpr int kMaxDevices = 20'000;
+constexpr int kDefaultPasses = 2;
+constexpr int kMaxPasses = 20;
+// The silent (or refusing) half shares a few ports: one listener with a full queue drops every
+// handshake, however many devices point at it.
+constexpr int kSilentPortCount = 10;
+// Far longer than a pass can last with a 2 s time-out; reaching it means the pass hangs.
+constexpr auto kPassLimit = 60s;
+// Time for the stall watch to settle into its rhythm before a pass starts.
+constexpr auto kLeadIn = 20ms;
+constexpr auto kStallTick = 1ms;
+// Sockets the process holds besides the clients, the servers and the silent listeners: Qt's own
+// wake-up pipes, the store, the standard streams.
+constexpr int kSpareDescriptors = 64;
+
+// Inside the private namespace: one end of a veth pair that resolves no neighbours, so that a
+// handshake to 10.77.0.0/16 goes out and simply vanishes.
+constexpr const char* kSilentNet = "10.77.0.0/16";
+constexpr const char* kVethNear = "zrb0";
+constexpr const char* kVethFar = "zrb1";
+constexpr const char* kVethAddress = "10.76.0.1/30";
+constexpr const char* kVethSource = "10.76.0.1";
+constexpr const char* kInsideNamespaceFlag = "--inside-namespace";
+
+double msBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// How the half that does not listen behaves.
+enum class SilentKind {
+    FullQueue,          // 127.0.0.1, a listener whose accept queue is full: handshakes time out
+    Refused,            // 127.0.0.1, a port bound by nobody listening: refused at once
+    NamespaceVeth,      // 10.77.x.y in a private namespace, routed into a link that drops it
+    NamespaceBlackhole, // 10.77.x.y in a private namespace, to a blackhole route
+};
+
+const char* describe(SilentKind kind) {
+    switch (kind) {
+    case SilentKind::FullQueue:
+        return "silent: 127.0.0.1 ports whose listener's accept queue is full (handshakes time out)";
+    case SilentKind::Refused:
+        return "refused: 127.0.0.1 ports bound without a listener (refused at once)";
+    case SilentKind::NamespaceVeth:
+        return "silent: 10.77.x.y in a private network namespace, routed into a veth that drops it";
+    case SilentKind::NamespaceBlackhole:
+        return "blackhole: 10.77.x.y in a private network namespace, to a blackhole route";
+    }
+    return "";
+}
+
+// ---- what the controller needs besides the network ----
+
+// The dialogs are never opened by a reachability pass; should one be, it is cancelled.
+class CancellingFileDialogs final : public FileDialogs {
+public:
+    QCoro::Task<std::optional<QString>> saveFileName(QString, FileTypeFilter) override {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<QString>> openFileName(FileTypeFilter) override { co_return std::nullopt; }
+};
+
+// ---- the devices' side ----
+
+// A plain descriptor, closed when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1)
+        : _fd(fd) {}
+    ~Descriptor() {
+        if (_fd >= 0)
+            ::close(_fd);
+    }
+    Descriptor(Descriptor&& other) noexcept
+        : _fd(std::exchange(other._fd, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        if (this != &other) {
+            if (_fd >= 0)
+                ::close(_fd);
+            _fd = std::exchange(other._fd, -1);
+        }
+        return *this;
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return _fd; }
+
+private:
+    int _fd;
+};
+
+// A loopback port that never completes a handshake: a listener with a queue of length zero and
+// one connection already sitting in it, so the kernel drops every further SYN.
+struct FullQueueTarget {
+    Descriptor listener;
+    Descriptor filler;
+    quint16 port = 0;
+};
+
+std::optional<FullQueueTarget> makeFullQueueTarget() {
+    FullQueueTarget target{Descriptor(::socket(AF_INET, SOCK_STREAM, 0)), Descriptor(), 0};
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (target.listener.get() < 0 ||
+        ::bind(target.listener.get(), reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(target.listener.get(), 0) != 0 ||
+        ::getsockname(target.listener.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return std::nullopt;
+    target.port = ntohs(address.sin_port);
+    target.filler = Descriptor(::socket(AF_INET, SOCK_STREAM, 0));
+    if (target.filler.get() < 0 ||
+        ::connect(target.filler.get(), reinterpret_cast<sockaddr*>(&address), length) != 0)
+        return std::nullopt;
+    return target;
+}
+
+// A loopback port held by a socket that is bound but not listening: nobody else can take the
+// port while we run, and every connection to it is refused at once.
+struct RefusingTarget {
+    Descriptor holder;
+    quint16 port = 0;
+};
+
+std::optional<RefusingTarget> makeRefusingTarget() {
+    RefusingTarget target{Descriptor(::socket(AF_INET, SOCK_STREAM, 0)), 0};
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (target.holder.get() < 0 ||
+        ::bind(target.holder.get(), reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::getsockname(target.holder.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return std::nullopt;
+    target.port = ntohs(address.sin_port);
+    return target;
+}
+
+// Accepts and closes at once, without wrapping the connection in a QTcpSocket: the devices' side
+// should cost as little as it can, so that the figures are the program's.
+class DroppingServer final : public QTcpServer {
+public:
+    explicit DroppingServer(std::atomic<long long>& accepted)
+        : _accepted(accepted) {}
+
+protected:
+    void incomingConnection(qintptr descriptor) override {
+        ::close(static_cast<int>(descriptor));
+        _accepted.fetch_add(1, std::memory_order_relaxed);
+    }
+
+private:
+    std::atomic<long long>& _accepted;
+};
+
+// The listening devices, on a thread of their own: accepting 500 connections is the devices'
+// work, and must not show up as a stall of the program's event loop.
+class ListenerThread final : public QThread {
+public:
+    explicit ListenerThread(int count)
+        : _count(count) {}
+    ~ListenerThread() override {
+        quit();
+        wait();
+    }
+
+    // The ports, once every server listens; empty when one could not.
+    std::vector<quint16> startListening() {
+        auto ports = _ready.get_future();
+        start();
+        return ports.get();
+    }
+    long long accepted() const { return _accepted.load(std::memory_order_relaxed); }
+
+protected:
+    void run() override {
+        std::vector<std::unique_ptr<DroppingServer>> servers;
+        std::vector<quint16> ports;
+        servers.reserve(static_cast<std::size_t>(_count));
+        for (int i = 0; i < _count; ++i) {
+            auto server = std::make_unique<DroppingServer>(_accepted);
+            if (!server->listen(QHostAddress(QHostAddress::LocalHost), 0)) {
+                std::fprintf(stderr, "server %d could not listen: %s\n", i,
+                             server->errorString().toLocal8Bit().constData());
+                ports.clear();
+                break;
+            }
+            ports.push_back(server->serverPort());
+            servers.push_back(std::move(server));
+        }
+        const bool listening = !ports.empty();
+        _ready.set_value(std::move(ports));
+        if (listening)
+            exec();
+    }
+
+private:
+    int _count;
+    std::promise<std::vector<quint16>> _ready;
+    std::atomic<long long> _accepted{0};
+};
+
+// ---- what the process reads about itself ----
+
+struct MemoryFigures {
+    long long hwmKb = -1; // VmHWM: the highest resident size so far
+    long long rssKb = -1; // VmRSS: the resident size now
+};
+
+MemoryFigures readMemory() {
+    MemoryFigures figures;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        std::istringstream fields(line);
+        std::string name;
+        long long kb = -1;
+        fields >> name >> kb;
+        if (name == "VmHWM:")
+            figures.hwmKb = kb;
+        else if (name == "VmRSS:")
+            figures.rssKb = kb;
+    }
+    return figures;
+}
+
+// Lowers VmHWM to the resident size now, so that the next reading is the peak of what follows
+// alone. False where the kernel does not offer it.
+bool resetPeakMemory() {
+    const int fd = ::open("/proc/self/clear_refs", O_WRONLY);
+    if (fd < 0)
+        return false;
+    const bool done = ::write(fd, "5", 1) == 1;
+    ::close(fd);
+    return done;
+}
+
+int openDescriptors() {
+    return static_cast<int>(
+        QDir(u"/proc/self/fd"_s).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+}
+
+// The kernel's counts of handshakes a full accept queue dropped (for this network namespace).
+// They confirm that the silent half was silent, and that no listening device overflowed.
+struct ListenDrops {
+    long long overflows = -1;
+    long long drops = -1;
+};
+
+ListenDrops readListenDrops() {
+    ListenDrops result;
+    std::ifstream netstat("/proc/net/netstat");
+    std::string header, values;
+    while (std::getline(netstat, header) && std::getline(netstat, values)) {
+        if (header.rfind("TcpExt:", 0) != 0)
+            continue;
+        std::istringstream names(header), numbers(values);
+        std::string name, number;
+        while (names >> name && numbers >> number) {
+            if (name == "ListenOverflows")
+                result.overflows = std::stoll(number);
+            else if (name == "ListenDrops")
+                result.drops = std::stoll(number);
+        }
+    }
+    return result;
+}
+
+std::string readLink(const char* path) {
+    char target[256] = {};
+    const ssize_t length = ::readlink(path, target, sizeof target - 1);
+    return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : std::string();
+}
+
+// ---- the pass ----
+
+// Every tick of a 1 ms timer on the program's thread. The longest gap between two ticks is the
+// longest time the event loop could not run anything else, a repaint for instance.
+class StallWatch {
+public:
+    StallWatch() {
+        // Room for a minute of ticks, taken now so that recording them never shows as growth.
+        _ticks.reserve(60'000 + 1'000);
+        _timer.setTimerType(Qt::PreciseTimer);
+        _timer.setInterval(kStallTick);
+        QObject::connect(&_timer, &QTimer::timeout, &_timer, [this] {
+            if (_ticks.size() < _ticks.capacity())
+                _ticks.push_back(Clock::now());
+        });
+    }
+    void start() {
+        _ticks.clear();
+        _ticks.push_back(Clock::now());
+        _timer.start();
+    }
+    void stop() { _timer.stop(); }
+
+    struct Stall {
+        double ms = 0;
+        double endsAtMs = 0; // after the start of the pass
+        long long ticks = 0;
+    };
+    // The longest gap that overlaps [from, to]: the one running across `from` counts (the
+    // synchronous start of a pass is a stall like any other), and so does the one across `to`,
+    // which closes with the first tick after the pass.
+    Stall longestBetween(Clock::time_point from, Clock::time_point to) const {
+        Stall stall;
+        for (std::size_t i = 1; i < _ticks.size(); ++i) {
+            if (_ticks[i] < from || _ticks[i - 1] > to)
+                continue;
+            if (_ticks[i] <= to)
+                ++stall.ticks;
+            const double gap = msBetween(_ticks[i - 1], _ticks[i]);
+            if (gap > stall.ms) {
+                stall.ms = gap;
+                stall.endsAtMs = msBetween(from, _ticks[i]);
+            }
+        }
+        return stall;
+    }
+
+private:
+    QTimer _timer;
+    std::vector<Clock::time_point> _ticks;
+};
+
+struct PassResult {
+    bool ended = false;
+    double ms = 0;          // the start of the call until the pass is over
+    double startCallMs = 0; // how long the call itself ran before handing back to the loop
+    double lastOnlineMs = -1;
+    double lastOfflineMs = -1;
+    int results = 0; // status updates the pass made
+    int online = 0;
+    int offline = 0;
+    StallWatch::Stall stall;
+    MemoryFigures before;
+    long long hwmAfterKb = -1;
+    long long ownPeakKb = -1; // highest resident size during the pass, when the kernel lets us tell
+    long long rssAtResetKb = -1;
+    int fdsBefore = 0;
+    int fdsAfter = 0;
+    long long accepted = 0;
+    ListenDrops dropsBefore, dropsAfter;
+};
+
+class Bench {
+public:
+    Bench(MyEquipmentsController& controller, int deviceCount, const ListenerThread& listeners)
+        : _controller(controller)
+        , _deviceCount(deviceCount)
+        , _listeners(listeners) {
+        // Every finished test replaces its device's record; that is how the end of the tests
+        // started without a task to wait on (the load's own pass, the one of each add) shows.
+        _watch = _controller.equipments().observe([this](const ListChange& change) {
+            if (!_measuring || change.kind != ListChange::Kind::Replace)
+                return;
+            ++_results;
+            const auto now = Clock::now();
+            if (_controller.equipments().at(change.index).isOnline())
+                _lastOnline = now;
+            else
+                _lastOffline = now;
+            _finishIfDone();
+        });
+    }
+
+    // Runs `kickOff` from inside the event loop and measures until `_deviceCount` results are in
+    // and the task it hands back, if any, has ended.
+    PassResult measure(const std::function<std::optional<QCoro::Task<>>()>& kickOff) {
+        PassResult result;
+        result.before = readMemory();
+        const bool peakReset = resetPeakMemory();
+        result.rssAtResetKb = readMemory().rssKb;
+        result.fdsBefore = openDescriptors();
+        result.dropsBefore = readListenDrops();
+        const long long acceptedBefore = _listeners.accepted();
+
+        _results = 0;
+        _started = _finished = {};
+        _lastOnline = _lastOffline = {};
+        _taskEnded = false;
+        _hasTask = false;
+        _ended = false;
+        _measuring = true;
+        std::optional<QCoro::Task<>> settler;
+
+        QEventLoop loop;
+        _loop = &loop;
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, &loop, [] {
+            std::printf(
+                "a pass has not ended after %lld s: giving up\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kPassLimit).count()));
+            std::fflush(stdout);
+            std::_Exit(1);
+        });
+        QTimer::singleShot(kLeadIn, &loop, [&] {
+            limit.start(kPassLimit);
+            _started = Clock::now();
+            std::optional<QCoro::Task<>> pass = kickOff();
+            result.startCallMs = msBetween(_started, Clock::now());
+            if (pass) {
+                _hasTask = true;
+                settler.emplace(_settle(std::move(*pass)));
+            }
+            _finishIfDone();
+        });
+        _stallWatch.start();
+        loop.exec();
+        _stallWatch.stop();
+        _measuring = false;
+        _loop = nullptr;
+
+        result.ended = _ended;
+        result.ms = msBetween(_started, _finished);
+        result.results = _results;
+        if (_lastOnline != Clock::time_point{})
+            result.lastOnlineMs = msBetween(_started, _lastOnline);
+        if (_lastOffline != Clock::time_point{})
+            result.lastOfflineMs = msBetween(_started, _lastOffline);
+        for (const auto& equipment : _controller.equipments().items())
+            ++(equipment.isOnline() ? result.online : result.offline);
+        result.stall = _stallWatch.longestBetween(_started, _finished);
+        const MemoryFigures after = readMemory();
+        result.hwmAfterKb = peakReset ? std::max(result.before.hwmKb, after.hwmKb) : after.hwmKb;
+        if (peakReset)
+            result.ownPeakKb = after.hwmKb;
+        result.fdsAfter = openDescriptors();
+        result.dropsAfter = readListenDrops();
+        result.accepted = _listeners.accepted() - acceptedBefore;
+        return result;
+    }
+
+private:
+    QCoro::Task<> _settle(QCoro::Task<> pass) {
+        co_await pass;
+        _taskEnded = true;
+        _finishIfDone();
+    }
+
+    void _finishIfDone() {
+        if (_ended || _started == Clock::time_point{} || _results < _deviceCount || (_hasTask && !_taskEnded))
+            return;
+        _finished = Clock::now();
+        _ended = true;
+        // A little longer, so that the gap the last results fell into is closed by a tick.
+        if (_loop)
+            QTimer::singleShot(kLeadIn, _loop, &QEventLoop::quit);
+    }
+
+    MyEquipmentsController& _controller;
+    int _deviceCount;
+    const ListenerThread& _listeners;
+    Subscription _watch;
+    StallWatch _stallWatch;
+    QEventLoop* _loop = nullptr;
+    bool _measuring = false;
+    bool _hasTask = false;
+    bool _taskEnded = false;
+    bool _ended = false;
+    int _results = 0;
+    Clock::time_point _started, _finished, _lastOnline, _lastOffline;
+};
+
+// ---- the run ----
+
+struct Options {
+    SilentKind silent = SilentKind::FullQueue;
+    int devices = kDefaultDevices;
+    int servers = 0; // 0: one per listening device
+    int passes = kDefaultPasses;
+    bool addOneByOne = false;
+    bool noSystemProxy = false;
+    bool insideNamespace = false;
+    std::string outerNamespace;
+};
+
+void printUsage() {
+    std::fprintf(
+        stderr,
+        "usage: reachability_bench [--refused | --netns | --netns-blackhole] [--devices N] [--servers N]\n"
+        "                          [--passes N] [--add] [--no-system-proxy]\n");
+}
+
+std::optional<Options> parseOptions(const QStringList& arguments) {
+    Options options;
+    const auto number = [&](qsizetype& i, int low, int high) -> std::optional<int> {
+        if (i + 1 >= arguments.size())
+            return std::nullopt;
+        bool ok = false;
+        const int value = arguments.at(++i).toInt(&ok);
+        if (!ok || value < low || value > high)
+            return std::nullopt;
+        return value;
+    };
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        std::optional<int> value;
+        if (argument == u"--refused"_s) {
+            options.silent = SilentKind::Refused;
+        } else if (argument == u"--netns"_s) {
+            options.silent = SilentKind::NamespaceVeth;
+        } else if (argument == u"--netns-blackhole"_s) {
+            options.silent = SilentKind::NamespaceBlackhole;
+        } else if (argument == u"--add"_s) {
+            options.addOneByOne = true;
+        } else if (argument == u"--no-system-proxy"_s) {
+            options.noSystemProxy = true;
+        } else if (argument == u"--devices"_s && (value = number(i, 2, kMaxDevices))) {
+            options.devices = *value / 2 * 2;
+        } else if (argument == u"--servers"_s && (value = number(i, 1, kMaxDevices))) {
+            options.servers = *value;
+        } else if (argument == u"--passes"_s && (value = number(i, 1, kMaxPasses))) {
+            options.passes = *value;
+        } else if (argument == QLatin1String(kInsideNamespaceFlag) && i + 2 < arguments.size()) {
+            options.insideNamespace = true;
+            options.outerNamespace = arguments.at(++i).toStdString();
+            options.silent = arguments.at(++i) == u"blackhole"_s ? SilentKind::NamespaceBlackhole
+                                                                 : SilentKind::NamespaceVeth;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+bool isNamespaceMode(SilentKind kind) {
+    return kind == SilentKind::NamespaceVeth || kind == SilentKind::NamespaceBlackhole;
+}
+
+// Starts this program again under `unshare -n`, with the same options, and does not come back
+// unless that cannot be done. Returns the exit code for the caller.
+int reexecuteInNamespace(const QStringList& arguments, SilentKind kind) {
+    if (QProcess::execute(u"unshare"_s, {u"-n"_s, u"--"_s, u"true"_s}) != 0) {
+        std::printf("namespace mode skipped: no private network namespace can be made here (unshare -n needs "
+                    "root or CAP_SYS_ADMIN, and the unshare tool)\n");
+        return 0;
+    }
+    const std::string outer = readLink("/proc/self/ns/net");
+    std::vector<std::string> words = {"unshare",
+                                      "-n",
+                                      "--",
+                                      QCoreApplication::applicationFilePath().toStdString(),
+                                      kInsideNamespaceFlag,
+                                      outer,
+                                      kind == SilentKind::NamespaceBlackhole ? "blackhole" : "veth"};
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments.at(i) != u"--netns"_s && arguments.at(i) != u"--netns-blackhole"_s)
+            words.push_back(arguments.at(i).toStdString());
+    }
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::execvp("unshare", argv.data());
+    std::perror("could not start unshare");
+    return 1;
+}
+
+bool runIp(const QStringList& arguments) {
+    if (QProcess::execute(u"ip"_s, arguments) == 0)
+        return true;
+    std::printf("ip %s failed\n", arguments.join(u' ').toLocal8Bit().constData());
+    return false;
+}
+
+// Inside the namespace this program made: loopback up, and 10.77.0.0/16 made to go nowhere.
+// Refuses to touch anything when the namespace turns out to be the one it was started from.
+bool prepareNamespace(const Options& options) {
+    const std::string inner = readLink("/proc/self/ns/net");
+    if (inner.empty() || inner == options.outerNamespace) {
+        std::printf("not inside a private network namespace (%s): nothing set up, nothing run\n",
+                    inner.c_str());
+        return false;
+    }
+    const QString net = QString::fromLatin1(kSilentNet);
+    if (!runIp({u"link"_s, u"set"_s, u"lo"_s, u"up"_s}))
+        return false;
+    if (options.silent == SilentKind::NamespaceBlackhole)
+        return runIp({u"route"_s, u"add"_s, u"blackhole"_s, net});
+    const QString near = QString::fromLatin1(kVethNear);
+    const QString far = QString::fromLatin1(kVethFar);
+    // No neighbour resolution on the near end: frames leave for a MAC that is not the far end's,
+    // and the far end, with no address of its own, throws them away. No answer, no error.
+    return runIp({u"link"_s, u"add"_s, near, u"type"_s, u"veth"_s, u"peer"_s, u"name"_s, far}) &&
+           runIp({u"link"_s, u"set"_s, near, u"arp"_s, u"off"_s}) &&
+           runIp({u"link"_s, u"set"_s, near, u"up"_s}) && runIp({u"link"_s, u"set"_s, far, u"up"_s}) &&
+           runIp({u"addr"_s, u"add"_s, QString::fromLatin1(kVethAddress), u"dev"_s, near}) &&
+           runIp({u"route"_s, u"add"_s, net, u"dev"_s, near, u"src"_s, QString::fromLatin1(kVethSource)});
+}
+
+// As high as the hard limit allows: every device's test holds a socket for the whole pass.
+void raiseDescriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        std::printf("open files: limit unknown\n");
+        return;
+    }
+    const rlim_t softBefore = limit.rlim_cur;
+    limit.rlim_cur = limit.rlim_max;
+    const bool raised = ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    std::printf("open files: soft limit %s -> %s (hard limit %s)%s\n",
+                grouped(static_cast<long long>(softBefore)).c_str(),
+                grouped(static_cast<long long>(limit.rlim_cur)).c_str(),
+                grouped(static_cast<long long>(limit.rlim_max)).c_str(), raised ? "" : " (could not raise)");
+}
+
+long long descriptorLimit() {
+    rlimit limit{};
+    return ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? static_cast<long long>(limit.rlim_cur) : 0;
+}
+
+SavedEquipment deviceRecord(int index, const QString& groupId, const QString& ip, quint16 port) {
+    const Timestamp now = Timestamp::now();
+    return SavedEquipment(SavedEquipmentFields{
+        .id = QString::number(1'700'000'000'000LL + index),
+        .customName = u"Bancada "_s + QString::number(index + 1),
+        .ip = ip,
+        .porta = QString::number(port),
+        .groupId = groupId,
+        .createdAt = now,
+        .updatedAt = now,
+    });
+}
+
+// Interleaved, so that both halves are spread over the whole list: the even devices listen.
+struct DevicePlan {
+    QString ip;
+    quint16 port = 0;
+};
+
+std::vector<DevicePlan> planDevices(int count, SilentKind silent, const std::vector<quint16>& listening,
+                                    const std::vector<quint16>& quiet) {
+    std::vector<DevicePlan> plan;
+    plan.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const auto half = static_cast<std::size_t>(i / 2);
+        if (i % 2 == 0) {
+            plan.push_back({u"127.0.0.1"_s, listening[half % listening.size()]});
+        } else if (isNamespaceMode(silent)) {
+            // 10.77.0.1 onwards, never .0 nor .255 of a block.
+            plan.push_back({u"10.77.%1.%2"_s.arg(half / 250).arg(half % 250 + 1), 80});
+        } else {
+            plan.push_back({u"127.0.0.1"_s, quiet[half % quiet.size()]});
+        }
+    }
+    return plan;
+}
+
+std::string kb(long long value) {
+    return value < 0 ? std::string("n/a") : grouped(value);
+}
+
+std::string msText(double value) {
+    if (value < 0)
+        return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+void printHeader() {
+    std::printf("%-8s %9s %8s %9s %9s %7s %7s %7s | %9s %8s %6s | %9s %9s %8s %9s | %11s | %8s | %s\n",
+                "pass", "ms", "call ms", "last on", "last off", "results", "online", "offline", "stall ms",
+                "at ms", "ticks", "HWM kB", "HWM after", "growth", "own peak", "fds", "accepted",
+                "listen overflows/drops");
+}
+
+void printRow(const char* label, const PassResult& r, int expectedOnline, int expectedOffline) {
+    const long long growth = r.before.hwmKb >= 0 && r.hwmAfterKb >= 0 ? r.hwmAfterKb - r.before.hwmKb : -1;
+    const long long ownPeak =
+        r.ownPeakKb >= 0 && r.rssAtResetKb >= 0 ? std::max(0LL, r.ownPeakKb - r.rssAtResetKb) : -1;
+    const std::string fds = std::to_string(r.fdsBefore) + " -> " + std::to_string(r.fdsAfter);
+    const std::string drops = grouped(r.dropsAfter.overflows - r.dropsBefore.overflows) + " / " +
+                              grouped(r.dropsAfter.drops - r.dropsBefore.drops);
+    const bool countsAsExpected = r.online == expectedOnline && r.offline == expectedOffline;
+    std::printf(
+        "%-8s %9s %8s %9s %9s %7d %7d %7d | %9.1f %8.1f %6lld | %9s %9s %8s %9s | %11s | %8s | %s%s%s\n",
+        label, r.ended ? msText(r.ms).c_str() : "no end", msText(r.startCallMs).c_str(),
+        msText(r.lastOnlineMs).c_str(), msText(r.lastOfflineMs).c_str(), r.results, r.online, r.offline,
+        r.stall.ms, r.stall.endsAtMs, r.stall.ticks, kb(r.before.hwmKb).c_str(), kb(r.hwmAfterKb).c_str(),
+        kb(growth).c_str(), ownPeak >= 0 ? ("+" + kb(ownPeak)).c_str() : "n/a", fds.c_str(),
+        grouped(r.accepted).c_str(), drops.c_str(), countsAsExpected ? "" : "   <- online/offline not ",
+        countsAsExpected ? ""
+                         : (std::to_string(expectedOnline) + "/" + std::to_string(expectedOffline)).c_str());
+    std::fflush(stdout);
+}
+
+void printLegend() {
+    std::printf(
+        "ms        from the call until the pass is over (its task ended and every device has a result)\n"
+        "call ms   how long the call itself ran before handing the loop back (sockets made, connects "
+        "started)\n"
+        "last on / last off   when the last online / offline result came in, after the call\n"
+        "results   status updates made during the pass; online / offline: the list afterwards\n"
+        "stall ms  longest gap between two ticks of a 1 ms timer on the program's thread that overlaps the\n"
+        "          pass, the call included; at ms: when that gap ended, after the call; ticks: how many\n"
+        "          ticks came during the pass (about one per ms when the loop is free)\n"
+        "HWM kB    VmHWM (the process's peak resident size) before the pass; HWM after: after it; growth:\n"
+        "          the difference; own peak: the highest resident size during the pass above the\n"
+        "          resident size at its start (VmHWM is reset through /proc/self/clear_refs first)\n"
+        "fds       open descriptors before -> after; accepted: connections the listening devices took\n"
+        "listen overflows/drops   the kernel's counts of handshakes dropped by full accept queues\n"
+        "          (the silent devices' by design; any beyond them would be listening devices lost)\n\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    const auto parsed = parseOptions(arguments);
+    if (!parsed) {
+        printUsage();
+        return 2;
+    }
+    const Options options = *parsed;
+    if (isNamespaceMode(options.silent) && !options.insideNamespace)
+        return reexecuteInNamespace(arguments, options.silent);
+    if (options.insideNamespace && !prepareNamespace(options))
+        return 1;
+
+    const MemoryFigures atStart = readMemory();
+    bench::warnIfUnoptimised();
+    // Every connectToHost asks the proxy factory first, and the system's configuration is a
+    // lookup on another thread that the caller waits for. This shows what a probe that never
+    // goes through a proxy would save.
+    if (options.noSystemProxy)
+        QNetworkProxyFactory::setUseSystemConfiguration(false);
+    std::printf("proxy for the probes' sockets: %s\n",
+                QNetworkProxyFactory::usesSystemConfiguration()
+                    ? "the system's configuration, looked up for each connection"
+                    : "none (system configuration off)");
+    raiseDescriptorLimit();
+    const int listeningCount = options.devices / 2;
+    const int serverCount = options.servers > 0 ? std::min(options.servers, listeningCount) : listeningCount;
+    // Every test's socket, every server and, for a moment, each server's accepted connection.
+    const long long needed = options.devices + 2LL * serverCount + 2 * kSilentPortCount + kSpareDescriptors;
+    if (descriptorLimit() < needed) {
+        std::printf("not enough open files allowed: about %s needed, %s allowed\n", grouped(needed).c_str(),
+                    grouped(descriptorLimit()).c_str());
+        return 1;
+    }
+
+    ListenerThread listeners(serverCount);
+    const std::vector<quint16> listeningPorts = listeners.startListening();
+    if (listeningPorts.empty())
+        return 1;
+
+    std::vector<FullQueueTarget> fullQueues;
+    std::vector<RefusingTarget> refusing;
+    std::vector<quint16> quietPorts;
+    for (int i = 0; i < kSilentPortCount && !isNamespaceMode(options.silent); ++i) {
+        if (options.silent == SilentKind::FullQueue) {
+            auto target = makeFullQueueTarget();
+            if (!target) {
+                std::perror("could not make a silent port");
+                return 1;
+            }
+            quietPorts.push_back(target->port);
+            fullQueues.push_back(std::move(*target));
+        } else {
+            auto target = makeRefusingTarget();
+            if (!target) {
+                std::perror("could not make a refusing port");
+                return 1;
+            }
+            quietPorts.push_back(target->port);
+            refusing.push_back(std::move(*target));
+        }
+    }
+
+    // The page is on the other tab: no periodic test runs beside the ones measured.
+    MainScreen::activeTab().set(MainScreen::kDiscoveryTab);
+    int banners = 0;
+    MainScreen::setSnackbarPresenter([&banners](const SnackbarNotice& notice) {
+        ++banners;
+        std::fprintf(stderr, "banner: %s / %s\n", notice.title.toLocal8Bit().constData(),
+                     notice.message.toLocal8Bit().constData());
+    });
+
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        std::printf("no temporary folder\n");
+        return 1;
+    }
+    const QString storePath = folder.filePath(u"store.ini"_s);
+    const EquipmentGroup group(u"1700000000000"_s, u"Geral"_s);
+    const auto plan = planDevices(options.devices, options.silent, listeningPorts, quietPorts);
+    {
+        // The saved list as a previous run of the program would have left it.
+        EquipmentStorageDatasource storage(std::make_shared<SettingsPreferenceStore>(storePath));
+        QCoro::waitFor(storage.saveGroups({group}));
+        if (!options.addOneByOne) {
+            QList<SavedEquipment> records;
+            records.reserve(options.devices);
+            for (int i = 0; i < options.devices; ++i)
+                records.append(deviceRecord(i, group.id(), plan[static_cast<std::size_t>(i)].ip,
+                                            plan[static_cast<std::size_t>(i)].port));
+            QCoro::waitFor(storage.saveEquipments(records));
+        }
+    }
+
+    std::printf("devices: %s (%s listening on %s servers on 127.0.0.1, on their own thread; %s %s)\n",
+                grouped(options.devices).c_str(), grouped(listeningCount).c_str(),
+                grouped(serverCount).c_str(), grouped(options.devices - listeningCount).c_str(),
+                describe(options.silent));
+    if (!quietPorts.empty())
+        std::printf("the non-listening half shares %d ports\n", static_cast<int>(quietPorts.size()));
+    std::printf("connection time-out: %lld ms; event dispatcher: %s\n",
+                static_cast<long long>(MyEquipmentsController::kConnectionTimeout.count()),
+                QAbstractEventDispatcher::instance()->metaObject()->className());
+    std::printf(
+        "VmHWM at start %s kB; with the proxy factory, the servers and the saved list ready %s kB\n\n",
+        kb(atStart.hwmKb).c_str(), kb(readMemory().hwmKb).c_str());
+    printLegend();
+
+    auto store = std::make_shared<SettingsPreferenceStore>(storePath);
+    MyEquipmentsController controller(store, std::make_shared<CancellingFileDialogs>(), canConnect);
+    Bench bench(controller, options.devices, listeners);
+    const int expectedOnline = listeningCount;
+    const int expectedOffline = options.devices - listeningCount;
+
+    printHeader();
+    if (options.addOneByOne) {
+        // An empty list loads without testing anything; then the devices come in one by one as
+        // the "add by hand" dialog would add them, one per turn of the event loop, each add
+        // saving the whole list and starting a test of its own.
+        controller.onInit();
+        QCoreApplication::processEvents();
+        std::vector<double> addMs;
+        addMs.reserve(static_cast<std::size_t>(options.devices));
+        QTimer adder;
+        adder.setInterval(0);
+        QObject::connect(&adder, &QTimer::timeout, &adder, [&] {
+            const auto i = addMs.size();
+            const auto& device = plan[i];
+            const auto started = Clock::now();
+            controller.addManualEquipment(u"Bancada "_s + QString::number(i + 1), group.id(), device.ip,
+                                          QString::number(device.port));
+            addMs.push_back(msBetween(started, Clock::now()));
+            if (addMs.size() == plan.size())
+                adder.stop();
+        });
+        const PassResult adding = bench.measure([&]() -> std::optional<QCoro::Task<>> {
+            adder.start();
+            return std::nullopt;
+        });
+        printRow("add", adding, expectedOnline, expectedOffline);
+        if (!addMs.empty()) {
+            double total = 0;
+            for (double ms : addMs)
+                total += ms;
+            std::printf(
+                "         the adds themselves: %.1f ms in all; one add took %.2f ms first, %.2f ms at the "
+                "median, %.2f ms last\n",
+                total, addMs.front(), bench::median(addMs), addMs.back());
+        }
+    } else {
+        // Loading ends with a pass of its own, which is not awaited by anybody: it is done when
+        // every device has its result.
+        const PassResult loading = bench.measure([&]() -> std::optional<QCoro::Task<>> {
+            controller.onInit();
+            return std::nullopt;
+        });
+        printRow("load", loading, expectedOnline, expectedOffline);
+    }
+    for (int pass = 1; pass <= options.passes; ++pass) {
+        const PassResult result =
+            bench.measure([&] { return std::optional(controller.checkAllConnections()); });
+        printRow(("pass " + std::to_string(pass)).c_str(), result, expectedOnline, expectedOffline);
+    }
+    controller.onClose();
+    if (banners > 0)
+        std::printf("\n%d banner(s) shown during the run (see above)\n", banners);
+    return 0;
+}

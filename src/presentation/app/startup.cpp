@@ -1,0 +1,36 @@
+#include "presentation/app/startup.h"
+
+#include "core/preference_store.h"
+#include "core/service_registry.h"
+#include "presentation/app/my_app.h"
+#include "presentation/app/window_preparation.h"
+#include "presentation/app/zira_resources.h"
+#include "presentation/controllers/theme_controller.h"
+
+#include <QApplication>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// The preference store is named after these: the registry key on Windows, the INI file's path
+// elsewhere. Changing either loses every user's saved devices.
+const QString kOrganisationName = u"Zira"_s;
+} // namespace
+
+int runApplication(int argc, char** argv, std::function<QWidget*(ServiceRegistry&)> homePage) {
+    QApplication app(argc, argv);
+    app.setOrganizationName(kOrganisationName);
+    app.setApplicationName(kWindowTitle);
+    initZiraResources();
+
+    // Declared before the root so that it outlives the window and every page built from it.
+    ServiceRegistry registry;
+    MyApp root(registry, app, [&registry, homePage = std::move(homePage)] { return homePage(registry); });
+
+    // Not awaited: it waits for the event loop, and by then the page below has been built.
+    prepareWindowWhenReady(root.window());
+    // Registering initialises it at once, which starts reading the stored theme.
+    registry.put(std::make_shared<ThemeController>(std::make_shared<SettingsPreferenceStore>()));
+    root.run();
+    return app.exec();
+}

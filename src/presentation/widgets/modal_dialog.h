@@ -1,0 +1,45 @@
+#pragma once
+
+#include "presentation/theme/page_palette.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QVBoxLayout;
+class QHBoxLayout;
+
+// A modal dialog drawn inside the window: a dimmed barrier over the whole page that swallows
+// every click, and on it a rounded card in the surface colour. A click on the barrier, outside
+// the card, closes the dialog and does nothing else; so does Escape. Living inside the window
+// keeps it on the page's screen, in its theme, and in a grab of the window.
+class ModalDialog : public QWidget {
+public:
+    ModalDialog(QWidget* page, const PagePalette& palette, int contentWidth);
+    ~ModalDialog() override;
+
+    QVBoxLayout* contentLayout() const { return _content; }
+    QHBoxLayout* actionsLayout() const { return _actions; }
+    const PagePalette& pagePalette() const { return _palette; }
+    bool isOpen() const { return _open; }
+
+    void present();
+    void dismiss();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    // Clicks on the card stay on the card: they must not reach the barrier and close it.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void _place();
+
+    PagePalette _palette;
+    QPointer<QWidget> _window;
+    QWidget* _barrier = nullptr;
+    QVBoxLayout* _content = nullptr;
+    QHBoxLayout* _actions = nullptr;
+    bool _open = false;
+};

@@ -1,0 +1,95 @@
+#pragma once
+
+// The found-devices card over a real DeviceController, fed by a stand-in repository, for the
+// widget tests of the card, its model and its delegate.
+
+#include "domain/entities/model_catalogue.h"
+#include "presentation/controllers/device_controller.h"
+#include "presentation/widgets/device_table_card.h"
+#include "presentation/widgets/device_table_delegate.h"
+#include "presentation/widgets/device_table_model.h"
+#include "support/recording_paint_device.h"
+
+#include <QListView>
+#include <QPainter>
+#include <QTest>
+
+#include <memory>
+
+// Stands in for the network: the test pushes the devices, as replies would bring them.
+class FakeDeviceRepository : public DeviceRepository {
+public:
+    Stream<Device> onDeviceDiscovered() const override { return devices.stream(); }
+    QCoro::Task<> sendDiscoveryBroadcast() override { co_return; }
+
+    StreamController<Device> devices;
+};
+
+inline Device device(const QString& mac, const QString& ip, const QString& modelo = QStringLiteral("1")) {
+    return Device(DeviceFields{.host = QStringLiteral("h"), .mac = mac, .ip = ip, .modelo = modelo});
+}
+
+inline QString modelOf(const QString& category) {
+    for (const auto& entry : ModelCatalogue::categories()) {
+        if (entry.name == category)
+            return QString::number(entry.memberIds.front());
+    }
+    return {};
+}
+
+inline QStringList macsOf(const QList<Device>& devices) {
+    QStringList macs;
+    for (const auto& d : devices)
+        macs.append(d.mac());
+    return macs;
+}
+
+// A controller over the fake repository and the card over it, shown at the window's size.
+struct DeviceTableFixture {
+    DeviceTableFixture() {
+        controller->onInit();
+        card = std::make_unique<DeviceTableCard>(*controller);
+        card->resize(1000, 600);
+        card->show();
+    }
+
+    // Pushes devices as replies and waits until the card's model shows them.
+    void arrive(const QList<Device>& devices) {
+        int seen = 0;
+        auto counter = repository->onDeviceDiscovered().listen([&](const Device&) { ++seen; });
+        for (const auto& d : devices)
+            repository->devices.add(d);
+        QTRY_COMPARE(seen, devices.size());
+        settle();
+    }
+    void settle() { QTRY_VERIFY(!card->model()->hasPendingChanges()); }
+
+    QStringList shownMacs() const {
+        QStringList macs;
+        for (int row = 0; row < card->model()->rowCount(); ++row)
+            macs.append(card->model()->deviceAt(row).mac());
+        return macs;
+    }
+    QRect rowRect(int row) const { return card->listView()->visualRect(card->model()->index(row)); }
+    DeviceTableDelegate::RowGeometry geometry(int row) const {
+        return card->delegate()->rowGeometry(rowRect(row), card->model()->deviceAt(row),
+                                             card->model()->hasIpConflict(row));
+    }
+    QWidget* viewport() const { return card->listView()->viewport(); }
+
+    // What the delegate draws for one row.
+    PaintRecord paintRow(int row) const {
+        RecordingPaintDevice target(QSize(1000, 200));
+        QPainter painter(&target);
+        QStyleOptionViewItem option;
+        option.rect = QRect(QPoint(0, 0), rowRect(row).size());
+        card->delegate()->paint(&painter, option, card->model()->index(row));
+        painter.end();
+        return target.record();
+    }
+
+    std::shared_ptr<FakeDeviceRepository> repository = std::make_shared<FakeDeviceRepository>();
+    std::unique_ptr<DeviceController> controller =
+        std::make_unique<DeviceController>(std::make_shared<DiscoverDevices>(repository), repository);
+    std::unique_ptr<DeviceTableCard> card;
+};

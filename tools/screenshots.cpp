@@ -1,0 +1,177 @@
+// Renders the window offscreen into PNG files, in both themes, so that anyone can look at the
+// page without a display: the empty discovery tab, a table with both warnings, the filter menu
+// open, and the details dialog. The devices are the simulator's own, read as real replies.
+//
+//   screenshots [output folder]     (default: ./screenshots)
+
+#include "core/browser.h"
+#include "core/image_loader.h"
+#include "core/service_registry.h"
+#include "data/models/device_model.h"
+#include "presentation/app/zira_resources.h"
+#include "presentation/controllers/device_controller.h"
+#include "presentation/controllers/my_equipments_controller.h"
+#include "presentation/controllers/theme_controller.h"
+#include "presentation/pages/main_screen.h"
+#include "presentation/theme/app_theme.h"
+#include "presentation/widgets/filter_button.h"
+#include "presentation/widgets/modal_dialog.h"
+#include "simulated_device.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class SampleRepository : public DeviceRepository {
+public:
+    Stream<Device> onDeviceDiscovered() const override { return devices.stream(); }
+    QCoro::Task<> sendDiscoveryBroadcast() override { co_return; }
+    StreamController<Device> devices;
+};
+
+class NoBrowser : public Browser {
+public:
+    QCoro::Task<bool> canOpen(QUrl) override { co_return false; }
+    QCoro::Task<bool> open(QUrl) override { co_return false; }
+};
+
+// A drawn stand-in for a model picture: the screenshots never reach the picture server.
+class SamplePictures : public ImageLoader {
+public:
+    QCoro::Task<std::optional<QImage>> load(QUrl) override {
+        QImage image(320, 200, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor::fromRgba(0xFF334155));
+        painter.setPen(QPen(QColor::fromRgba(0xFF05954D), 4));
+        painter.drawRoundedRect(QRectF(40, 40, 240, 120), 14, 14);
+        for (int i = 0; i < 6; ++i)
+            painter.drawEllipse(QPointF(80 + i * 32, 100), 8, 8);
+        co_return image;
+    }
+};
+
+class NoDialogs : public FileDialogs {
+public:
+    QCoro::Task<std::optional<QString>> saveFileName(QString, FileTypeFilter) override {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<QString>> openFileName(FileTypeFilter) override { co_return std::nullopt; }
+};
+
+void settle() {
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+void save(const QImage& image, const QString& path) {
+    if (!image.save(path))
+        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+    else
+        std::printf("%s\n", qPrintable(path));
+}
+
+QList<Device> sampleDevices() {
+    GeneratedDevices request;
+    request.count = 14;
+    // Documentation addresses: names on a picture, never a destination.
+    request.addresses = expandAddresses(u"192.0.2.10-192.0.2.30");
+    request.zeroMacCount = 1;
+    request.factoryMacCount = 1;
+    request.sharedIpCount = 3;
+    QList<Device> devices;
+    int index = 0;
+    for (SimulatedDevice device : generateDevices(request)) {
+        if (index == 5)
+            device.lines = 2; // one without versions
+        ++index;
+        devices.append(DeviceModel::fromPayload(QString::fromUtf8(device.reply(u"\r\n")), device.ip));
+    }
+    return devices;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    initZiraResources();
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"screenshots"_s;
+    QDir().mkpath(folder);
+
+    QTemporaryDir storeFolder;
+    auto store = std::make_shared<SettingsPreferenceStore>(storeFolder.filePath(u"store.ini"_s));
+    ServiceRegistry registry;
+    auto repository = std::make_shared<SampleRepository>();
+    registry.lazyPut<DeviceController>([&] {
+        return std::make_shared<DeviceController>(std::make_shared<DiscoverDevices>(repository), repository);
+    });
+    registry.lazyPut<MyEquipmentsController>([&] {
+        return std::make_shared<MyEquipmentsController>(
+            store, std::make_shared<NoDialogs>(),
+            [](QString, quint16, std::chrono::milliseconds) -> QCoro::Task<bool> { co_return false; });
+    });
+    auto theme = registry.put(std::make_shared<ThemeController>(store));
+
+    MainScreen page(registry,
+                    PageServices{std::make_shared<NoBrowser>(), std::make_shared<SamplePictures>()});
+    page.resize(1000, 600);
+    page.show();
+    auto devices = registry.find<DeviceController>();
+
+    for (const bool dark : {true, false}) {
+        if (theme->isDarkMode().value() != dark)
+            theme->isDarkMode().set(dark);
+        applyAppTheme(app, dark);
+        const QString suffix = dark ? u"dark"_s : u"light"_s;
+        devices->clearDevices();
+        settle();
+        save(page.grab().toImage(), folder + u"/discovery_empty_"_s + suffix + u".png"_s);
+
+        for (const auto& device : sampleDevices())
+            repository->devices.add(device);
+        settle();
+        save(page.grab().toImage(), folder + u"/discovery_table_"_s + suffix + u".png"_s);
+
+        // The menu is a window of its own: drawn onto the page where it would open.
+        devices->toggleCategory(u"PDUs"_s);
+        devices->toggleCategory(u"Sensores e Monitoramento"_s);
+        settle();
+        QImage withMenu = page.grab().toImage();
+        QMenu* menu = page._buildFilterMenu();
+        menu->ensurePolished();
+        menu->adjustSize();
+        const QImage menuImage = menu->grab().toImage();
+        {
+            QPainter painter(&withMenu);
+            const QPoint at = page.filterButton()->mapTo(&page, QPoint(0, 52));
+            painter.drawImage(QPoint(std::min(at.x(), withMenu.width() - menuImage.width()), at.y()),
+                              menuImage);
+        }
+        delete menu;
+        save(withMenu, folder + u"/discovery_filter_menu_"_s + suffix + u".png"_s);
+        devices->clearCategoryFilter();
+        settle();
+
+        page._showDeviceInfo(&page, devices->devices().at(1));
+        for (int i = 0; i < 20; ++i)
+            settle();
+        save(page.grab().toImage(), folder + u"/device_info_"_s + suffix + u".png"_s);
+        for (QWidget* child : page.window()->findChildren<QWidget*>()) {
+            if (auto* dialog = dynamic_cast<ModalDialog*>(child))
+                dialog->dismiss();
+        }
+        settle();
+    }
+    return 0;
+}
