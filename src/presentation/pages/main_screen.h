@@ -24,6 +24,8 @@ class QToolButton;
 class ScanButton;
 class ServiceRegistry;
 class SnackbarHost;
+class MyEquipmentsController;
+class SavedEquipment;
 class StatCard;
 class WarningBadge;
 class DeviceTableCard;
@@ -70,6 +72,16 @@ public:
 
     void _showDeviceInfo(QWidget* context, const Device& device);
     QCoro::Task<> _showAddDiscoveredModal(QPointer<QWidget> context, Device device);
+
+    // The dialogs of "Meus Dispositivos": groups, then saved devices. None waits for its dialog.
+    void _showAddGroupModal(QWidget* context, MyEquipmentsController& controller);
+    void _showEditGroupModal(QWidget* context, MyEquipmentsController& controller, QString groupId, QString groupName);
+    void _confirmDeleteGroup(QWidget* context, MyEquipmentsController& controller, QString groupId, QString groupName);
+    void _showExportGroupModal(QWidget* context, MyEquipmentsController& controller, QString groupId,
+                               QString groupName);
+    QCoro::Task<> _showManualAddDialog(QPointer<QWidget> context, MyEquipmentsController& controller);
+    void _showEditEquipmentModal(QWidget* context, MyEquipmentsController& controller, SavedEquipment device);
+    void _showMoveGroupModal(QWidget* context, MyEquipmentsController& controller, SavedEquipment device);
 
     // For tests and the screenshot tool.
     PageHeader* header() const { return _header; }
