@@ -9,26 +9,12 @@
 #include <QUdpSocket>
 
 #include "support/await.h"
+#include "support/fake_device_repository.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// Stands in for the network: devices are pushed by the test, sends are counted or refused.
-class FakeRepository : public DeviceRepository {
-public:
-    Stream<Device> onDeviceDiscovered() const override { return devices.stream(); }
-    QCoro::Task<> sendDiscoveryBroadcast() override {
-        ++sends;
-        if (failure)
-            throw SocketError(*failure);
-        co_return;
-    }
-
-    StreamController<Device> devices;
-    int sends = 0;
-    std::optional<QString> failure;
-};
 
 Device device(const QString& mac, const QString& ip, const QString& modelo = u"1"_s,
               const QString& host = u"h"_s) {
@@ -45,7 +31,7 @@ QString modelOf(const QString& category) {
 
 struct Fixture {
     Fixture() {
-        repository = std::make_shared<FakeRepository>();
+        repository = std::make_shared<FakeDeviceRepository>();
         controller =
             std::make_unique<DeviceController>(std::make_shared<DiscoverDevices>(repository), repository);
         controller->onInit();
@@ -65,7 +51,7 @@ struct Fixture {
         return result;
     }
 
-    std::shared_ptr<FakeRepository> repository;
+    std::shared_ptr<FakeDeviceRepository> repository;
     std::unique_ptr<DeviceController> controller;
 };
 

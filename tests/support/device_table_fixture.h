@@ -12,18 +12,12 @@
 
 #include <QListView>
 #include <QPainter>
+#include "support/fake_device_repository.h"
+
 #include <QTest>
 
 #include <memory>
 
-// Stands in for the network: the test pushes the devices, as replies would bring them.
-class FakeDeviceRepository : public DeviceRepository {
-public:
-    Stream<Device> onDeviceDiscovered() const override { return devices.stream(); }
-    QCoro::Task<> sendDiscoveryBroadcast() override { co_return; }
-
-    StreamController<Device> devices;
-};
 
 inline Device device(const QString& mac, const QString& ip, const QString& modelo = QStringLiteral("1")) {
     return Device(DeviceFields{.host = QStringLiteral("h"), .mac = mac, .ip = ip, .modelo = modelo});

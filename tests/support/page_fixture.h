@@ -10,18 +10,8 @@
 #include "presentation/pages/main_screen.h"
 #include "presentation/widgets/snackbar_host.h"
 #include "support/controller_fixture.h"
+#include "support/fake_device_repository.h"
 
-// Stands in for the network on the discovery side: devices are pushed by the test.
-class FakeDeviceRepository : public DeviceRepository {
-public:
-    Stream<Device> onDeviceDiscovered() const override { return devices.stream(); }
-    QCoro::Task<> sendDiscoveryBroadcast() override {
-        ++sends;
-        co_return;
-    }
-    StreamController<Device> devices;
-    int sends = 0;
-};
 
 // Records what the page would have opened; opens nothing.
 class RecordingBrowser : public Browser {

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/shared_udp_socket.h"
+#include "domain/repositories/device_repository.h"
+
+#include <optional>
+
+// Stands in for the network on the discovery side: the test pushes devices as replies would
+// bring them; scans are counted, or refused with a socket error of the test's choosing.
+class FakeDeviceRepository : public DeviceRepository {
+public:
+    Stream<Device> onDeviceDiscovered() const override { return devices.stream(); }
+    QCoro::Task<> sendDiscoveryBroadcast() override {
+        ++sends;
+        if (failure)
+            throw SocketError(*failure);
+        co_return;
+    }
+
+    StreamController<Device> devices;
+    int sends = 0;
+    std::optional<QString> failure;
+};
