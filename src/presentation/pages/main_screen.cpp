@@ -4,10 +4,12 @@
 #include "core/coalesced_call.h"
 #include "core/service_registry.h"
 #include "presentation/controllers/device_controller.h"
+#include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/controllers/theme_controller.h"
 #include "presentation/widgets/device_table_card.h"
 #include "presentation/widgets/filter_button.h"
 #include "presentation/widgets/material_icons.h"
+#include "presentation/widgets/my_equipments_view.h"
 #include "presentation/widgets/page_header.h"
 #include "presentation/widgets/scan_button.h"
 #include "presentation/widgets/snackbar_host.h"
@@ -104,7 +106,6 @@ MainScreen::MainScreen(ServiceRegistry& registry, PageServices services, QWidget
 
     _body = new QStackedWidget(this);
     _body->addWidget(_buildDiscoveryTab());
-    _body->addWidget(_buildMyEquipmentsView());
     layout->addWidget(_body, 1);
 
     _snackbars = new SnackbarHost(this);
@@ -116,6 +117,10 @@ MainScreen::MainScreen(ServiceRegistry& registry, PageServices services, QWidget
     auto& subscriptions = _watches->subscriptions;
     const auto showTab = [this](const int& tab) {
         _header->setActiveTab(tab);
+        // The saved-devices side is built on its first visit: until then its controller does
+        // not exist and the stored devices are not read.
+        if (tab != kDiscoveryTab && !_myDevicesTab)
+            _body->addWidget(_myDevicesTab = _buildMyEquipmentsView());
         _body->setCurrentIndex(tab == kDiscoveryTab ? 0 : 1);
     };
     subscriptions.push_back(activeTab().observe(showTab));
@@ -234,8 +239,35 @@ QWidget* MainScreen::_buildDeviceTableCard() {
 }
 
 QWidget* MainScreen::_buildMyEquipmentsView() {
-    // Filled by the saved-devices view; an empty body until then.
-    return new QWidget(this);
+    auto& controller = *_registry.find<MyEquipmentsController>();
+    MyEquipmentsActions actions;
+    actions.openWebPage = [this](QWidget* context, QString url) {
+        _openWebPage(QPointer<QWidget>(context), url);
+    };
+    actions.addGroup = [this, &controller] { _showAddGroupModal(this, controller); };
+    actions.manualAdd = [this, &controller] { _showManualAddDialog(QPointer<QWidget>(this), controller); };
+    actions.editGroup = [this, &controller](QString id, QString name) {
+        _showEditGroupModal(this, controller, id, name);
+    };
+    actions.deleteGroup = [this, &controller](QString id, QString name) {
+        _confirmDeleteGroup(this, controller, id, name);
+    };
+    actions.exportGroup = [this, &controller](QString id, QString name) {
+        _showExportGroupModal(this, controller, id, name);
+    };
+    actions.editEquipment = [this, &controller](SavedEquipment device) {
+        _showEditEquipmentModal(this, controller, device);
+    };
+    actions.moveEquipment = [this, &controller](SavedEquipment device) {
+        _showMoveGroupModal(this, controller, device);
+    };
+
+    auto* tab = new QWidget(this);
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(kBodyMargin, kBodyMargin, kBodyMargin, kBodyMargin);
+    _myDevicesView = new MyEquipmentsView(controller, _palette, std::move(actions), tab);
+    layout->addWidget(_myDevicesView);
+    return tab;
 }
 
 void MainScreen::_refreshControlBar() {
@@ -289,6 +321,8 @@ void MainScreen::_applyPalette() {
     _ipConflictBadge->setColors(_palette.surface, _palette.text);
     _filterButton->setPagePalette(_palette);
     _tableCard->setPagePalette(_palette);
+    if (_myDevicesView)
+        _myDevicesView->setPagePalette(_palette);
     _clearButton->setIcon(materialIcon(u"delete_outline", _palette.subtext, kClearIcon));
     QPalette clearColors = _clearButton->palette();
     clearColors.setColor(QPalette::ButtonText, _palette.subtext);

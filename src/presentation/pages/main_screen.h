@@ -29,6 +29,7 @@ class SavedEquipment;
 class StatCard;
 class WarningBadge;
 class DeviceTableCard;
+class MyEquipmentsView;
 
 // One notice for the banner: a title, a message, and the red error style or the green one.
 struct SnackbarNotice {
@@ -75,8 +76,10 @@ public:
 
     // The dialogs of "Meus Dispositivos": groups, then saved devices. None waits for its dialog.
     void _showAddGroupModal(QWidget* context, MyEquipmentsController& controller);
-    void _showEditGroupModal(QWidget* context, MyEquipmentsController& controller, QString groupId, QString groupName);
-    void _confirmDeleteGroup(QWidget* context, MyEquipmentsController& controller, QString groupId, QString groupName);
+    void _showEditGroupModal(QWidget* context, MyEquipmentsController& controller, QString groupId,
+                             QString groupName);
+    void _confirmDeleteGroup(QWidget* context, MyEquipmentsController& controller, QString groupId,
+                             QString groupName);
     void _showExportGroupModal(QWidget* context, MyEquipmentsController& controller, QString groupId,
                                QString groupName);
     QCoro::Task<> _showManualAddDialog(QPointer<QWidget> context, MyEquipmentsController& controller);
@@ -93,6 +96,8 @@ public:
     DeviceTableCard* deviceTable() const { return _tableCard; }
     QToolButton* clearTableButton() const { return _clearButton; }
     SnackbarHost* snackbarHost() const { return _snackbars; }
+    // Null until the "Meus Dispositivos" tab is first shown.
+    MyEquipmentsView* myDevicesView() const { return _myDevicesView; }
     QMenu* _buildFilterMenu();
     const PagePalette& pagePalette() const { return _palette; }
 
@@ -125,6 +130,8 @@ private:
     DeviceTableCard* _tableCard = nullptr;
     QToolButton* _clearButton = nullptr;
     SnackbarHost* _snackbars = nullptr;
+    QWidget* _myDevicesTab = nullptr;
+    MyEquipmentsView* _myDevicesView = nullptr;
     struct Watches;
     std::unique_ptr<Watches> _watches;
 };

@@ -1,0 +1,70 @@
+// The dialogs of "Meus Dispositivos": the groups' (new, rename, delete, export) and the saved
+// devices' (add by hand, edit, move). Each opens and returns; the dialog does the rest.
+
+#include "presentation/controllers/my_equipments_controller.h"
+#include "presentation/pages/main_screen.h"
+#include "presentation/widgets/equipment_dialogs.h"
+#include "presentation/widgets/export_group_dialog.h"
+#include "presentation/widgets/group_dialogs.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kNoticeTitle = u"Atenção"_s;
+const QString kNothingToExport = u"Este grupo não possui dispositivos para exportar."_s;
+} // namespace
+
+void MainScreen::_showAddGroupModal(QWidget* context, MyEquipmentsController& controller) {
+    (new GroupNameDialog(context ? context : this, _palette, controller))->present();
+}
+
+void MainScreen::_showEditGroupModal(QWidget* context, MyEquipmentsController& controller, QString groupId,
+                                     QString groupName) {
+    (new GroupNameDialog(context ? context : this, _palette, controller, std::move(groupId), groupName))
+        ->present();
+}
+
+void MainScreen::_confirmDeleteGroup(QWidget* context, MyEquipmentsController& controller, QString groupId,
+                                     QString groupName) {
+    (new DeleteGroupDialog(context ? context : this, _palette, controller, std::move(groupId), groupName))
+        ->present();
+}
+
+void MainScreen::_showExportGroupModal(QWidget* context, MyEquipmentsController& controller, QString groupId,
+                                       QString groupName) {
+    // Exactly the group's id: the file is read back by id, so a device whose stored group differs
+    // only by white space would land in no group on import.
+    QList<SavedEquipment> devices;
+    for (const auto& equipment : controller.equipments().items()) {
+        if (equipment.groupId() == groupId)
+            devices.append(equipment);
+    }
+    if (devices.isEmpty()) {
+        showCompactSnackbar(kNoticeTitle, kNothingToExport, true);
+        return;
+    }
+    (new ExportGroupDialog(context ? context : this, _palette, controller, std::move(groupId), groupName,
+                           std::move(devices)))
+        ->present();
+}
+
+QCoro::Task<> MainScreen::_showManualAddDialog(QPointer<QWidget> context,
+                                               MyEquipmentsController& controller) {
+    QPointer<MainScreen> self(this);
+    // The group is made before the dialog shows, so the drop-down always has something to offer;
+    // it stays if the user cancels.
+    const QString selected = co_await controller.ensureGroupForNewEquipment();
+    if (!self || !context || !context->isVisible())
+        co_return;
+    (new ManualAddDialog(context, _palette, controller, selected))->present();
+}
+
+void MainScreen::_showEditEquipmentModal(QWidget* context, MyEquipmentsController& controller,
+                                         SavedEquipment device) {
+    (new EditEquipmentDialog(context ? context : this, _palette, controller, std::move(device)))->present();
+}
+
+void MainScreen::_showMoveGroupModal(QWidget* context, MyEquipmentsController& controller,
+                                     SavedEquipment device) {
+    (new MoveGroupDialog(context ? context : this, _palette, controller, std::move(device)))->present();
+}

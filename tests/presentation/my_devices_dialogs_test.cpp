@@ -1,0 +1,425 @@
+#include "presentation/widgets/dialog_parts.h"
+#include "presentation/widgets/equipment_dialogs.h"
+#include "presentation/widgets/export_group_dialog.h"
+#include "presentation/widgets/group_dialogs.h"
+#include "support/my_devices_dialogs_support.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+using namespace my_devices;
+
+class MyDevicesDialogsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void addGroup_refusedName_staysOpenWithText_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("takenNotice");
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("spaces") << u"   "_s << false;
+        QTest::newRow("taken, other case") << u"gERAL"_s << true;
+        QTest::newRow("taken, padded") << u"  Geral "_s << true;
+    }
+
+    void addGroup_refusedName_staysOpenWithText() {
+        QFETCH(QString, typed);
+        QFETCH(bool, takenNotice);
+        PageFixture f;
+        auto& c = loaded(f);
+        f.page->_showAddGroupModal(f.page.get(), c);
+        auto* dialog = findOpen<GroupNameDialog>(f.page.get());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->titleLabel()->text(), u"Novo Grupo"_s);
+        QVERIFY(dialog->nameField()->text().isEmpty());
+        dialog->nameField()->setText(typed);
+        dialog->confirmButton()->click();
+        QCoreApplication::processEvents();
+        QVERIFY(dialog->isOpen());
+        QCOMPARE(dialog->nameField()->text(), typed);
+        QCOMPARE(groupNames(c), QStringList{u"Geral"_s});
+        QCOMPARE(f.banners.size(), takenNotice ? 1 : 0);
+        if (takenNotice)
+            QVERIFY(f.banners[0].isError);
+    }
+
+    void addGroup_newName_createsItTrimmedAndCloses() {
+        PageFixture f;
+        auto& c = loaded(f);
+        f.page->_showAddGroupModal(f.page.get(), c);
+        auto* dialog = findOpen<GroupNameDialog>(f.page.get());
+        dialog->nameField()->setText(u"  Rack 2 "_s);
+        dialog->confirmButton()->click();
+        QTRY_VERIFY(!dialog->isOpen());
+        QCOMPARE(groupNames(c), (QStringList{u"Geral"_s, u"Rack 2"_s}));
+        QVERIFY(f.banners.isEmpty());
+    }
+
+    void renameGroup_newName_closesOnlyWhenAccepted_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("own name in capitals") << u"GERAL"_s << true << QStringList{u"GERAL"_s, u"Sala"_s};
+        QTest::newRow("own name unchanged") << u"Geral"_s << true << QStringList{u"Geral"_s, u"Sala"_s};
+        QTest::newRow("other group's name") << u"sala"_s << false << QStringList{u"Geral"_s, u"Sala"_s};
+        QTest::newRow("empty") << u" "_s << false << QStringList{u"Geral"_s, u"Sala"_s};
+    }
+
+    void renameGroup_newName_closesOnlyWhenAccepted() {
+        QFETCH(QString, typed);
+        QFETCH(bool, closes);
+        QFETCH(QStringList, names);
+        PageFixture f;
+        auto& c = loaded(f);
+        QVERIFY(awaitValue(c.addGroup(u"Sala"_s)));
+        const EquipmentGroup geral = c.groups().at(0);
+        f.page->_showEditGroupModal(f.page.get(), c, geral.id(), geral.name());
+        auto* dialog = findOpen<GroupNameDialog>(f.page.get());
+        QCOMPARE(dialog->titleLabel()->text(), u"Editar Nome do Grupo"_s);
+        QCOMPARE(dialog->nameField()->text(), u"Geral"_s);
+        dialog->nameField()->setText(typed);
+        dialog->confirmButton()->click();
+        QCoreApplication::processEvents();
+        QTRY_COMPARE(dialog->isOpen(), !closes);
+        QCOMPARE(groupNames(c), names);
+        QCOMPARE(c.groups().at(0).id(), geral.id());
+    }
+
+    void deleteGroup_confirmed_removesGroupAndItsDevicesSilently() {
+        PageFixture f;
+        auto& c = loaded(f);
+        QVERIFY(awaitValue(c.addGroup(u"Sala"_s)));
+        const QString geral = c.groups().at(0).id();
+        const QString sala = c.groups().at(1).id();
+        addDevice(c, u"a"_s, geral);
+        addDevice(c, u"b"_s, sala);
+        addDevice(c, u"c"_s, geral);
+        f.page->_confirmDeleteGroup(f.page.get(), c, geral, u"Geral"_s);
+        auto* dialog = findOpen<DeleteGroupDialog>(f.page.get());
+        QCOMPARE(dialog->titleLabel()->text(), u"Excluir \"Geral\"?"_s);
+        dialog->deleteButton()->click();
+        QTRY_VERIFY(!dialog->isOpen());
+        QCOMPARE(groupNames(c), QStringList{u"Sala"_s});
+        QCOMPARE(deviceNames(c), QStringList{u"b"_s});
+        QVERIFY(!f.saved.stored(EquipmentStorageDatasource::kEquipmentsKey).contains(u"\"a\""_s));
+        QVERIFY(f.banners.isEmpty());
+    }
+
+    void exportGroup_noDeviceWithExactlyThatId_showsNoticeAndNoDialog() {
+        PageFixture f;
+        auto& c = loaded(f);
+        const QString geral = c.groups().at(0).id();
+        // Shown in the group's card, but its stored group is not the group's id.
+        c.equipments().append(SavedEquipment(SavedEquipmentFields{.id = u"1"_s,
+                                                                  .customName = u"solto"_s,
+                                                                  .ip = u"10.0.0.1"_s,
+                                                                  .groupId = u" "_s + geral + u" "_s}));
+        f.page->_showExportGroupModal(f.page.get(), c, geral, u"Geral"_s);
+        QVERIFY(!findOpen<ExportGroupDialog>(f.page.get()));
+        QCOMPARE(f.banners.size(), 1);
+        QCOMPARE(f.banners[0].title, u"Atenção"_s);
+        QCOMPARE(f.banners[0].message, u"Este grupo não possui dispositivos para exportar."_s);
+        QVERIFY(f.banners[0].isError);
+    }
+
+    void exportGroup_selectionControls_followTheRulesAndWriteTheChosen() {
+        PageFixture f;
+        auto& c = loaded(f);
+        QVERIFY(awaitValue(c.addGroup(u"Sala"_s)));
+        const QString geral = c.groups().at(0).id();
+        const QString a = addDevice(c, u"a"_s, geral, u"10.0.0.1"_s).id();
+        addDevice(c, u"outro"_s, c.groups().at(1).id());
+        const QString b = addDevice(c, u"b"_s, geral, u"10.0.0.2"_s).id();
+
+        f.page->_showExportGroupModal(f.page.get(), c, geral, u"Geral"_s);
+        auto* dialog = findOpen<ExportGroupDialog>(f.page.get());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->selection(), (QList<QString>{a, b}));
+        QCOMPARE(boxStates(dialog), (QStringList{u"x"_s, u"x"_s}));
+
+        dialog->clearAllButton()->click();
+        QCOMPARE(boxStates(dialog), (QStringList{u"-"_s, u"-"_s}));
+        dialog->exportButton()->click();
+        QCoreApplication::processEvents();
+        QVERIFY(dialog->isOpen());
+        QCOMPARE(f.banners.size(), 1);
+        QCOMPARE(f.banners[0].message, u"Selecione pelo menos um dispositivo."_s);
+        QVERIFY(f.banners[0].isError);
+        QVERIFY(f.saved.dialogs->suggestedNames.isEmpty());
+
+        dialog->checkBoxes().at(1)->click();
+        QCOMPARE(dialog->selection(), QList<QString>{b});
+        dialog->selectAllButton()->click();
+        QCOMPARE(dialog->selection(), (QList<QString>{a, b}));
+        // Clearing and ticking again moves the id to the end.
+        dialog->checkBoxes().at(0)->click();
+        dialog->checkBoxes().at(0)->click();
+        QCOMPARE(dialog->selection(), (QList<QString>{b, a}));
+        QCOMPARE(boxStates(dialog), (QStringList{u"x"_s, u"x"_s}));
+        dialog->checkBoxes().at(1)->click();
+        QCOMPARE(dialog->selection(), QList<QString>{a});
+
+        QTemporaryDir target;
+        const QString path = target.filePath(u"geral.json"_s);
+        f.saved.dialogs->answers.push_back(path);
+        dialog->exportButton()->click();
+        QTRY_VERIFY(QFile::exists(path));
+        QVERIFY(!dialog->isOpen());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonArray written =
+            QJsonDocument::fromJson(file.readAll()).object().value(u"equipments"_s).toArray();
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(written.at(0).toObject().value(u"customName"_s).toString(), u"a"_s);
+        QTRY_COMPARE(f.banners.size(), 2);
+        QVERIFY(!f.banners[1].isError);
+    }
+
+    void manualAdd_emptyNameAndPort_storesAddressAsNameAndPort80() {
+        PageFixture f;
+        auto& c = loaded(f);
+        awaitTask(f.page->_showManualAddDialog(QPointer<QWidget>(f.page.get()), c));
+        auto* dialog = findOpen<ManualAddDialog>(f.page.get());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->portField()->text(), u"80"_s);
+        QCOMPARE(dialog->groupField()->currentText(), u"Geral"_s);
+        dialog->nameField()->setText(u"   "_s);
+        dialog->addressField()->setText(u"  http://cam.local/x  "_s);
+        dialog->portField()->setText(u" "_s);
+        dialog->saveButton()->click();
+        QTRY_VERIFY(!dialog->isOpen());
+        QCOMPARE(c.equipments().size(), 1);
+        const SavedEquipment saved = c.equipments().at(0);
+        QCOMPARE(saved.customName(), u"http://cam.local/x"_s);
+        QCOMPARE(saved.ip(), u"http://cam.local/x"_s);
+        QCOMPARE(saved.porta(), u"80"_s);
+        QCOMPARE(saved.groupId(), std::optional<QString>(c.groups().at(0).id()));
+        QVERIFY(f.banners.isEmpty());
+    }
+
+    void manualAdd_addressOfSpaces_showsErrorAndAddsNothing() {
+        PageFixture f;
+        auto& c = loaded(f);
+        awaitTask(f.page->_showManualAddDialog(QPointer<QWidget>(f.page.get()), c));
+        auto* dialog = findOpen<ManualAddDialog>(f.page.get());
+        dialog->nameField()->setText(u"PDU"_s);
+        dialog->addressField()->setText(u"   "_s);
+        dialog->saveButton()->click();
+        QCoreApplication::processEvents();
+        QVERIFY(dialog->isOpen());
+        QCOMPARE(dialog->nameField()->text(), u"PDU"_s);
+        QVERIFY(c.equipments().isEmpty());
+        QCOMPARE(f.banners.size(), 1);
+        QCOMPARE(f.banners[0].title, u"Erro"_s);
+        QCOMPARE(f.banners[0].message, u"Informe o Endereço IP ou URL"_s);
+        QVERIFY(f.banners[0].isError);
+    }
+
+    void manualAdd_withoutGroup_createsGeralThatOutlivesCancel() {
+        PageFixture f;
+        auto& c = loaded(f);
+        awaitTask(c.deleteGroup(c.groups().at(0).id()));
+        QVERIFY(c.groups().isEmpty());
+        awaitTask(f.page->_showManualAddDialog(QPointer<QWidget>(f.page.get()), c));
+        auto* dialog = findOpen<ManualAddDialog>(f.page.get());
+        QVERIFY(dialog);
+        QCOMPARE(groupNames(c), QStringList{u"Geral"_s});
+        QCOMPARE(dialog->groupField()->currentText(), u"Geral"_s);
+        dialog->cancelButton()->click();
+        QVERIFY(!dialog->isOpen());
+        QCOMPARE(groupNames(c), QStringList{u"Geral"_s});
+        QVERIFY(f.saved.stored(EquipmentStorageDatasource::kGroupsKey).contains(u"Geral"_s));
+    }
+
+    void groupPicker_groupsChangeWhileOpen_keepsHeldIdAndFallsBackToFirst() {
+        PageFixture f;
+        auto& c = loaded(f);
+        QVERIFY(awaitValue(c.addGroup(u"Sala"_s)));
+        const QString geral = c.groups().at(0).id();
+        awaitTask(f.page->_showManualAddDialog(QPointer<QWidget>(f.page.get()), c));
+        auto* dialog = findOpen<ManualAddDialog>(f.page.get());
+        GroupPicker* picker = dialog->groupField();
+        QCOMPARE(picker->count(), 2);
+
+        // The held group is renamed: still shown, by its new name.
+        awaitValue(c.editGroupName(geral, u"Principal"_s));
+        QCOMPARE(picker->currentText(), u"Principal"_s);
+        // The held group goes: the first one is shown, but nothing was chosen.
+        const EquipmentGroup principal = c.groups().at(0);
+        c.groups().removeAt(0);
+        QCOMPARE(picker->currentText(), u"Sala"_s);
+        QCOMPARE(picker->heldId(), geral);
+        // It comes back: shown again, though it is now last.
+        c.groups().append(principal);
+        QCOMPARE(picker->currentText(), u"Principal"_s);
+        c.groups().clear();
+        QCOMPARE(picker->currentIndex(), -1);
+    }
+
+    void editEquipment_newFields_keepsTheRestAndStartsACheck() {
+        PageFixture f;
+        auto& c = loaded(f);
+        const SavedEquipment before = addDevice(c, u"PDU 1"_s, c.groups().at(0).id(), u"10.0.0.7"_s);
+        QTRY_VERIFY(!f.saved.network.attempts.isEmpty());
+        c.equipments().replace(0, c.equipments().at(0).copyWith({.isOnline = true}));
+        const qsizetype attemptsBefore = f.saved.network.attempts.size();
+        // The record the edit stores, before the new check gives its own verdict.
+        std::optional<SavedEquipment> edited;
+        const Subscription watch = c.equipments().observe([&](const ListChange&) {
+            if (!edited)
+                edited = c.equipments().at(0);
+        });
+
+        f.page->_showEditEquipmentModal(f.page.get(), c, c.equipments().at(0));
+        auto* dialog = findOpen<EditEquipmentDialog>(f.page.get());
+        QCOMPARE(dialog->titleLabel()->text(), u"Editar \"PDU 1\""_s);
+        QCOMPARE(dialog->addressField()->text(), u"10.0.0.7"_s);
+        dialog->nameField()->setText(QString());
+        dialog->addressField()->setText(u" 10.0.0.8 "_s);
+        dialog->portField()->setText(u"  "_s);
+        dialog->saveButton()->click();
+        QTRY_VERIFY(!dialog->isOpen());
+
+        QVERIFY(edited);
+        QCOMPARE(edited->customName(), u"10.0.0.8"_s);
+        QCOMPARE(edited->ip(), u"10.0.0.8"_s);
+        QCOMPARE(edited->porta(), u"80"_s);
+        QCOMPARE(edited->id(), before.id());
+        QCOMPARE(edited->groupId(), before.groupId());
+        QCOMPARE(edited->createdAt(), before.createdAt());
+        QVERIFY(edited->isOnline());
+        QTRY_COMPARE(f.saved.network.attempts.size(), attemptsBefore + 1);
+        QCOMPARE(f.saved.network.attempts.last(), u"10.0.0.8:80"_s);
+        QVERIFY(f.saved.stored(EquipmentStorageDatasource::kEquipmentsKey).contains(u"10.0.0.8"_s));
+        QCOMPARE(f.banners.size(), 1);
+        QCOMPARE(f.banners[0].title, u"Atualizado"_s);
+        QCOMPARE(f.banners[0].message, u"Informações do dispositivo salvas!"_s);
+        QVERIFY(!f.banners[0].isError);
+    }
+
+    void editEquipment_emptyAddress_changesNothingAndSaysNothing() {
+        PageFixture f;
+        auto& c = loaded(f);
+        addDevice(c, u"PDU 1"_s, c.groups().at(0).id());
+        const QString stored = f.saved.stored(EquipmentStorageDatasource::kEquipmentsKey);
+        f.page->_showEditEquipmentModal(f.page.get(), c, c.equipments().at(0));
+        auto* dialog = findOpen<EditEquipmentDialog>(f.page.get());
+        dialog->nameField()->setText(u"Outro"_s);
+        dialog->addressField()->setText(u"  "_s);
+        dialog->saveButton()->click();
+        QCoreApplication::processEvents();
+        QVERIFY(dialog->isOpen());
+        QCOMPARE(c.equipments().at(0).customName(), u"PDU 1"_s);
+        QCOMPARE(f.saved.stored(EquipmentStorageDatasource::kEquipmentsKey), stored);
+        QVERIFY(f.banners.isEmpty());
+    }
+
+    void moveGroup_destination_movesAndSaysSoEvenForItsOwnGroup_data() {
+        QTest::addColumn<bool>("toOther");
+        QTest::newRow("own group") << false;
+        QTest::newRow("other group") << true;
+    }
+
+    void moveGroup_destination_movesAndSaysSoEvenForItsOwnGroup() {
+        QFETCH(bool, toOther);
+        PageFixture f;
+        auto& c = loaded(f);
+        QVERIFY(awaitValue(c.addGroup(u"Sala"_s)));
+        const SavedEquipment device = addDevice(c, u"PDU 1"_s, c.groups().at(0).id());
+        f.page->_showMoveGroupModal(f.page.get(), c, device);
+        auto* dialog = findOpen<MoveGroupDialog>(f.page.get());
+        QCOMPARE(dialog->titleLabel()->text(), u"Mover \"PDU 1\""_s);
+        QCOMPARE(dialog->groupField()->currentText(), u"Geral"_s);
+        if (toOther) {
+            dialog->groupField()->setCurrentIndex(1);
+            emit dialog->groupField()->activated(1);
+        }
+        dialog->moveButton()->click();
+        QTRY_VERIFY(!dialog->isOpen());
+        QCOMPARE(c.equipments().at(0).groupId(), std::optional<QString>(c.groups().at(toOther ? 1 : 0).id()));
+        QCOMPARE(f.banners.size(), 1);
+        QCOMPARE(f.banners[0].title, u"Atualizado"_s);
+        QCOMPARE(f.banners[0].message, u"Dispositivo movido com sucesso!"_s);
+        QVERIFY(!f.banners[0].isError);
+    }
+
+    void cancel_anyDialogAfterTyping_changesNothing_data() {
+        QTest::addColumn<QString>("dialog");
+        for (const char* name : {"add group", "rename", "delete", "export", "manual add", "edit", "move"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    void cancel_anyDialogAfterTyping_changesNothing() {
+        QFETCH(QString, dialog);
+        PageFixture f;
+        auto& c = loaded(f);
+        const EquipmentGroup geral = c.groups().at(0);
+        const SavedEquipment device = addDevice(c, u"PDU 1"_s, geral.id());
+        QVERIFY(awaitValue(c.addGroup(u"Sala"_s)));
+        const QString groups = f.saved.stored(EquipmentStorageDatasource::kGroupsKey);
+        const QString equipments = f.saved.stored(EquipmentStorageDatasource::kEquipmentsKey);
+        QWidget* page = f.page.get();
+
+        if (dialog == u"add group"_s)
+            f.page->_showAddGroupModal(page, c);
+        else if (dialog == u"rename"_s)
+            f.page->_showEditGroupModal(page, c, geral.id(), geral.name());
+        else if (dialog == u"delete"_s)
+            f.page->_confirmDeleteGroup(page, c, geral.id(), geral.name());
+        else if (dialog == u"export"_s)
+            f.page->_showExportGroupModal(page, c, geral.id(), geral.name());
+        else if (dialog == u"manual add"_s)
+            awaitTask(f.page->_showManualAddDialog(QPointer<QWidget>(page), c));
+        else if (dialog == u"edit"_s)
+            f.page->_showEditEquipmentModal(page, c, device);
+        else
+            f.page->_showMoveGroupModal(page, c, device);
+
+        auto* open = findOpen<ModalDialog>(page);
+        QVERIFY(open);
+        for (QLineEdit* field : open->findChildren<QLineEdit*>())
+            field->setText(u"Sala"_s);
+        for (GroupPicker* picker : open->findChildren<GroupPicker*>()) {
+            picker->setCurrentIndex(1);
+            emit picker->activated(1);
+        }
+        QPushButton* cancel = nullptr;
+        for (QPushButton* button : open->findChildren<QPushButton*>()) {
+            if (button->text() == u"Cancelar"_s)
+                cancel = button;
+        }
+        QVERIFY(cancel);
+        cancel->click();
+        QCoreApplication::processEvents();
+        QVERIFY(!open->isOpen());
+        QCOMPARE(f.saved.stored(EquipmentStorageDatasource::kGroupsKey), groups);
+        QCOMPARE(f.saved.stored(EquipmentStorageDatasource::kEquipmentsKey), equipments);
+        QCOMPARE(groupNames(c), (QStringList{u"Geral"_s, u"Sala"_s}));
+        QCOMPARE(deviceNames(c), QStringList{u"PDU 1"_s});
+        QVERIFY(f.saved.dialogs->suggestedNames.isEmpty());
+        QVERIFY(f.banners.isEmpty());
+    }
+
+    void titles_longName_areCutWithAnEllipsis() {
+        PageFixture f;
+        auto& c = loaded(f);
+        const QString longName = QString(200, u'W');
+        const SavedEquipment device = addDevice(c, longName, c.groups().at(0).id());
+        f.page->_showEditEquipmentModal(f.page.get(), c, device);
+        auto* dialog = findOpen<EditEquipmentDialog>(f.page.get());
+        QVERIFY(dialog->titleLabel()->text().endsWith(u'…'));
+        QVERIFY(dialog->titleLabel()->text().size() < longName.size());
+        QCOMPARE(dialog->titleLabel()->textFormat(), Qt::PlainText);
+        QVERIFY(dialog->width() < f.page->width());
+    }
+};
+
+QTEST_MAIN(MyDevicesDialogsTest)
+#include "my_devices_dialogs_test.moc"

@@ -1,0 +1,423 @@
+#include "presentation/app/zira_resources.h"
+#include "presentation/widgets/my_equipments_view.h"
+#include "presentation/widgets/saved_group_card.h"
+#include "presentation/widgets/stat_card.h"
+#include "support/controller_fixture.h"
+#include "support/recording_paint_device.h"
+
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QColor kOnlineGreen = QColor::fromRgba(0xFF05954D);
+const QColor kOfflineGrey = QColor::fromRgba(0xFF9E9E9E);
+
+SavedEquipment saved(const QString& id, std::optional<QString> groupId, const QString& ip = u"10.0.0.1"_s,
+                     bool online = false, const QString& porta = u"80"_s) {
+    return SavedEquipment(SavedEquipmentFields{.id = id,
+                                               .customName = u"PDU "_s + id,
+                                               .ip = ip,
+                                               .porta = porta,
+                                               .groupId = std::move(groupId),
+                                               .isOnline = online});
+}
+
+// What the view asked the page for, one line per request.
+struct RecordedActions {
+    QStringList calls;
+    QList<QWidget*> contexts;
+
+    MyEquipmentsActions actions() {
+        return {
+            .openWebPage =
+                [this](QWidget* context, QString url) {
+                    contexts.append(context);
+                    calls.append(u"open "_s + url);
+                },
+            .addGroup = [this] { calls.append(u"addGroup"_s); },
+            .manualAdd = [this] { calls.append(u"manualAdd"_s); },
+            .editGroup = [this](QString id,
+                                QString name) { calls.append(u"editGroup "_s + id + u'/' + name); },
+            .deleteGroup = [this](QString id,
+                                  QString name) { calls.append(u"deleteGroup "_s + id + u'/' + name); },
+            .exportGroup = [this](QString id,
+                                  QString name) { calls.append(u"exportGroup "_s + id + u'/' + name); },
+            .editEquipment = [this](SavedEquipment d) { calls.append(u"editEquipment "_s + d.id()); },
+            .moveEquipment = [this](SavedEquipment d) { calls.append(u"moveEquipment "_s + d.id()); },
+        };
+    }
+};
+
+// A controller over a temporary store with the recording probe, and the view over it, on screen.
+struct ViewFixture {
+    explicit ViewFixture(QSize size = QSize(900, 600)) {
+        initZiraResources();
+        saved.start();
+        view =
+            std::make_unique<MyEquipmentsView>(controller(), PagePalette::forTheme(true), recorded.actions());
+        view->resize(size);
+        view->show();
+        QCoreApplication::processEvents();
+    }
+    MyEquipmentsController& controller() { return *saved.controller; }
+    // Puts the lists in place as a load would, and lets the view catch up.
+    void show(QList<EquipmentGroup> groups, QList<SavedEquipment> devices) {
+        controller().groups().reset(std::move(groups));
+        controller().equipments().reset(std::move(devices));
+        QCoreApplication::processEvents();
+    }
+    SavedGroupCard* card(const QString& id) const { return view->card(id); }
+    QStringList shownIds(const QString& group) const {
+        QStringList ids;
+        if (auto* c = card(group))
+            for (const auto& d : c->devices())
+                ids.append(d.id());
+        return ids;
+    }
+    long long paintedRows() const {
+        long long total = 0;
+        for (auto* c : view->cards())
+            total += c->paintedRows();
+        return total;
+    }
+
+    ControllerFixture saved;
+    RecordedActions recorded;
+    std::unique_ptr<MyEquipmentsView> view;
+};
+
+PaintRecord paintCard(SavedGroupCard* card) {
+    RecordingPaintDevice target(card->size());
+    card->render(&target);
+    return target.record();
+}
+
+QAction* entry(QMenu* menu, const QString& value) {
+    for (QAction* action : menu->actions())
+        if (action->data().toString() == value)
+            return action;
+    return nullptr;
+}
+
+} // namespace
+
+class MyEquipmentsViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void listArea_noGroupsButDevices_showsEmptyStateAndCountsDevices() {
+        ViewFixture f;
+        f.show({}, {saved(u"1"_s, u"g"_s, u"10.0.0.1"_s, true), saved(u"2"_s, u"g"_s),
+                    saved(u"3"_s, std::nullopt)});
+        QVERIFY(f.view->isShowingEmptyState());
+        QVERIFY(f.view->cards().empty());
+        QCOMPARE(f.view->onlineText(), u"1"_s);
+        QCOMPARE(f.view->offlineText(), u"2"_s);
+
+        // The first group replaces the empty state; the devices that match it appear.
+        f.controller().groups().append(EquipmentGroup(u"g"_s, u"Rack"_s));
+        QCoreApplication::processEvents();
+        QVERIFY(!f.view->isShowingEmptyState());
+        QCOMPARE(f.shownIds(u"g"_s), (QStringList{u"1"_s, u"2"_s}));
+    }
+
+    void membership_data() {
+        QTest::addColumn<std::optional<QString>>("groupId");
+        QTest::addColumn<QString>("shownIn"); // empty: in no card
+        QTest::newRow("same id") << std::optional<QString>(u"g1"_s) << u"g1"_s;
+        QTest::newRow("spaces around") << std::optional<QString>(u"  g1 "_s) << u"g1"_s;
+        QTest::newRow("tab and newline") << std::optional<QString>(u"\tg2\n"_s) << u" g2"_s;
+        QTest::newRow("space inside") << std::optional<QString>(u"g 1"_s) << QString();
+        QTest::newRow("other case") << std::optional<QString>(u"G1"_s) << QString();
+        QTest::newRow("unknown group") << std::optional<QString>(u"g9"_s) << QString();
+        QTest::newRow("no group") << std::optional<QString>() << QString();
+        QTest::newRow("blank") << std::optional<QString>(u"  "_s) << QString();
+    }
+
+    void membership() {
+        QFETCH(std::optional<QString>, groupId);
+        QFETCH(QString, shownIn);
+        ViewFixture f;
+        // The second group's own id carries a blank: both sides are trimmed.
+        f.show({EquipmentGroup(u"g1"_s, u"Um"_s), EquipmentGroup(u" g2"_s, u"Dois"_s)},
+               {saved(u"a"_s, groupId, u"10.0.0.1"_s, true)});
+        for (const QString& group : {u"g1"_s, u" g2"_s})
+            QCOMPARE(f.shownIds(group), group == shownIn ? QStringList{u"a"_s} : QStringList{});
+        // Shown or not, the device is counted.
+        QCOMPARE(f.view->onlineText(), u"1"_s);
+        QCOMPARE(f.view->offlineText(), u"0"_s);
+    }
+
+    void membership_deviceMovedByReplace_leavesOneCardForTheOther() {
+        ViewFixture f;
+        f.show({EquipmentGroup(u"g1"_s, u"Um"_s), EquipmentGroup(u"g2"_s, u"Dois"_s)},
+               {saved(u"a"_s, u"g1"_s), saved(u"b"_s, u"g1"_s)});
+        awaitTask(f.controller().updateEquipmentGroup(u"a"_s, u"g2 "_s));
+        QCoreApplication::processEvents();
+        QCOMPARE(f.shownIds(u"g1"_s), QStringList{u"b"_s});
+        QCOMPARE(f.shownIds(u"g2"_s), QStringList{u"a"_s});
+        QCOMPARE(f.card(u"g1"_s)->countLine(), u"1 dispositivo(s)"_s);
+        QCOMPARE(f.card(u"g2"_s)->countLine(), u"1 dispositivo(s)"_s);
+
+        // A rename reaches the header without touching the rows.
+        f.controller().groups().replace(1, EquipmentGroup(u"g2"_s, u"Outro"_s));
+        QCoreApplication::processEvents();
+        QCOMPARE(f.card(u"g2"_s)->groupName(), u"Outro"_s);
+    }
+
+    void groupCard_emptyGroup_showsZeroCountAndNote() {
+        ViewFixture f;
+        f.show({EquipmentGroup(u"g"_s, u"<b>Vazio</b>"_s)}, {});
+        SavedGroupCard* card = f.card(u"g"_s);
+        QCOMPARE(card->countLine(), u"0 dispositivo(s)"_s);
+        const PaintRecord painted = paintCard(card);
+        QVERIFY2(painted.text(u"Nenhum dispositivo neste grupo."_s), qPrintable(painted.describe()));
+        // A name from the store is drawn as it is, tags and all.
+        QVERIFY2(painted.text(u"<b>Vazio</b>"_s), qPrintable(painted.describe()));
+    }
+
+    void deviceRow_paint_addressLineJoinsIpAndPortUnchanged() {
+        ViewFixture f;
+        f.show({EquipmentGroup(u"g"_s, u"Rack"_s)},
+               {saved(u"1"_s, u"g"_s, u"192.168.0.10"_s, false, u"80"_s),
+                saved(u"2"_s, u"g"_s, u" 10.0.0.2"_s, false, u"08080 "_s)});
+        const PaintRecord painted = paintCard(f.card(u"g"_s));
+        QVERIFY2(painted.text(u"192.168.0.10 · Porta 80"_s), qPrintable(painted.describe()));
+        QVERIFY2(painted.text(u" 10.0.0.2 · Porta 08080 "_s), qPrintable(painted.describe()));
+        QVERIFY(painted.text(u"PDU 1"_s));
+    }
+
+    void header_clicks_collapseThenExpandAndSurviveUpdates() {
+        ViewFixture f;
+        f.show({EquipmentGroup(u"g"_s, u"Rack"_s)}, {saved(u"1"_s, u"g"_s), saved(u"2"_s, u"g"_s)});
+        // Not in the map: open.
+        QVERIFY(!f.controller().expandedGroups().contains(u"g"_s));
+        SavedGroupCard* card = f.card(u"g"_s);
+        QVERIFY(card->isExpanded());
+        const int openHeight = card->height();
+
+        QTest::mouseClick(card, Qt::LeftButton, {}, card->headerRect().center());
+        QCOMPARE(f.controller().expandedGroups().value(u"g"_s, true), false);
+        QTRY_VERIFY(!card->isExpanded());
+        QVERIFY(card->height() < openHeight);
+        QVERIFY(card->rowRect(0).isNull());
+        QCOMPARE(card->countLine(), u"2 dispositivo(s)"_s);
+
+        // A pass of results and a new device leave it closed.
+        f.saved.network.online.insert(u"10.0.0.1:80"_s, true);
+        awaitTask(f.controller().checkAllConnections());
+        f.controller().equipments().append(saved(u"3"_s, u"g"_s));
+        QCoreApplication::processEvents();
+        card = f.view->card(u"g"_s);
+        QVERIFY(!card->isExpanded());
+        QCOMPARE(card->countLine(), u"3 dispositivo(s)"_s);
+
+        QTest::mouseClick(card, Qt::LeftButton, {}, card->headerRect().center());
+        QTRY_VERIFY(card->isExpanded());
+        QCOMPARE(f.controller().expandedGroups().value(u"g"_s), true);
+        QVERIFY(!card->rowRect(2).isNull());
+    }
+
+    void reachability_resultArrives_dotTooltipAndCountersFollow() {
+        ViewFixture f;
+        f.show({EquipmentGroup(u"g"_s, u"Rack"_s)},
+               {saved(u"1"_s, u"g"_s, u"10.0.0.1"_s), saved(u"2"_s, u"g"_s, u"10.0.0.2"_s)});
+        // The card itself is kept: a status change repaints a row, it builds nothing.
+        const QPointer<SavedGroupCard> card = f.card(u"g"_s);
+        const QPoint dot = card->statusDotRect(0).center();
+        QCOMPARE(card->toolTipAt(dot), u"Offline"_s);
+        QCOMPARE(f.view->offlineText(), u"2"_s);
+
+        f.saved.network.online.insert(u"10.0.0.1:80"_s, true);
+        awaitTask(f.controller().checkAllConnections());
+        QCoreApplication::processEvents();
+        QVERIFY(card);
+        QCOMPARE(card->toolTipAt(dot), u"Online"_s);
+        QCOMPARE(card->toolTipAt(card->statusDotRect(1).center()), u"Offline"_s);
+        QCOMPARE(f.view->onlineText(), u"1"_s);
+        QCOMPARE(f.view->offlineText(), u"1"_s);
+        QCOMPARE(card->grab().toImage().pixelColor(dot * card->devicePixelRatio()), kOnlineGreen);
+        QCOMPARE(
+            card->grab().toImage().pixelColor(card->statusDotRect(1).center() * card->devicePixelRatio()),
+            kOfflineGrey);
+
+        f.saved.network.online.clear();
+        awaitTask(f.controller().checkAllConnections());
+        QCoreApplication::processEvents();
+        QCOMPARE(card->toolTipAt(dot), u"Offline"_s);
+        QCOMPARE(f.view->onlineText(), u"0"_s);
+        QCOMPARE(f.view->offlineText(), u"2"_s);
+    }
+
+    void deviceMenu_entries_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QStringList>("remaining");
+        QTest::newRow("edit") << u"edit"_s << QStringList{u"editEquipment 2"_s}
+                              << QStringList{u"1"_s, u"2"_s};
+        QTest::newRow("move") << u"move"_s << QStringList{u"moveEquipment 2"_s}
+                              << QStringList{u"1"_s, u"2"_s};
+        QTest::newRow("delete") << u"delete"_s << QStringList{} << QStringList{u"1"_s};
+    }
+
+    void deviceMenu_entries() {
+        QFETCH(QString, value);
+        QFETCH(QStringList, calls);
+        QFETCH(QStringList, remaining);
+        ViewFixture f;
+        f.show({EquipmentGroup(u"g"_s, u"Rack"_s)}, {saved(u"1"_s, u"g"_s), saved(u"2"_s, u"g"_s)});
+        QMenu* menu = f.view->openDeviceMenu(u"g"_s, 1);
+        QVERIFY(menu);
+        QStringList labels;
+        for (QAction* action : menu->actions())
+            labels.append(action->text());
+        QCOMPARE(labels, (QStringList{u"Editar"_s, u"Mover para"_s, u"Remover"_s}));
+        entry(menu, value)->trigger();
+        // Removing takes effect before anything else runs, with no dialog and no banner.
+        QStringList ids;
+        for (const auto& d : f.controller().equipments().items())
+            ids.append(d.id());
+        QCOMPARE(ids, remaining);
+        QCOMPARE(f.recorded.calls, calls);
+        QVERIFY(f.saved.banners.isEmpty());
+        QCoreApplication::processEvents();
+        QCOMPARE(f.shownIds(u"g"_s), remaining);
+    }
+
+    void groupMenu_entries_callTheActionWithIdAndName() {
+        ViewFixture f;
+        f.show({EquipmentGroup(u"g"_s, u"Rack A"_s)}, {});
+        QStringList labels;
+        for (const QString& value : {u"edit"_s, u"export"_s, u"delete"_s}) {
+            QMenu* menu = f.card(u"g"_s)->openGroupMenu();
+            if (value == u"edit"_s)
+                for (QAction* action : menu->actions())
+                    labels.append(action->text());
+            entry(menu, value)->trigger();
+        }
+        QCOMPARE(labels, (QStringList{u"Editar Nome"_s, u"Exportar Grupo"_s, u"Excluir Grupo"_s}));
+        QCOMPARE(f.recorded.calls, (QStringList{u"editGroup g/Rack A"_s, u"exportGroup g/Rack A"_s,
+                                                u"deleteGroup g/Rack A"_s}));
+    }
+
+    void row_click_opensWebPageButMenuDotsDoNot() {
+        ViewFixture f;
+        f.show({EquipmentGroup(u"g"_s, u"Rack"_s)}, {saved(u"1"_s, u"g"_s, u"10.0.0.7"_s, false, u"8080"_s)});
+        SavedGroupCard* card = f.card(u"g"_s);
+        QTest::mouseClick(card, Qt::LeftButton, {}, card->rowRect(0).center());
+        QCOMPARE(f.recorded.calls, QStringList{u"open http://10.0.0.7:8080"_s});
+        QCOMPARE(f.recorded.contexts, QList<QWidget*>{card});
+
+        QTest::mouseClick(card, Qt::LeftButton, {}, card->rowMenuButtonRect(0).center());
+        QCOMPARE(f.recorded.calls.size(), 1);
+        QTRY_VERIFY(card->openMenu());
+        card->openMenu()->close();
+    }
+
+    void toolbar_buttons_startTheirOperations() {
+        ViewFixture f;
+        f.show({EquipmentGroup(u"g"_s, u"Rack"_s)}, {saved(u"1"_s, u"g"_s, u"10.0.0.3"_s)});
+        f.saved.network.attempts.clear();
+        f.view->testButton()->click();
+        QTRY_COMPARE(f.saved.network.attempts, QStringList{u"10.0.0.3:80"_s});
+        f.view->exportButton()->click();
+        f.view->importButton()->click();
+        QTRY_COMPARE(f.saved.dialogs->filters.size(), 2); // both asked for a file; both cancelled
+        f.view->newGroupButton()->click();
+        f.view->addDeviceButton()->click();
+        QCOMPARE(f.recorded.calls, (QStringList{u"addGroup"_s, u"manualAdd"_s}));
+        QCOMPARE(f.view->testButton()->toolTip(), u"Testar Conexões"_s);
+        QCOMPARE(f.view->onlineCard()->label(), u"Dispositivos Online"_s);
+        QCOMPARE(f.view->offlineCard()->label(), u"Dispositivos Offline"_s);
+    }
+
+    void burst_thousandResultsInOneTurn_oneUpdateNoRebuild() {
+        ViewFixture f;
+        QList<EquipmentGroup> groups;
+        QList<SavedEquipment> devices;
+        for (int g = 0; g < 20; ++g)
+            groups.append(EquipmentGroup(u"g"_s + QString::number(g), u"Grupo "_s + QString::number(g)));
+        for (int i = 0; i < 1000; ++i)
+            devices.append(saved(QString::number(i), u"g"_s + QString::number(i % 20)));
+        f.show(groups, devices);
+        QTest::qWait(50); // the first paint of the cards
+        const int updates = f.view->updateCount();
+        const int rebuilds = f.view->rebuildCount();
+        const long long painted = f.paintedRows();
+
+        auto& list = f.controller().equipments();
+        for (qsizetype i = 0; i < list.size(); ++i)
+            list.replace(i, list.at(i).copyWith({.isOnline = i % 2 == 0}));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(f.view->updateCount(), updates + 1);
+        QCOMPARE(f.view->rebuildCount(), rebuilds);
+        QCOMPARE(f.view->onlineText(), u"500"_s);
+        QCOMPARE(f.view->offlineText(), u"500"_s);
+        // The rows on screen are drawn again, and only they: not one row per result.
+        QTRY_VERIFY(f.paintedRows() > painted);
+        QTest::qWait(50);
+        const long long onScreen =
+            f.view->scrollArea()->viewport()->height() / f.card(u"g0"_s)->rowRect(0).height() + 2;
+        QVERIFY2(f.paintedRows() - painted <= onScreen,
+                 qPrintable(QString::number(f.paintedRows() - painted)));
+    }
+
+    void burst_realPass_updatesPerTurnNotPerResult() {
+        ViewFixture f;
+        QList<EquipmentGroup> groups;
+        QList<SavedEquipment> devices;
+        for (int g = 0; g < 20; ++g)
+            groups.append(EquipmentGroup(u"g"_s + QString::number(g), u"Grupo "_s + QString::number(g)));
+        for (int i = 0; i < 1000; ++i) {
+            const QString ip = u"10.0."_s + QString::number(i / 250) + u'.' + QString::number(i % 250);
+            devices.append(saved(QString::number(i), u"g"_s + QString::number(i % 20), ip));
+            if (i % 3 == 0)
+                f.saved.network.online.insert(ip + u":80"_s, true);
+        }
+        f.show(groups, devices);
+        const int updates = f.view->updateCount();
+        const int rebuilds = f.view->rebuildCount();
+        awaitTask(f.controller().checkAllConnections());
+        QCoreApplication::processEvents();
+        QCOMPARE(f.view->onlineText(), u"334"_s);
+        QCOMPARE(f.view->rebuildCount(), rebuilds);
+        QVERIFY2(f.view->updateCount() - updates < 100,
+                 qPrintable(QString::number(f.view->updateCount() - updates)));
+    }
+
+    void scrollPosition_survivesResultsAndNewGroups() {
+        ViewFixture f(QSize(900, 400));
+        QList<EquipmentGroup> groups;
+        QList<SavedEquipment> devices;
+        for (int g = 0; g < 20; ++g)
+            groups.append(EquipmentGroup(u"g"_s + QString::number(g), u"Grupo "_s + QString::number(g)));
+        for (int i = 0; i < 200; ++i)
+            devices.append(saved(QString::number(i), u"g"_s + QString::number(i % 20),
+                                 u"10.0.1."_s + QString::number(i)));
+        f.show(groups, devices);
+        QScrollBar* bar = f.view->scrollArea()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 2000);
+        bar->setValue(1500);
+
+        f.saved.network.online.insert(u"10.0.1.5:80"_s, true);
+        awaitTask(f.controller().checkAllConnections());
+        f.controller().groups().append(EquipmentGroup(u"novo"_s, u"Novo"_s));
+        f.controller().equipments().removeAt(199);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(f.view->cards().size(), std::size_t(21));
+        QCOMPARE(bar->value(), 1500);
+    }
+};
+
+QTEST_MAIN(MyEquipmentsViewTest)
+#include "my_equipments_view_test.moc"
