@@ -1,6 +1,7 @@
 // Renders the window offscreen into PNG files, in both themes, so that anyone can look at the
 // page without a display: the empty discovery tab, a table with both warnings, the filter menu
-// open, and the details dialog. The devices are the simulator's own, read as real replies.
+// open, the details dialog; the saved devices by group, expanded and folded, online and offline,
+// and each of their dialogs. The found devices are the simulator's own, read as real replies.
 //
 //   screenshots [output folder]     (default: ./screenshots)
 
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -119,7 +121,10 @@ int main(int argc, char* argv[]) {
     registry.lazyPut<MyEquipmentsController>([&] {
         return std::make_shared<MyEquipmentsController>(
             store, std::make_shared<NoDialogs>(),
-            [](QString, quint16, std::chrono::milliseconds) -> QCoro::Task<bool> { co_return false; });
+            // Even ports answer, odd ones do not: both states on one picture, without a network.
+            [](QString, quint16 port, std::chrono::milliseconds) -> QCoro::Task<bool> {
+                co_return port % 2 == 0;
+            });
     });
     auto theme = registry.put(std::make_shared<ThemeController>(store));
 
@@ -171,6 +176,59 @@ int main(int argc, char* argv[]) {
             if (auto* dialog = dynamic_cast<ModalDialog*>(child))
                 dialog->dismiss();
         }
+        settle();
+
+        // "Meus Dispositivos": a few groups, devices online and offline, one card folded.
+        MainScreen::activeTab().set(MainScreen::kMyDevicesTab);
+        settle();
+        auto saved = registry.find<MyEquipmentsController>();
+        if (saved->equipments().isEmpty()) {
+            saved->addGroup(u"Loja Centro"_s);
+            saved->addGroup(u"Instalação Norte"_s);
+            const QStringList names = {u"PDU Rack 1"_s, u"Inversor Telhado"_s, u"Sensor Câmara Fria"_s,
+                                       u"Fonte 48V"_s,  u"Patch Panel PoE"_s,  u"Controlador Solar"_s};
+            for (int i = 0; i < names.size(); ++i) {
+                const QString group = saved->groups().at(i % saved->groups().size()).id();
+                saved->addManualEquipment(names[i], group, u"192.0.2.%1"_s.arg(40 + i),
+                                          QString::number(80 + i));
+            }
+            for (int i = 0; i < 20; ++i)
+                settle();
+        }
+        for (const auto& group : saved->groups().items())
+            saved->expandedGroups().insert(group.id(), true);
+        settle();
+        save(page.grab().toImage(), folder + u"/my_devices_"_s + suffix + u".png"_s);
+        saved->expandedGroups().insert(saved->groups().at(1).id(), false);
+        settle();
+        save(page.grab().toImage(), folder + u"/my_devices_collapsed_"_s + suffix + u".png"_s);
+
+        const auto dialogShot = [&](const QString& name, const std::function<void()>& open) {
+            open();
+            for (int i = 0; i < 5; ++i)
+                settle();
+            save(page.grab().toImage(), folder + u'/' + name + u'_' + suffix + u".png"_s);
+            for (QWidget* child : page.window()->findChildren<QWidget*>()) {
+                if (auto* dialog = dynamic_cast<ModalDialog*>(child))
+                    dialog->dismiss();
+            }
+            settle();
+        };
+        const EquipmentGroup first = saved->groups().at(0);
+        dialogShot(u"dialog_new_group"_s, [&] { page._showAddGroupModal(&page, *saved); });
+        dialogShot(u"dialog_rename_group"_s,
+                   [&] { page._showEditGroupModal(&page, *saved, first.id(), first.name()); });
+        dialogShot(u"dialog_delete_group"_s,
+                   [&] { page._confirmDeleteGroup(&page, *saved, first.id(), first.name()); });
+        dialogShot(u"dialog_export_group"_s,
+                   [&] { page._showExportGroupModal(&page, *saved, first.id(), first.name()); });
+        dialogShot(u"dialog_manual_add"_s,
+                   [&] { page._showManualAddDialog(QPointer<QWidget>(&page), *saved); });
+        dialogShot(u"dialog_edit_device"_s,
+                   [&] { page._showEditEquipmentModal(&page, *saved, saved->equipments().at(0)); });
+        dialogShot(u"dialog_move_device"_s,
+                   [&] { page._showMoveGroupModal(&page, *saved, saved->equipments().at(0)); });
+        MainScreen::activeTab().set(MainScreen::kDiscoveryTab);
         settle();
     }
     return 0;
