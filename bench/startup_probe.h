@@ -6,7 +6,7 @@
 // process started by startup_bench, which reads what it prints.
 //
 // Times are measured from the moment the bench started the process: it passes that moment in
-// kSpawnVariable as CLOCK_MONOTONIC nanoseconds, read just before it spawns the probe. Started
+// kSpawnVariable as monotonic-clock nanoseconds, read just before it spawns the probe. Started
 // by hand, a probe falls back on the start time the kernel keeps in /proc/self/stat, which only
 // has a resolution of one clock tick (10 ms as a rule).
 
@@ -21,15 +21,16 @@
 #include <QWindow>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
 
 #include <sys/resource.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace startup_probe {
@@ -61,14 +62,12 @@ inline constexpr std::array<const char*, std::size_t(Step::Count)> kStepKeys = {
     "main_ms", "qt_up_ms",  "page_factory_ms", "page_built_ms",
     "show_ms", "expose_ms", "paint_ms",        "shown_ms"};
 
-inline long long nanosecondsOn(clockid_t clock) {
-    timespec now{};
-    ::clock_gettime(clock, &now);
-    return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
-}
-
+// Nanoseconds on the monotonic clock. libstdc++'s steady_clock reads CLOCK_MONOTONIC, which every
+// process on the machine shares, so the bench and the probe can compare their readings.
 inline long long monotonicNs() {
-    return nanosecondsOn(CLOCK_MONOTONIC);
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 struct Origin {
@@ -84,25 +83,27 @@ inline std::optional<Origin> processOrigin() {
         if (end != passed && *end == '\0' && value > 0)
             return Origin{value, "bench"};
     }
-    // Field 22 of /proc/self/stat is the start time in clock ticks since boot, on the clock that
-    // CLOCK_BOOTTIME reads. The command name (field 2) may hold spaces, so fields are counted from
-    // the closing parenthesis that ends it.
+    // Field 22 of /proc/self/stat is the start time in clock ticks since boot; /proc/uptime says
+    // how long ago boot was, on the same clock. The command name (field 2) may hold spaces, so
+    // fields are counted from the closing parenthesis that ends it.
     std::ifstream stat("/proc/self/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::ifstream uptimeFile("/proc/uptime");
+    double uptimeSeconds = -1;
+    uptimeFile >> uptimeSeconds;
+    const long long now = monotonicNs();
     const auto nameEnd = text.rfind(')');
-    if (nameEnd == std::string::npos)
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    if (nameEnd == std::string::npos || uptimeSeconds < 0 || ticksPerSecond <= 0)
         return std::nullopt;
     std::istringstream fields(text.substr(nameEnd + 1));
     std::string field;
     for (int index = 3; index <= 22 && fields >> field; ++index) {
         if (index != 22)
             continue;
-        const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
-        if (ticksPerSecond <= 0)
-            return std::nullopt;
-        const long long startBootNs = std::stoll(field) * (1'000'000'000LL / ticksPerSecond);
-        const long long bootToMonotonic = nanosecondsOn(CLOCK_BOOTTIME) - monotonicNs();
-        return Origin{startBootNs - bootToMonotonic, "/proc/self/stat (10 ms resolution)"};
+        const double startSeconds = double(std::stoll(field)) / double(ticksPerSecond);
+        const auto sinceStartNs = static_cast<long long>((uptimeSeconds - startSeconds) * 1e9);
+        return Origin{now - sinceStartNs, "/proc/self/stat and /proc/uptime (10 ms resolution)"};
     }
     return std::nullopt;
 }
