@@ -184,13 +184,13 @@ Options parseOptions(const QCommandLineParser& parser) {
         throw SimulatorUsageError(u"--listen-address wants an IPv4 address"_s);
     options.listenPort = parsePort(parser.value(u"listen-port"_s), u"listen-port"_s);
 
-    const QStringList specs = parser.values(u"device"_s);
-    for (const QString& spec : specs)
-        options.devices.append(parseDeviceSpec(spec, int(options.devices.size())));
+    const QStringList descriptions = parser.values(u"device"_s);
+    for (const QString& description : descriptions)
+        options.devices.append(parseDeviceDescription(description, int(options.devices.size())));
 
     GeneratedDevices generated;
     // With no device described at all, one plain device answers.
-    generated.count = specs.isEmpty() && !parser.isSet(u"devices"_s) ? 1 : 0;
+    generated.count = descriptions.isEmpty() && !parser.isSet(u"devices"_s) ? 1 : 0;
     if (parser.isSet(u"devices"_s))
         generated.count = parseNumber(parser, u"devices"_s, 0, 1'000'000);
     for (const QString& text : parser.values(u"address"_s))
@@ -235,7 +235,7 @@ int main(int argc, char* argv[]) {
          u"Port the requests are heard on; default %1, and 0 picks a free one."_s.arg(kDiscoveryPort),
          u"port"_s, QString::number(kDiscoveryPort)},
         {u"device"_s, u"One device: ip=,host=,mac=,model=,port=,fw=,hw=,lines= (2, 4, 5 or 6). Repeatable."_s,
-         u"spec"_s},
+         u"description"_s},
         {u"devices"_s, u"Generate N devices with distinct MACs, cycling through the catalogue models."_s,
          u"N"_s},
         {u"address"_s,

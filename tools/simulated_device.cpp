@@ -71,9 +71,9 @@ SimulatedDevice defaultDevice(int index, const QString& ip) {
     return device;
 }
 
-SimulatedDevice parseDeviceSpec(QStringView spec, int index) {
+SimulatedDevice parseDeviceDescription(QStringView description, int index) {
     SimulatedDevice device = defaultDevice(index, u"127.0.0.1"_s);
-    for (QStringView part : spec.split(u',', Qt::SkipEmptyParts)) {
+    for (QStringView part : description.split(u',', Qt::SkipEmptyParts)) {
         const qsizetype equals = part.indexOf(u'=');
         if (equals < 0)
             throw SimulatorUsageError(u"\"%1\" is not key=value"_s.arg(part));

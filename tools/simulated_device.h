@@ -43,7 +43,7 @@ SimulatedDevice defaultDevice(int index, const QString& ip);
 // Reads "key=value,key=value,..." with the keys ip, host, mac, model, port, fw, hw and lines;
 // keys left out keep the values of defaultDevice(index). Values are taken as written, empty ones
 // included, so that odd replies can be simulated. Throws SimulatorUsageError.
-SimulatedDevice parseDeviceSpec(QStringView spec, int index);
+SimulatedDevice parseDeviceDescription(QStringView description, int index);
 
 struct GeneratedDevices {
     int count = 0;
