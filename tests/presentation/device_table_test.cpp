@@ -32,7 +32,7 @@ private slots:
 
     void icons_everyTableIcon_isInTheIconFont() {
         for (auto icon : {TableIcon::Error, TableIcon::ShieldQuestion, TableIcon::MoreVertical,
-                          TableIcon::WifiSearch, TableIcon::Info, TableIcon::DomainAdd})
+                          TableIcon::WifiSearch, TableIcon::Info, TableIcon::DomainAdd, TableIcon::ShowSaved})
             QVERIFY2(hasMaterialIcon(tableIconName(icon)), qPrintable(tableIconName(icon)));
     }
 

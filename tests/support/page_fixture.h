@@ -58,7 +58,7 @@ struct PageFixture {
         });
         registry.lazyPut<MyEquipmentsController>([this] {
             return std::make_shared<MyEquipmentsController>(saved.openStore(), saved.dialogs,
-                                                            saved.network.probe());
+                                                            saved.network.probe(), saved.clock);
         });
         registry.put(std::make_shared<ThemeController>(saved.openStore()));
         page = std::make_unique<MainScreen>(registry, PageServices{browser, images});

@@ -5,6 +5,7 @@
 #include "core/service_registry.h"
 #include "presentation/controllers/device_controller.h"
 #include "presentation/controllers/my_equipments_controller.h"
+#include "presentation/controllers/saved_device_matcher.h"
 #include "presentation/controllers/theme_controller.h"
 #include "presentation/widgets/device_table_card.h"
 #include "presentation/widgets/filter_button.h"
@@ -63,8 +64,10 @@ constexpr int kClearIcon = 16;
 struct MainScreen::Watches {
     std::vector<Subscription> subscriptions;
     CoalescedCall controlBar;
-    explicit Watches(std::function<void()> refresh)
-        : controlBar(std::move(refresh)) {}
+    CoalescedCall savedDevices;
+    Watches(std::function<void()> refresh, std::function<void()> followSaved)
+        : controlBar(std::move(refresh))
+        , savedDevices(std::move(followSaved)) {}
 };
 
 Observable<int>& MainScreen::activeTab() {
@@ -97,7 +100,7 @@ MainScreen::MainScreen(ServiceRegistry& registry, PageServices services, QWidget
     , _browser(std::move(services.browser))
     , _images(std::move(services.images))
     , _palette(PagePalette::forTheme(_isDarkMode()))
-    , _watches(std::make_unique<Watches>([this] { _refreshControlBar(); })) {
+    , _watches(std::make_unique<Watches>([this] { _refreshControlBar(); }, [this] { _followSavedDevices(); })) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -127,8 +130,11 @@ MainScreen::MainScreen(ServiceRegistry& registry, PageServices services, QWidget
     showTab(activeTab().value());
 
     DeviceController& devices = _deviceController();
-    subscriptions.push_back(
-        devices.devices().observe([this](const ListChange&) { _watches->controlBar.request(); }));
+    subscriptions.push_back(devices.devices().observe([this](const ListChange&) {
+        _watches->controlBar.request();
+        if (!_savedMatcher)
+            _watches->savedDevices.request();
+    }));
     subscriptions.push_back(devices.selectedCategories().observe(
         [this](const QList<QString>&) { _watches->controlBar.request(); }));
     subscriptions.push_back(
@@ -235,7 +241,25 @@ QWidget* MainScreen::_buildDeviceTableCard() {
     QObject::connect(_tableCard, &DeviceTableCard::addDeviceRequested, this, [this](const Device& device) {
         _showAddDiscoveredModal(QPointer<QWidget>(_tableCard), device);
     });
+    QObject::connect(_tableCard, &DeviceTableCard::showSavedDeviceRequested, this,
+                     [this](const QString& id) { _showSavedDevice(id); });
     return _tableCard;
+}
+
+void MainScreen::_followSavedDevices() {
+    // The first found device is what makes the saved list worth reading: from then on every row
+    // can say whether it is saved, and saved devices learn where a scan found them.
+    if (_savedMatcher || _deviceController().devices().isEmpty())
+        return;
+    _savedMatcher = std::make_shared<SavedDeviceMatcher>(_registry.find<DeviceController>(),
+                                                         _registry.find<MyEquipmentsController>());
+    _tableCard->setSavedDeviceMatcher(_savedMatcher);
+}
+
+void MainScreen::_showSavedDevice(const QString& equipmentId) {
+    activeTab().set(kMyDevicesTab); // builds the view on a first visit
+    if (_myDevicesView)
+        _myDevicesView->revealEquipment(equipmentId);
 }
 
 QWidget* MainScreen::_buildMyEquipmentsView() {
