@@ -9,7 +9,7 @@ QString tableIconName(TableIcon icon) {
     case TableIcon::Error:
         return u"error"_s;
     case TableIcon::ShieldQuestion:
-        return u"gpp_maybe"_s;
+        return u"shield_question"_s;
     case TableIcon::MoreVertical:
         return u"more_vert"_s;
     case TableIcon::WifiSearch:

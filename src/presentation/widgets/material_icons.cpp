@@ -2,10 +2,10 @@
 
 #include "presentation/app/zira_resources.h"
 
+#include <QFontMetrics>
 #include <QHash>
 #include <QIconEngine>
 #include <QPainter>
-#include <QTextLayout>
 
 #include <algorithm>
 
@@ -15,27 +15,6 @@ namespace {
 
 // How much of the colour a disabled icon keeps.
 constexpr float kDisabledOpacity = 0.38f;
-
-// A name the font knows shapes into one glyph, its ligature. Any other comes out as blank
-// letters, as "missing" boxes for what is not a lower-case letter, or, worse, as several
-// icons: "light mode" is the icons "light" and "mode" side by side.
-bool shapesToOneGlyph(const QString& name) {
-    // A single letter is one glyph too, a blank one.
-    if (name.size() < 2)
-        return false;
-    QTextLayout layout(name, materialIconFont(24));
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
-    qsizetype glyphs = 0;
-    for (const QGlyphRun& run : layout.glyphRuns()) {
-        const QList<quint32> indexes = run.glyphIndexes();
-        glyphs += std::count_if(indexes.cbegin(), indexes.cend(), [](quint32 index) { return index != 0; });
-        if (indexes.contains(0u))
-            return false; // a character the font lacks altogether
-    }
-    return glyphs == 1;
-}
 
 class MaterialIconEngine : public QIconEngine {
 public:
@@ -93,23 +72,31 @@ QFont materialIconFont(int pixelSize) {
     return font;
 }
 
-bool hasMaterialIcon(QStringView ligatureName) {
-    if (ligatureName.isEmpty())
-        return false;
-    // Shaping is the costly part of drawing text, and the page draws the same few names over
-    // and over: each name is shaped once.
-    static QHash<QString, bool> known;
-    const QString name = ligatureName.toString();
-    const auto found = known.constFind(name);
+QString materialIconText(QStringView name) {
+    if (name.isEmpty())
+        return {};
+    // The page draws the same few names over and over: each is looked up once.
+    static QHash<QString, QString> known;
+    const QString key = name.toString();
+    const auto found = known.constFind(key);
     if (found != known.cend())
         return *found;
-    const bool result = shapesToOneGlyph(name);
-    known.insert(name, result);
-    return result;
+    QString text;
+    const char32_t codepoint = materialIconCodepoint(name);
+    // A name in the map whose glyph is missing would draw the font's empty box.
+    if (codepoint != 0 && !materialIconFamily().isEmpty() && QFontMetrics(materialIconFont(24)).inFontUcs4(codepoint))
+        text = QString::fromUcs4(&codepoint, 1);
+    known.insert(key, text);
+    return text;
 }
 
-void paintMaterialIcon(QPainter& painter, const QRectF& rect, QStringView ligatureName, const QColor& color) {
-    if (rect.isEmpty() || !hasMaterialIcon(ligatureName))
+bool hasMaterialIcon(QStringView name) {
+    return !materialIconText(name).isEmpty();
+}
+
+void paintMaterialIcon(QPainter& painter, const QRectF& rect, QStringView name, const QColor& color) {
+    const QString text = materialIconText(name);
+    if (rect.isEmpty() || text.isEmpty())
         return;
     const int pixelSize = int(std::min(rect.width(), rect.height()));
     if (pixelSize <= 0)
@@ -120,10 +107,10 @@ void paintMaterialIcon(QPainter& painter, const QRectF& rect, QStringView ligatu
     painter.setPen(color);
     // The font's line is exactly one em with every icon filling it, so centring the line
     // centres the icon.
-    painter.drawText(rect, Qt::AlignCenter, ligatureName.toString());
+    painter.drawText(rect, Qt::AlignCenter, text);
     painter.restore();
 }
 
-QIcon materialIcon(QStringView ligatureName, const QColor& color, int size) {
-    return QIcon(new MaterialIconEngine(ligatureName.toString(), color, size));
+QIcon materialIcon(QStringView name, const QColor& color, int size) {
+    return QIcon(new MaterialIconEngine(name.toString(), color, size));
 }
