@@ -1,4 +1,4 @@
-#include "presentation/widgets/reachability_texts.h"
+#include "presentation/widgets/my_devices/reachability_texts.h"
 #include "support/controller_fixture.h"
 #include "support/manual_clock.h"
 

@@ -3,12 +3,12 @@
 // tooltip, and the search above the groups.
 
 #include "presentation/controllers/saved_device_matcher.h"
-#include "presentation/widgets/device_table_card.h"
-#include "presentation/widgets/device_table_delegate.h"
-#include "presentation/widgets/device_table_model.h"
-#include "presentation/widgets/my_equipments_view.h"
-#include "presentation/widgets/saved_group_card.h"
-#include "presentation/widgets/status_tool_tip.h"
+#include "presentation/widgets/discovery/device_table_card.h"
+#include "presentation/widgets/discovery/device_table_delegate.h"
+#include "presentation/widgets/discovery/device_table_model.h"
+#include "presentation/widgets/my_devices/my_equipments_view.h"
+#include "presentation/widgets/my_devices/saved_group_card.h"
+#include "presentation/widgets/my_devices/status_tool_tip.h"
 #include "support/manual_clock.h"
 #include "support/page_fixture.h"
 #include "support/recording_paint_device.h"
