@@ -9,7 +9,7 @@
 //   screenshots [output folder]     (default: ./screenshots)
 
 #include "core/browser.h"
-#include "core/clock.h"
+#include "core/time_source.h"
 #include "core/image_loader.h"
 #include "core/service_registry.h"
 #include "data/models/device_model.h"
@@ -77,7 +77,7 @@ public:
 };
 
 // The wall clock starts now and moves as the picture's story needs; connection times are made up.
-class StoryClock : public Clock {
+class StoryClock : public TimeSource {
 public:
     qint64 currentMSecsSinceEpoch() const override { return wallMs; }
     qint64 steadyMicros() const override { return steady; }

@@ -101,7 +101,7 @@ struct ControllerFixture {
     // Reachability tests against listeners on 127.0.0.1 use real connections.
     bool useRealNetwork = false;
     // What the controller reads the time from; a test may put a ManualClock here before start().
-    std::shared_ptr<const Clock> clock = systemClock();
+    std::shared_ptr<const TimeSource> clock = systemTimeSource();
     std::unique_ptr<MyEquipmentsController> controller;
     QList<SnackbarNotice> banners;
 };

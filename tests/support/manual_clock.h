@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/clock.h"
+#include "core/time_source.h"
 
 // A clock that moves only when the test moves it.
-class ManualClock : public Clock {
+class ManualClock : public TimeSource {
 public:
     qint64 currentMSecsSinceEpoch() const override { return wallMs; }
     qint64 steadyMicros() const override { return steady; }

@@ -23,7 +23,7 @@ const QString kUnreadableMessage =
 
 MyEquipmentsController::MyEquipmentsController(std::shared_ptr<PreferenceStore> store,
                                                std::shared_ptr<FileDialogs> fileDialogs, ConnectionProbe probe,
-                                               std::shared_ptr<const Clock> clock)
+                                               std::shared_ptr<const TimeSource> clock)
     : _storage(std::move(store))
     , _fileDialogs(std::move(fileDialogs))
     , _probe(std::move(probe))

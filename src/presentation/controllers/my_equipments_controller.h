@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/clock.h"
+#include "core/time_source.h"
 #include "core/controller.h"
 #include "core/file_dialogs.h"
 #include "core/lifetime.h"
@@ -38,7 +38,7 @@ public:
     static constexpr std::chrono::milliseconds kAutoPingPeriod{10000};
 
     MyEquipmentsController(std::shared_ptr<PreferenceStore> store, std::shared_ptr<FileDialogs> fileDialogs,
-                           ConnectionProbe probe = canConnect, std::shared_ptr<const Clock> clock = systemClock());
+                           ConnectionProbe probe = canConnect, std::shared_ptr<const TimeSource> clock = systemTimeSource());
     ~MyEquipmentsController() override;
 
     // The edit dialog replaces an entry itself and then saves, so the list is writable.
@@ -71,7 +71,7 @@ public:
     // What the latest tests of a device found, or nullptr before its first test. In memory only;
     // valid until the next change of `equipments`.
     const ReachabilityHistory* reachabilityHistory(const QString& equipmentId) const;
-    const Clock& clock() const { return *_clock; }
+    const TimeSource& clock() const { return *_clock; }
 
     // New addresses of saved devices, by device `id`, as the scans found them. In memory only:
     // nothing is stored until the user applies one.
@@ -118,7 +118,7 @@ private:
     EquipmentStorageDatasource _storage;
     std::shared_ptr<FileDialogs> _fileDialogs;
     ConnectionProbe _probe;
-    std::shared_ptr<const Clock> _clock;
+    std::shared_ptr<const TimeSource> _clock;
     ObservableList<SavedEquipment> _equipments;
     ObservableList<EquipmentGroup> _groups;
     ObservableMap<QString, bool> _expandedGroups;

@@ -1,4 +1,4 @@
-#include "core/clock.h"
+#include "core/time_source.h"
 
 #include <QDateTime>
 
@@ -6,7 +6,7 @@
 
 namespace {
 
-class SystemClock : public Clock {
+class SystemClock : public TimeSource {
 public:
     qint64 currentMSecsSinceEpoch() const override { return QDateTime::currentMSecsSinceEpoch(); }
     qint64 steadyMicros() const override {
@@ -17,7 +17,7 @@ public:
 
 } // namespace
 
-std::shared_ptr<const Clock> systemClock() {
+std::shared_ptr<const TimeSource> systemTimeSource() {
     static const auto clock = std::make_shared<const SystemClock>();
     return clock;
 }

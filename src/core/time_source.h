@@ -6,9 +6,9 @@
 
 // Where the program reads the time, so that what depends on it (a device's history, "seen two
 // minutes ago") can be tested with a clock that the test moves.
-class Clock {
+class TimeSource {
 public:
-    virtual ~Clock() = default;
+    virtual ~TimeSource() = default;
     // The wall clock, in milliseconds since the epoch: when something happened, for people.
     virtual qint64 currentMSecsSinceEpoch() const = 0;
     // A steady count of microseconds from any origin: how long something took, whatever the wall
@@ -17,4 +17,4 @@ public:
 };
 
 // The machine's clocks.
-std::shared_ptr<const Clock> systemClock();
+std::shared_ptr<const TimeSource> systemTimeSource();
