@@ -49,7 +49,7 @@ namespace {
 class SampleRepository : public DeviceRepository {
 public:
     Stream<Device> onDeviceDiscovered() const override { return devices.stream(); }
-    QCoro::Task<> sendDiscoveryBroadcast() override { co_return; }
+    QCoro::Task<DiscoveryBroadcast> sendDiscoveryBroadcast() override { co_return {}; }
     StreamController<Device> devices;
 };
 
@@ -146,7 +146,9 @@ QList<Device> sampleDevices() {
         if (index == 5)
             device.lines = 2; // one without versions
         ++index;
-        devices.append(DeviceModel::fromPayload(QString::fromUtf8(device.reply(u"\r\n")), device.ip));
+        // As heard through a laptop's wired adapter, named the way Windows names a second one.
+        devices.append(DeviceModel::fromPayload(QString::fromUtf8(device.reply(u"\r\n")), device.ip)
+                           .receivedThrough(u"Ethernet 2"_s, u"192.0.2.5"_s));
     }
     return devices;
 }

@@ -206,6 +206,9 @@ private slots:
         QVERIFY(f.images->requested.isEmpty());
         QCOMPARE(dialog->infoLines().at(1).second, u"Modelo Desconhecido  (nº: ---) "_s);
         QCOMPARE(dialog->infoLines().at(0).second, u"<b>pdu</b>"_s);
+        // A device whose way in is not known (typed in, say) shows the placeholder there.
+        QCOMPARE(dialog->infoLines().size(), 8);
+        QCOMPARE(dialog->infoLines().last(), (QPair<QString, QString>{u"Adaptador"_s, u"---"_s}));
         QVERIFY(!dialog->findChildren<QLabel*>().isEmpty());
         for (QLabel* label : dialog->findChildren<QLabel*>())
             QVERIFY(label->textFormat() == Qt::PlainText || label->text().isEmpty());
@@ -214,10 +217,21 @@ private slots:
 
         f.images->picture = QImage(40, 20, QImage::Format_ARGB32);
         f.images->picture->fill(Qt::red);
-        f.page->_showDeviceInfo(f.page->deviceTable(), found(u"BB"_s, u"10.0.0.2"_s, u"7"_s));
+        f.page->_showDeviceInfo(
+            f.page->deviceTable(),
+            found(u"BB"_s, u"10.0.0.2"_s, u"7"_s).receivedThrough(u"<i>Ethernet 2</i>"_s, u"10.0.0.50"_s));
         dialog = findOpen<DeviceInfoDialog>(f.page.get());
         QTRY_COMPARE(dialog->pictureState(), DeviceInfoDialog::PictureState::Shown);
         QVERIFY(f.images->requested.front().endsWith(u"/devices/7.png"_s));
+        // The adapter's name is the system's (a user can name an adapter anything): plain text.
+        QCOMPARE(dialog->infoLines().last().second, u"<i>Ethernet 2</i> (10.0.0.50)"_s);
+        const auto labels = dialog->findChildren<QLabel*>();
+        const auto shown = std::find_if(labels.cbegin(), labels.cend(), [](QLabel* label) {
+            return label->text() == u"<i>Ethernet 2</i> (10.0.0.50)"_s;
+        });
+        QVERIFY(shown != labels.cend());
+        QCOMPARE((*shown)->textFormat(), Qt::PlainText);
+        QVERIFY((*shown)->isVisible());
     }
 
     void addDialog_createsGeralWhenThereIsNoGroup_andRefusesASavedDevice() {

@@ -75,6 +75,18 @@ QString DeviceInfoDialog::modelLine(const Device& device) {
     return device.nomeModelo() + u"  (nº: "_s + device.modelo() + u") "_s;
 }
 
+QString DeviceInfoDialog::adapterLine(const Device& device) {
+    const QString& name = device.adapterName();
+    const QString& address = device.localAddress();
+    if (name.isEmpty() && address.isEmpty())
+        return kPlaceholder;
+    if (name.isEmpty())
+        return address;
+    if (address.isEmpty())
+        return name;
+    return name + u" ("_s + address + u')';
+}
+
 DeviceInfoDialog::DeviceInfoDialog(QWidget* page, const PagePalette& palette, const Device& device,
                                    std::shared_ptr<ImageLoader> images)
     : ModalDialog(page, palette, kContentWidth)
@@ -93,7 +105,7 @@ DeviceInfoDialog::DeviceInfoDialog(QWidget* page, const PagePalette& palette, co
         {u"Host"_s, device.host()},         {u"Modelo"_s, modelLine(device)},
         {u"Endereço MAC"_s, device.mac()},  {u"Endereço IP"_s, device.ip()},
         {u"Porta"_s, device.porta()},       {u"Zira OS"_s, device.ziraOs()},
-        {u"Hardware"_s, device.hardware()},
+        {u"Hardware"_s, device.hardware()}, {u"Adaptador"_s, adapterLine(device)},
     };
     for (const auto& [label, value] : _lines)
         contentLayout()->addWidget(_buildInfoRow(label, value));
