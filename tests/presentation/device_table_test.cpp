@@ -5,6 +5,7 @@
 #include "presentation/widgets/material_icons.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QListView>
 #include <QMenu>
 #include <QSignalSpy>
@@ -130,7 +131,16 @@ private slots:
 
         const auto mac = painted.text(shown.mac());
         QVERIFY2(mac, qPrintable(painted.describe()));
-        QVERIFY(QFontInfo(mac->font).fixedPitch());
+        // Monospaced as drawn: every character a MAC address can hold takes the same width, so
+        // the addresses of all rows line up, whatever the font calls itself.
+        const QFontMetricsF macMetrics(mac->font);
+        const qreal advance = macMetrics.horizontalAdvance(u'0');
+        QVERIFY(advance > 0);
+        for (const QChar c : u"0123456789ABCDEFabcdef:-iW"_s)
+            QVERIFY2(qFuzzyCompare(macMetrics.horizontalAdvance(c), advance),
+                     qPrintable(u"'%1' is %2 px wide, '0' %3 px"_s.arg(c)
+                                    .arg(macMetrics.horizontalAdvance(c))
+                                    .arg(advance)));
         const QColor red = PageColors::kRedAccent;
         if (macTag) {
             QCOMPARE(mac->color, red);

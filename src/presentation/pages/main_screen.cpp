@@ -206,7 +206,8 @@ QWidget* MainScreen::_buildControlBar() {
 
     row->addStretch(1);
     _zeroMacBadge = new WarningBadge(u"warning"_s, PageColors::kRedAccent, kZeroMacCaption, bar);
-    _ipConflictBadge = new WarningBadge(u"shield_question"_s, PageColors::kOrangeAccent, kConflictCaption, bar);
+    _ipConflictBadge =
+        new WarningBadge(u"shield_question"_s, PageColors::kOrangeAccent, kConflictCaption, bar);
     for (auto* badge : {_zeroMacBadge, _ipConflictBadge}) {
         row->addSpacing(kBadgeMargin);
         row->addWidget(badge, 0, Qt::AlignVCenter);
