@@ -1,7 +1,8 @@
 // Renders the window offscreen into PNG files, in both themes, so that anyone can look at the
 // page without a display: the empty discovery tab, a table with both warnings, the filter menu
 // open, the details dialog; the saved devices by group, expanded and folded, online and offline,
-// and each of their dialogs. The found devices are the simulator's own, read as real replies.
+// and each of their dialogs, one of them under a red banner. The window is built as the program
+// builds it. The found devices are the simulator's own, read as real replies.
 //
 //   screenshots [output folder]     (default: ./screenshots)
 
@@ -9,25 +10,31 @@
 #include "core/image_loader.h"
 #include "core/service_registry.h"
 #include "data/models/device_model.h"
+#include "presentation/app/my_app.h"
+#include "presentation/app/startup.h"
 #include "presentation/app/zira_resources.h"
 #include "presentation/controllers/device_controller.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/controllers/theme_controller.h"
 #include "presentation/pages/main_screen.h"
-#include "presentation/theme/app_theme.h"
 #include "presentation/widgets/filter_button.h"
 #include "presentation/widgets/modal_dialog.h"
+#include "presentation/widgets/snackbar_host.h"
 #include "simulated_device.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -74,6 +81,14 @@ public:
 void settle() {
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
+}
+
+// Turns the event loop until `done` holds; the animations of the page need real time.
+void waitFor(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 }
 
 void save(const QImage& image, const QString& path) {
@@ -128,38 +143,42 @@ int main(int argc, char* argv[]) {
     });
     auto theme = registry.put(std::make_shared<ThemeController>(store));
 
-    MainScreen page(registry,
-                    PageServices{std::make_shared<NoBrowser>(), std::make_shared<SamplePictures>()});
-    page.resize(1000, 600);
-    page.show();
+    // The window exactly as the program builds it: the page inside it, the banner and the
+    // dialogs beside the page.
+    const std::unique_ptr<MyApp> root = buildMainWindow(
+        registry, app, PageServices{std::make_shared<NoBrowser>(), std::make_shared<SamplePictures>()});
+    MainScreen& page = mainScreenOf(*root);
+    QWidget& window = root->window();
+    waitFor([&] { return window.isVisible(); });
     auto devices = registry.find<DeviceController>();
 
     for (const bool dark : {true, false}) {
         if (theme->isDarkMode().value() != dark)
             theme->isDarkMode().set(dark);
-        applyAppTheme(app, dark);
+        // The old theme fades out over the new one; the pictures show the new one alone.
+        waitFor([&] { return !root->fadeOverlay(); });
         const QString suffix = dark ? u"dark"_s : u"light"_s;
         devices->clearDevices();
         settle();
-        save(page.grab().toImage(), folder + u"/discovery_empty_"_s + suffix + u".png"_s);
+        save(window.grab().toImage(), folder + u"/discovery_empty_"_s + suffix + u".png"_s);
 
         for (const auto& device : sampleDevices())
             repository->devices.add(device);
         settle();
-        save(page.grab().toImage(), folder + u"/discovery_table_"_s + suffix + u".png"_s);
+        save(window.grab().toImage(), folder + u"/discovery_table_"_s + suffix + u".png"_s);
 
         // The menu is a window of its own: drawn onto the page where it would open.
         devices->toggleCategory(u"PDUs"_s);
         devices->toggleCategory(u"Sensores e Monitoramento"_s);
         settle();
-        QImage withMenu = page.grab().toImage();
+        QImage withMenu = window.grab().toImage();
         QMenu* menu = page._buildFilterMenu();
         menu->ensurePolished();
         menu->adjustSize();
         const QImage menuImage = menu->grab().toImage();
         {
             QPainter painter(&withMenu);
-            const QPoint at = page.filterButton()->mapTo(&page, QPoint(0, 52));
+            const QPoint at = page.filterButton()->mapTo(&window, QPoint(0, 52));
             painter.drawImage(QPoint(std::min(at.x(), withMenu.width() - menuImage.width()), at.y()),
                               menuImage);
         }
@@ -171,8 +190,8 @@ int main(int argc, char* argv[]) {
         page._showDeviceInfo(&page, devices->devices().at(1));
         for (int i = 0; i < 20; ++i)
             settle();
-        save(page.grab().toImage(), folder + u"/device_info_"_s + suffix + u".png"_s);
-        for (QWidget* child : page.window()->findChildren<QWidget*>()) {
+        save(window.grab().toImage(), folder + u"/device_info_"_s + suffix + u".png"_s);
+        for (QWidget* child : window.findChildren<QWidget*>()) {
             if (auto* dialog = dynamic_cast<ModalDialog*>(child))
                 dialog->dismiss();
         }
@@ -198,17 +217,17 @@ int main(int argc, char* argv[]) {
         for (const auto& group : saved->groups().items())
             saved->expandedGroups().insert(group.id(), true);
         settle();
-        save(page.grab().toImage(), folder + u"/my_devices_"_s + suffix + u".png"_s);
+        save(window.grab().toImage(), folder + u"/my_devices_"_s + suffix + u".png"_s);
         saved->expandedGroups().insert(saved->groups().at(1).id(), false);
         settle();
-        save(page.grab().toImage(), folder + u"/my_devices_collapsed_"_s + suffix + u".png"_s);
+        save(window.grab().toImage(), folder + u"/my_devices_collapsed_"_s + suffix + u".png"_s);
 
         const auto dialogShot = [&](const QString& name, const std::function<void()>& open) {
             open();
             for (int i = 0; i < 5; ++i)
                 settle();
-            save(page.grab().toImage(), folder + u'/' + name + u'_' + suffix + u".png"_s);
-            for (QWidget* child : page.window()->findChildren<QWidget*>()) {
+            save(window.grab().toImage(), folder + u'/' + name + u'_' + suffix + u".png"_s);
+            for (QWidget* child : window.findChildren<QWidget*>()) {
                 if (auto* dialog = dynamic_cast<ModalDialog*>(child))
                     dialog->dismiss();
             }
@@ -228,6 +247,28 @@ int main(int argc, char* argv[]) {
                    [&] { page._showEditEquipmentModal(&page, *saved, saved->equipments().at(0)); });
         dialogShot(u"dialog_move_device"_s,
                    [&] { page._showMoveGroupModal(&page, *saved, saved->equipments().at(0)); });
+
+        // A refusal while a dialog is open: the red banner over the dimmed window, in its own
+        // colours, the dialog still open with what was typed.
+        page._showAddGroupModal(&page, *saved);
+        settle();
+        ModalDialog* open = nullptr;
+        for (QWidget* child : window.findChildren<QWidget*>()) {
+            if (auto* dialog = dynamic_cast<ModalDialog*>(child); dialog && dialog->isOpen())
+                open = dialog;
+        }
+        if (open) {
+            if (auto* field = open->findChild<QLineEdit*>())
+                field->setText(first.name());
+            for (QPushButton* button : open->findChildren<QPushButton*>()) {
+                if (button->text() == u"Criar"_s)
+                    button->click();
+            }
+            waitFor([&] { return page.snackbarHost()->phase() == SnackbarHost::Phase::Resting; });
+            save(window.grab().toImage(), folder + u"/dialog_with_banner_"_s + suffix + u".png"_s);
+            open->dismiss();
+        }
+        waitFor([&] { return page.snackbarHost()->phase() == SnackbarHost::Phase::Idle; });
         MainScreen::activeTab().set(MainScreen::kDiscoveryTab);
         settle();
     }

@@ -170,7 +170,7 @@ private slots:
     void openWebPage_refusedByThePlatform_contextGone_isSilent() {
         PageFixture f;
         f.browser->refuseAll = true;
-        auto* row = new QWidget(f.page.get());
+        auto* row = new QWidget(f.page);
         row->show();
         awaitTask(f.page->_openWebPage(QPointer<QWidget>(row), u"http://10.0.0.1:80"_s));
         QCOMPARE(f.banners.size(), 1);
@@ -200,7 +200,7 @@ private slots:
         PageFixture f;
         const Device device(DeviceFields{.host = u"<b>pdu</b>"_s, .mac = u"AA"_s, .ip = u"10.0.0.1"_s});
         f.page->_showDeviceInfo(f.page->deviceTable(), device);
-        auto* dialog = findOpen<DeviceInfoDialog>(f.page.get());
+        auto* dialog = findOpen<DeviceInfoDialog>(&f.window());
         QVERIFY(dialog);
         QCOMPARE(dialog->pictureState(), DeviceInfoDialog::PictureState::Unavailable);
         QVERIFY(f.images->requested.isEmpty());
@@ -210,12 +210,12 @@ private slots:
         for (QLabel* label : dialog->findChildren<QLabel*>())
             QVERIFY(label->textFormat() == Qt::PlainText || label->text().isEmpty());
         dialog->dismiss();
-        QTRY_VERIFY(!findOpen<DeviceInfoDialog>(f.page.get()));
+        QTRY_VERIFY(!findOpen<DeviceInfoDialog>(&f.window()));
 
         f.images->picture = QImage(40, 20, QImage::Format_ARGB32);
         f.images->picture->fill(Qt::red);
         f.page->_showDeviceInfo(f.page->deviceTable(), found(u"BB"_s, u"10.0.0.2"_s, u"7"_s));
-        dialog = findOpen<DeviceInfoDialog>(f.page.get());
+        dialog = findOpen<DeviceInfoDialog>(&f.window());
         QTRY_COMPARE(dialog->pictureState(), DeviceInfoDialog::PictureState::Shown);
         QVERIFY(f.images->requested.front().endsWith(u"/devices/7.png"_s));
     }
@@ -228,7 +228,7 @@ private slots:
 
         const Device device = found(u"AA:01"_s, u"10.0.0.1"_s, u"2"_s, u"pdu-sala"_s);
         awaitTask(f.page->_showAddDiscoveredModal(QPointer<QWidget>(f.page->deviceTable()), device));
-        auto* dialog = findOpen<AddDiscoveredDialog>(f.page.get());
+        auto* dialog = findOpen<AddDiscoveredDialog>(&f.window());
         QVERIFY(dialog);
         QCOMPARE(controller->groups().size(), 1);
         QCOMPARE(controller->groups().at(0).name(), u"Geral"_s);
@@ -243,7 +243,7 @@ private slots:
         QCOMPARE(f.banners.last().title, u"Adicionado!"_s);
 
         awaitTask(f.page->_showAddDiscoveredModal(QPointer<QWidget>(f.page->deviceTable()), device));
-        dialog = findOpen<AddDiscoveredDialog>(f.page.get());
+        dialog = findOpen<AddDiscoveredDialog>(&f.window());
         QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
         QTRY_COMPARE(f.banners.last().title, u"Atenção"_s);
         QCOMPARE(f.banners.last().message, u"Este dispositivo já está cadastrado em Meus Equipamentos"_s);
