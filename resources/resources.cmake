@@ -1,5 +1,6 @@
-# Embeds the logo and the icon font into zira_core. Included from src/CMakeLists.txt, after
-# zira_core is defined: the generated source must belong to the directory of its target.
+# Embeds the logo and the icon font into zira_presentation. Included from
+# src/presentation/CMakeLists.txt, after zira_presentation is defined: the generated source must
+# belong to the directory of its target.
 
 set(zira_icon_font "${PROJECT_SOURCE_DIR}/resources/fonts/ZiraIcons.ttf")
 set(zira_icon_codepoints "${PROJECT_SOURCE_DIR}/resources/fonts/ZiraIcons.codepoints")
@@ -38,4 +39,4 @@ configure_file("${PROJECT_SOURCE_DIR}/resources/zira_resources.qrc" "${zira_reso
 # The plain (non-target) form: its registration is pulled in by Q_INIT_RESOURCE in
 # initZiraResources(), which works the same for the program, the tests and the tools.
 qt_add_resources(zira_resource_sources "${zira_resource_dir}/zira_resources.qrc")
-target_sources(zira_core PRIVATE ${zira_resource_sources})
+target_sources(zira_presentation PRIVATE ${zira_resource_sources})

@@ -17,9 +17,9 @@
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/controllers/theme_controller.h"
 #include "presentation/pages/main_screen.h"
-#include "presentation/widgets/filter_button.h"
-#include "presentation/widgets/modal_dialog.h"
-#include "presentation/widgets/snackbar_host.h"
+#include "presentation/widgets/common/filter_button.h"
+#include "presentation/widgets/common/modal_dialog.h"
+#include "presentation/widgets/common/snackbar_host.h"
 #include "simulated_device.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "build_settings.h"
 #include "presentation/app/zira_resources.h"
-#include "presentation/widgets/device_table_header.h"
-#include "presentation/widgets/device_table_icons.h"
-#include "presentation/widgets/material_icons.h"
+#include "presentation/widgets/discovery/device_table_header.h"
+#include "presentation/widgets/discovery/device_table_icons.h"
+#include "presentation/widgets/common/material_icons.h"
 
 #include <QApplication>
 #include <QFontMetricsF>

@@ -1,5 +1,5 @@
 #include "presentation/app/zira_resources.h"
-#include "presentation/widgets/material_icons.h"
+#include "presentation/widgets/common/material_icons.h"
 
 #include <QImage>
 #include <QPainter>

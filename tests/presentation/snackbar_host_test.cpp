@@ -1,6 +1,6 @@
 #include "presentation/pages/main_screen.h"
-#include "presentation/widgets/snackbar_host.h"
-#include "presentation/widgets/ui_fonts.h"
+#include "presentation/widgets/common/snackbar_host.h"
+#include "presentation/widgets/common/ui_fonts.h"
 
 #include <QElapsedTimer>
 #include <QFontMetricsF>
