@@ -1,13 +1,14 @@
 #include "build_settings.h"
 #include "presentation/app/zira_resources.h"
+#include "presentation/widgets/common/material_icons.h"
 #include "presentation/widgets/discovery/device_table_header.h"
 #include "presentation/widgets/discovery/device_table_icons.h"
-#include "presentation/widgets/common/material_icons.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QListView>
 #include <QMenu>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
@@ -35,6 +36,28 @@ private slots:
         for (auto icon : {TableIcon::Error, TableIcon::ShieldQuestion, TableIcon::MoreVertical,
                           TableIcon::WifiSearch, TableIcon::Info, TableIcon::DomainAdd})
             QVERIFY2(hasMaterialIcon(tableIconName(icon)), qPrintable(tableIconName(icon)));
+    }
+
+    void conflictIcon_isAShieldWithAQuestionMark() {
+        // The shield is the same in a mirror, and so is an exclamation mark in it; a question
+        // mark is not.
+        constexpr int kSide = 48;
+        QImage icon(kSide, kSide, QImage::Format_ARGB32);
+        icon.fill(Qt::transparent);
+        QPainter painter(&icon);
+        paintTableIcon(painter, TableIcon::ShieldQuestion, QRectF(0, 0, kSide, kSide), Qt::black);
+        painter.end();
+        const QImage mirrored = icon.mirrored(true, false);
+        int ink = 0;
+        int differing = 0;
+        for (int y = 0; y < kSide; ++y) {
+            for (int x = 0; x < kSide; ++x) {
+                ink += qAlpha(icon.pixel(x, y)) > 128 ? 1 : 0;
+                differing += std::abs(qAlpha(icon.pixel(x, y)) - qAlpha(mirrored.pixel(x, y))) > 128 ? 1 : 0;
+            }
+        }
+        QVERIFY(ink > kSide * kSide / 4);
+        QVERIFY2(differing > 30, qPrintable(QString::number(differing)));
     }
 
     void card_beforeAnyScan_showsLocalNetworkTextAndHint() {

@@ -5,6 +5,7 @@
 #include "support/my_devices_dialogs_support.h"
 
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,6 +13,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWindow>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -181,6 +184,61 @@ private slots:
         QCOMPARE(written.at(0).toObject().value(u"customName"_s).toString(), u"a"_s);
         QTRY_COMPARE(f.banners.size(), 2);
         QVERIFY(!f.banners[1].isError);
+    }
+
+    void exportGroup_row_clickAnywhereTogglesIt_andATickedBoxShowsItsTick() {
+        PageFixture f;
+        auto& c = loaded(f);
+        const QString geral = c.groups().at(0).id();
+        const QString a = addDevice(c, u"a"_s, geral, u"10.0.0.1"_s).id();
+        const QString b = addDevice(c, u"b"_s, geral, u"10.0.0.2"_s).id();
+        f.page->_showExportGroupModal(f.page, c, geral, u"Geral"_s);
+        auto* dialog = findOpen<ExportGroupDialog>(&f.window());
+        QVERIFY(dialog);
+        QWindow* window = f.window().windowHandle();
+        const auto rowOf = [dialog](int index) { return dialog->checkBoxes().at(index)->parentWidget(); };
+        const auto at = [&f](QWidget* widget, QPoint point) { return widget->mapTo(&f.window(), point); };
+
+        // On the device's name, then on the empty end of its row, as the system delivers clicks.
+        QLabel* name = nullptr;
+        for (QLabel* label : rowOf(0)->findChildren<QLabel*>()) {
+            if (label->text() == u"a"_s)
+                name = label;
+        }
+        QVERIFY(name);
+        QTest::mouseClick(window, Qt::LeftButton, {}, at(name, name->rect().center()));
+        QCOMPARE(dialog->selection(), QList<QString>{b});
+        QCOMPARE(boxStates(dialog), (QStringList{u"-"_s, u"x"_s}));
+        QWidget* row = rowOf(0);
+        QTest::mouseClick(window, Qt::LeftButton, {}, at(row, QPoint(row->width() - 4, row->height() / 2)));
+        QCOMPARE(dialog->selection(), (QList<QString>{b, a}));
+        QCOMPARE(boxStates(dialog), (QStringList{u"x"_s, u"x"_s}));
+        QTest::mouseClick(window, Qt::LeftButton, {}, at(rowOf(1), QPoint(rowOf(1)->width() / 2, 3)));
+        QCOMPARE(dialog->selection(), QList<QString>{a});
+
+        // What the boxes show, in the dark theme: the ticked one the accent with a white tick
+        // in it, the other none of the accent.
+        QCoreApplication::processEvents();
+        const QImage shot = f.window().grab().toImage();
+        const auto count = [&](QCheckBox* box, const std::function<bool(QRgb)>& test) {
+            const QRect area(at(box, QPoint(0, 0)), box->size());
+            int n = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x)
+                    n += test(shot.pixel(x, y)) ? 1 : 0;
+            }
+            return n;
+        };
+        const auto isAccent = [](QRgb pixel) { return pixel == PageColors::kAccent.rgba(); };
+        const auto isWhite = [](QRgb pixel) {
+            return qRed(pixel) > 235 && qGreen(pixel) > 235 && qBlue(pixel) > 235;
+        };
+        QCheckBox* ticked = dialog->checkBoxes().at(0);
+        QCheckBox* cleared = dialog->checkBoxes().at(1);
+        QVERIFY(ticked->isChecked() && !cleared->isChecked());
+        QVERIFY2(count(ticked, isAccent) > 60, qPrintable(QString::number(count(ticked, isAccent))));
+        QVERIFY2(count(ticked, isWhite) > 8, qPrintable(QString::number(count(ticked, isWhite))));
+        QCOMPARE(count(cleared, isAccent), 0);
     }
 
     void banner_refusalWhileDialogOpen_isAboveInItsColourAndNeverClosesTheDialog_data() {
