@@ -3,6 +3,7 @@
 #include "presentation/widgets/common/material_icons.h"
 #include "presentation/widgets/common/ui_fonts.h"
 
+#include <QEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -138,6 +139,25 @@ private:
 
 } // namespace
 
+// Cuts the menu's window to its rounded shape whenever it is sized. A see-through window is
+// enough where the desktop composes windows (Windows does); an X server without a compositor
+// would fill the corners with black instead.
+class RoundedWindowMask : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            auto* window = static_cast<QWidget*>(watched);
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(window->rect()), kMenuRadius, kMenuRadius);
+            window->setMask(QRegion(shape.toFillPolygon().toPolygon()));
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 void dressFilterMenu(QMenu* menu, const PagePalette& palette) {
     auto* style = new FilterMenuStyle(menu->style()->name(), palette);
     style->setParent(menu);
@@ -145,6 +165,7 @@ void dressFilterMenu(QMenu* menu, const PagePalette& palette) {
     // Drawn with round corners, so the window around them must let the page show through.
     menu->setWindowFlags(menu->windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     menu->setAttribute(Qt::WA_TranslucentBackground);
+    menu->installEventFilter(new RoundedWindowMask(menu));
 }
 
 FilterButton::FilterButton(QWidget* parent)
