@@ -1,10 +1,11 @@
 // Renders the window offscreen into PNG files, in both themes, so that anyone can look at the
 // page without a display: the empty discovery tab, a table with both warnings, the filter menu
 // open, the details dialog; the saved devices by group, expanded and folded, online and offline,
-// and each of their dialogs. The found devices are the simulator's own, read as real replies. Some
-// of them are saved already, one of those at an older address, so the scan shows its "Salvo" and
-// "IP mudou" tags and "Meus Dispositivos" its address offer, connect times, how long ago a quiet
-// device was last seen, the status tooltip with its strip of results, and a search.
+// and each of their dialogs, one of them under a red banner. The window is built as the program
+// builds it. The found devices are the simulator's own, read as real replies. Some of them are
+// saved already, one of those at an older address, so the scan shows its "Salvo" and "IP mudou"
+// tags and "Meus Dispositivos" its address offer, connect times, how long ago a quiet device was
+// last seen, the status tooltip with its strip of results, and a search.
 //
 //   screenshots [output folder]     (default: ./screenshots)
 
@@ -13,14 +14,16 @@
 #include "core/image_loader.h"
 #include "core/service_registry.h"
 #include "data/models/device_model.h"
+#include "presentation/app/my_app.h"
+#include "presentation/app/startup.h"
 #include "presentation/app/zira_resources.h"
 #include "presentation/controllers/device_controller.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/controllers/theme_controller.h"
 #include "presentation/pages/main_screen.h"
-#include "presentation/theme/app_theme.h"
 #include "presentation/widgets/common/filter_button.h"
 #include "presentation/widgets/common/modal_dialog.h"
+#include "presentation/widgets/common/snackbar_host.h"
 #include "presentation/widgets/discovery/device_table_card.h"
 #include "presentation/widgets/my_devices/my_equipments_view.h"
 #include "presentation/widgets/my_devices/saved_group_card.h"
@@ -30,17 +33,20 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -115,14 +121,22 @@ void settle() {
 }
 
 // Draws a window of its own (a menu, a tooltip) onto the page picture where it shows.
-void drawPopup(QImage& picture, const QWidget& page, QWidget* popup, QPoint globalAt) {
+void drawPopup(QImage& picture, const QWidget& onto, QWidget* popup, QPoint globalAt) {
     popup->ensurePolished();
     const QImage image = popup->grab().toImage();
     QPainter painter(&picture);
-    const QPoint at = page.mapFromGlobal(globalAt);
+    const QPoint at = onto.mapFromGlobal(globalAt);
     painter.drawImage(QPoint(std::clamp(at.x(), 0, std::max(0, picture.width() - image.width())),
                              std::clamp(at.y(), 0, std::max(0, picture.height() - image.height()))),
                       image);
+}
+
+// Turns the event loop until `done` holds; the animations of the page need real time.
+void waitFor(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 }
 
 void save(const QImage& image, const QString& path) {
@@ -177,10 +191,13 @@ int main(int argc, char* argv[]) {
     });
     auto theme = registry.put(std::make_shared<ThemeController>(store));
 
-    MainScreen page(registry,
-                    PageServices{std::make_shared<NoBrowser>(), std::make_shared<SamplePictures>()});
-    page.resize(1000, 600);
-    page.show();
+    // The window exactly as the program builds it: the page inside it, the banner and the
+    // dialogs beside the page.
+    const std::unique_ptr<MyApp> root = buildMainWindow(
+        registry, app, PageServices{std::make_shared<NoBrowser>(), std::make_shared<SamplePictures>()});
+    MainScreen& page = mainScreenOf(*root);
+    QWidget& window = root->window();
+    waitFor([&] { return window.isVisible(); });
     auto devices = registry.find<DeviceController>();
 
     // "Meus Dispositivos" before anything is shown: a few groups, two devices saved from an
@@ -226,24 +243,25 @@ int main(int argc, char* argv[]) {
     for (const bool dark : {true, false}) {
         if (theme->isDarkMode().value() != dark)
             theme->isDarkMode().set(dark);
-        applyAppTheme(app, dark);
+        // The old theme fades out over the new one; the pictures show the new one alone.
+        waitFor([&] { return !root->fadeOverlay(); });
         const QString suffix = dark ? u"dark"_s : u"light"_s;
         devices->clearDevices();
         settle();
-        save(page.grab().toImage(), folder + u"/discovery_empty_"_s + suffix + u".png"_s);
+        save(window.grab().toImage(), folder + u"/discovery_empty_"_s + suffix + u".png"_s);
 
         for (const auto& device : sampleDevices())
             repository->devices.add(device);
         settle();
-        save(page.grab().toImage(), folder + u"/discovery_table_"_s + suffix + u".png"_s);
+        save(window.grab().toImage(), folder + u"/discovery_table_"_s + suffix + u".png"_s);
 
         // The menu of a saved row, with its way to "Meus Dispositivos".
         {
             DeviceTableCard* table = page.deviceTable();
-            QImage withMenu = page.grab().toImage();
+            QImage withMenu = window.grab().toImage();
             QMenu* rowMenu = table->openRowMenu(2);
             settle();
-            drawPopup(withMenu, page, rowMenu, rowMenu->pos());
+            drawPopup(withMenu, window, rowMenu, rowMenu->pos());
             rowMenu->close();
             settle();
             save(withMenu, folder + u"/discovery_row_menu_"_s + suffix + u".png"_s);
@@ -253,14 +271,14 @@ int main(int argc, char* argv[]) {
         devices->toggleCategory(u"PDUs"_s);
         devices->toggleCategory(u"Sensores e Monitoramento"_s);
         settle();
-        QImage withMenu = page.grab().toImage();
+        QImage withMenu = window.grab().toImage();
         QMenu* menu = page._buildFilterMenu();
         menu->ensurePolished();
         menu->adjustSize();
         const QImage menuImage = menu->grab().toImage();
         {
             QPainter painter(&withMenu);
-            const QPoint at = page.filterButton()->mapTo(&page, QPoint(0, 52));
+            const QPoint at = page.filterButton()->mapTo(&window, QPoint(0, 52));
             painter.drawImage(QPoint(std::min(at.x(), withMenu.width() - menuImage.width()), at.y()),
                               menuImage);
         }
@@ -272,8 +290,8 @@ int main(int argc, char* argv[]) {
         page._showDeviceInfo(&page, devices->devices().at(1));
         for (int i = 0; i < 20; ++i)
             settle();
-        save(page.grab().toImage(), folder + u"/device_info_"_s + suffix + u".png"_s);
-        for (QWidget* child : page.window()->findChildren<QWidget*>()) {
+        save(window.grab().toImage(), folder + u"/device_info_"_s + suffix + u".png"_s);
+        for (QWidget* child : window.findChildren<QWidget*>()) {
             if (auto* dialog = dynamic_cast<ModalDialog*>(child))
                 dialog->dismiss();
         }
@@ -288,18 +306,18 @@ int main(int argc, char* argv[]) {
         for (const auto& group : saved->groups().items())
             saved->expandedGroups().insert(group.id(), true);
         settle();
-        save(page.grab().toImage(), folder + u"/my_devices_"_s + suffix + u".png"_s);
+        save(window.grab().toImage(), folder + u"/my_devices_"_s + suffix + u".png"_s);
 
         MyEquipmentsView* view = page.myDevicesView();
         for (SavedGroupCard* card : view->cards()) {
             const qsizetype row = card->rowOf(saved->equipments().at(2).id());
             if (row < 0)
                 continue;
-            QImage withTip = page.grab().toImage();
+            QImage withTip = window.grab().toImage();
             const QPoint dot = card->mapToGlobal(card->statusDotRect(row).center());
             card->showStatusToolTip(row, dot);
             settle();
-            drawPopup(withTip, page, card->statusToolTip(), card->statusToolTip()->pos());
+            drawPopup(withTip, window, card->statusToolTip(), card->statusToolTip()->pos());
             card->statusToolTip()->hide();
             save(withTip, folder + u"/my_devices_status_tooltip_"_s + suffix + u".png"_s);
         }
@@ -307,19 +325,19 @@ int main(int argc, char* argv[]) {
         view->searchField()->setText(u"câmara"_s);
         for (int i = 0; i < 3; ++i)
             settle();
-        save(page.grab().toImage(), folder + u"/my_devices_search_"_s + suffix + u".png"_s);
+        save(window.grab().toImage(), folder + u"/my_devices_search_"_s + suffix + u".png"_s);
         view->searchField()->clear();
         settle();
         saved->expandedGroups().insert(saved->groups().at(1).id(), false);
         settle();
-        save(page.grab().toImage(), folder + u"/my_devices_collapsed_"_s + suffix + u".png"_s);
+        save(window.grab().toImage(), folder + u"/my_devices_collapsed_"_s + suffix + u".png"_s);
 
         const auto dialogShot = [&](const QString& name, const std::function<void()>& open) {
             open();
             for (int i = 0; i < 5; ++i)
                 settle();
-            save(page.grab().toImage(), folder + u'/' + name + u'_' + suffix + u".png"_s);
-            for (QWidget* child : page.window()->findChildren<QWidget*>()) {
+            save(window.grab().toImage(), folder + u'/' + name + u'_' + suffix + u".png"_s);
+            for (QWidget* child : window.findChildren<QWidget*>()) {
                 if (auto* dialog = dynamic_cast<ModalDialog*>(child))
                     dialog->dismiss();
             }
@@ -339,6 +357,28 @@ int main(int argc, char* argv[]) {
                    [&] { page._showEditEquipmentModal(&page, *saved, saved->equipments().at(0)); });
         dialogShot(u"dialog_move_device"_s,
                    [&] { page._showMoveGroupModal(&page, *saved, saved->equipments().at(0)); });
+
+        // A refusal while a dialog is open: the red banner over the dimmed window, in its own
+        // colours, the dialog still open with what was typed.
+        page._showAddGroupModal(&page, *saved);
+        settle();
+        ModalDialog* open = nullptr;
+        for (QWidget* child : window.findChildren<QWidget*>()) {
+            if (auto* dialog = dynamic_cast<ModalDialog*>(child); dialog && dialog->isOpen())
+                open = dialog;
+        }
+        if (open) {
+            if (auto* field = open->findChild<QLineEdit*>())
+                field->setText(first.name());
+            for (QPushButton* button : open->findChildren<QPushButton*>()) {
+                if (button->text() == u"Criar"_s)
+                    button->click();
+            }
+            waitFor([&] { return page.snackbarHost()->phase() == SnackbarHost::Phase::Resting; });
+            save(window.grab().toImage(), folder + u"/dialog_with_banner_"_s + suffix + u".png"_s);
+            open->dismiss();
+        }
+        waitFor([&] { return page.snackbarHost()->phase() == SnackbarHost::Phase::Idle; });
         MainScreen::activeTab().set(MainScreen::kDiscoveryTab);
         settle();
     }

@@ -7,16 +7,16 @@
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/controllers/saved_device_matcher.h"
 #include "presentation/controllers/theme_controller.h"
-#include "presentation/widgets/discovery/device_table_card.h"
 #include "presentation/widgets/common/filter_button.h"
 #include "presentation/widgets/common/material_icons.h"
-#include "presentation/widgets/my_devices/my_equipments_view.h"
 #include "presentation/widgets/common/page_header.h"
 #include "presentation/widgets/common/scan_button.h"
 #include "presentation/widgets/common/snackbar_host.h"
 #include "presentation/widgets/common/stat_card.h"
 #include "presentation/widgets/common/ui_fonts.h"
 #include "presentation/widgets/common/warning_badge.h"
+#include "presentation/widgets/discovery/device_table_card.h"
+#include "presentation/widgets/my_devices/my_equipments_view.h"
 
 #include <QHBoxLayout>
 #include <QList>
@@ -53,6 +53,8 @@ const QString kOpenErrorMessage = u"Não foi possível navegar para "_s;
 constexpr int kBodyMargin = 20;
 constexpr int kBarToTable = 20;
 constexpr int kTableToAction = 10;
+// Under "Limpar Tabela", inside the body's own margin.
+constexpr int kActionToBottom = 10;
 constexpr int kBadgeMargin = 6;
 constexpr int kFilterToScan = 12;
 constexpr int kMenuOffset = 52;
@@ -172,7 +174,7 @@ void MainScreen::_toggleTheme() {
 QWidget* MainScreen::_buildDiscoveryTab() {
     auto* tab = new QWidget(this);
     auto* column = new QVBoxLayout(tab);
-    column->setContentsMargins(kBodyMargin, kBodyMargin, kBodyMargin, kTableToAction);
+    column->setContentsMargins(kBodyMargin, kBodyMargin, kBodyMargin, kBodyMargin + kActionToBottom);
     column->setSpacing(0);
     column->addWidget(_buildControlBar());
     column->addSpacing(kBarToTable);
@@ -212,7 +214,8 @@ QWidget* MainScreen::_buildControlBar() {
 
     row->addStretch(1);
     _zeroMacBadge = new WarningBadge(u"warning"_s, PageColors::kRedAccent, kZeroMacCaption, bar);
-    _ipConflictBadge = new WarningBadge(u"shield_question"_s, PageColors::kOrangeAccent, kConflictCaption, bar);
+    _ipConflictBadge =
+        new WarningBadge(u"shield_question"_s, PageColors::kOrangeAccent, kConflictCaption, bar);
     for (auto* badge : {_zeroMacBadge, _ipConflictBadge}) {
         row->addSpacing(kBadgeMargin);
         row->addWidget(badge, 0, Qt::AlignVCenter);
@@ -310,6 +313,7 @@ QMenu* MainScreen::_buildFilterMenu() {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setToolTipsVisible(false);
+    dressFilterMenu(menu, _palette);
     if (!controller.selectedCategories().isEmpty()) {
         QAction* clear =
             menu->addAction(materialIcon(u"clear_all", PageColors::kRedAccent, 18), kClearFilters);

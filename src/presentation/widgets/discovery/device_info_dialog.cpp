@@ -32,8 +32,39 @@ constexpr int kLabelPx = 12;
 constexpr int kValuePx = 13;
 constexpr int kPlaceholderIcon = 48;
 constexpr double kPlaceholderOpacity = 0.4;
+constexpr int kTitleIcon = 22;
+constexpr int kTitleTilePadding = 7;
+constexpr int kTitleTileRadius = 8;
+constexpr double kTitleTileTint = 0.12;
 const QColor kDarkPictureBackground = QColor::fromRgba(0xFF0F172A);
 const QColor kLightPictureBackground = QColor::fromRgba(0xFFF1F5F9);
+
+// The title's information icon, on a rounded square of the accent at 12 %.
+class TitleIconTile : public QWidget {
+public:
+    TitleIconTile(const QColor& accent, QWidget* parent)
+        : QWidget(parent)
+        , _accent(accent) {
+        setObjectName(u"titleIcon"_s);
+        setFixedSize(kTitleIcon + 2 * kTitleTilePadding, kTitleIcon + 2 * kTitleTilePadding);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(PageColors::withOpacity(_accent, kTitleTileTint));
+        painter.drawRoundedRect(QRectF(rect()), kTitleTileRadius, kTitleTileRadius);
+        paintMaterialIcon(painter,
+                          QRectF(rect()).adjusted(kTitleTilePadding, kTitleTilePadding, -kTitleTilePadding,
+                                                  -kTitleTilePadding),
+                          u"info", _accent);
+    }
+
+private:
+    QColor _accent;
+};
 
 // The framed box the picture sits in.
 class PictureFrame : public QStackedWidget {
@@ -92,9 +123,7 @@ DeviceInfoDialog::DeviceInfoDialog(QWidget* page, const PagePalette& palette, co
     : ModalDialog(page, palette, kContentWidth)
     , _images(std::move(images)) {
     auto* title = new QHBoxLayout();
-    auto* icon = new QLabel(this);
-    icon->setPixmap(materialIcon(u"info", palette.accent, 22).pixmap(22, 22));
-    title->addWidget(icon);
+    title->addWidget(new TitleIconTile(palette.accent, this));
     title->addWidget(plainLabel(kTitle, uiFont(kTitlePx, QFont::Bold), palette.text, this), 1);
     contentLayout()->addLayout(title);
     contentLayout()->addSpacing(16);
