@@ -9,6 +9,7 @@
 
 #include "bench_replies.h"
 
+#include "core/shared_udp_socket.h"
 #include "data/datasources/device_udp_datasource.h"
 #include "data/datasources/network_adapters.h"
 #include "data/repositories/device_repository_impl.h"
@@ -136,6 +137,62 @@ ScanFigures runScan(int adapterCount) {
     return figures;
 }
 
+// What reading a datagram with the address it was sent to and the adapter it came by costs,
+// beside reading its bytes and sender alone: a backlog of replies queued on a socket bound as
+// the program binds its own, drained by each way in turn. Microseconds per datagram.
+struct ReadCosts {
+    double bytesOnly = 0;
+    double withArrival = 0;
+};
+
+ReadCosts measureReads(int backlog, int runs) {
+    QUdpSocket receiver;
+    bindSharedUdpSocket(receiver, kLoopback, 0);
+    QUdpSocket sender;
+    sender.bind(kLoopback, 0);
+    const std::vector<QByteArray> payloads = bench::distinctPayloads(backlog);
+    const auto queue = [&] {
+        for (const QByteArray& payload : payloads) {
+            while (sender.writeDatagram(payload, kLoopback, receiver.localPort()) < 0)
+                QThread::yieldCurrentThread();
+        }
+        // Loopback hands a datagram over within the send; give the last ones a moment anyway.
+        QThread::msleep(20);
+    };
+    std::vector<double> bytesOnly, withArrival;
+    QByteArray buffer(65536, Qt::Uninitialized);
+    for (int run = 0; run < runs; ++run) {
+        queue();
+        QElapsedTimer clock;
+        clock.start();
+        int read = 0;
+        QHostAddress from;
+        quint16 port = 0;
+        while (receiver.hasPendingDatagrams()) {
+            const qint64 size = receiver.readDatagram(buffer.data(), buffer.size(), &from, &port);
+            if (size < 0)
+                break;
+            const QByteArray copy(buffer.constData(), size);
+            read += copy.isEmpty() ? 0 : 1;
+        }
+        bytesOnly.push_back(double(clock.nsecsElapsed()) / 1e3 / std::max(read, 1));
+
+        queue();
+        clock.restart();
+        read = 0;
+        while (receiver.hasPendingDatagrams()) {
+            // As the transport reads: into room for the largest datagram, then copied to its size.
+            const QNetworkDatagram datagram = receiver.receiveDatagram(buffer.size());
+            if (!datagram.isValid())
+                break;
+            const QByteArray copy(datagram.data().constData(), datagram.data().size());
+            read += datagram.interfaceIndex() > 0 && !datagram.destinationAddress().isNull() ? 1 : 0;
+        }
+        withArrival.push_back(double(clock.nsecsElapsed()) / 1e3 / std::max(read, 1));
+    }
+    return {bench::median(bytesOnly), bench::median(withArrival)};
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -160,6 +217,12 @@ int main(int argc, char* argv[]) {
         std::printf("%8d %14d %14d %8d %16.2f %16.2f\n", adapters, figures.datagramsSent,
                     figures.requestsHeard, figures.listed, bench::median(first), bench::median(last));
     }
+
+    const int backlog = 5000;
+    const ReadCosts reads = measureReads(backlog, 5);
+    std::printf("\nReading a backlog of %d replies (median of 5): bytes and sender %.2f us per datagram, "
+                "with our address and the adapter %.2f us per datagram\n",
+                backlog, reads.bytesOnly, reads.withArrival);
 
     // What a scan's start pays to find the adapters, on this machine's real ones (listed only).
     std::vector<double> listing;

@@ -47,6 +47,9 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#if defined(Q_OS_UNIX)
+#include <time.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -77,7 +80,7 @@ public:
 class StandInRepository final : public DeviceRepository {
 public:
     Stream<Device> onDeviceDiscovered() const override { return devices.stream(); }
-    QCoro::Task<> sendDiscoveryBroadcast() override { co_return; }
+    QCoro::Task<DiscoveryBroadcast> sendDiscoveryBroadcast() override { co_return {}; }
     StreamController<Device> devices;
 };
 
@@ -100,6 +103,18 @@ QString savedJson(int count, const std::vector<quint16>& ports, const QString& g
                            .arg(ports[std::size_t(i) % ports.size()])
                            .arg(groupId + QString::number(i % 10)));
     return u'[' + objects.join(u',') + u']';
+}
+
+// CPU time of this thread, in nanoseconds: what the work itself took, without the time the machine
+// gave to other programs meanwhile. -1 where there is no such clock.
+qint64 threadCpuNs() {
+#if defined(Q_OS_UNIX)
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+#else
+    return -1;
+#endif
 }
 
 double median(std::vector<double> values) {
@@ -172,32 +187,42 @@ quint16 refusingPort() {
     return server.serverPort();
 }
 
-// The longest gap between two ticks of a 1 ms timer while it runs.
+// The longest gap between two ticks of a 1 ms timer while it runs, on the wall clock and in the
+// CPU time this thread spent in it. On a busy machine the wall-clock gap also holds the time
+// other programs had the processor; the CPU figure is what the program itself kept the loop busy.
 struct StallWatch {
     QTimer timer;
     QElapsedTimer clock;
     qint64 lastNs = 0;
+    qint64 lastCpuNs = 0;
     qint64 longestNs = 0;
+    qint64 longestCpuNs = 0;
     StallWatch() {
         timer.setTimerType(Qt::PreciseTimer);
         timer.setInterval(1);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            const qint64 now = clock.nsecsElapsed();
-            longestNs = std::max(longestNs, now - lastNs);
-            lastNs = now;
-        });
+        QObject::connect(&timer, &QTimer::timeout, [this] { tick(); });
+    }
+    void tick() {
+        const qint64 now = clock.nsecsElapsed();
+        const qint64 cpu = threadCpuNs();
+        longestNs = std::max(longestNs, now - lastNs);
+        longestCpuNs = std::max(longestCpuNs, cpu - lastCpuNs);
+        lastNs = now;
+        lastCpuNs = cpu;
     }
     void start() {
         clock.start();
         lastNs = 0;
-        longestNs = 0;
+        lastCpuNs = threadCpuNs();
+        longestNs = longestCpuNs = 0;
         timer.start();
     }
-    double stop() {
-        longestNs = std::max(longestNs, clock.nsecsElapsed() - lastNs);
+    void stop() {
+        tick();
         timer.stop();
-        return double(longestNs) / 1e6;
     }
+    double wallMs() const { return double(longestNs) / 1e6; }
+    double cpuMs() const { return double(longestCpuNs) / 1e6; }
 };
 
 QCoro::Task<> runPass(MyEquipmentsController& controller, bool& done) {
@@ -279,12 +304,13 @@ int main(int argc, char* argv[]) {
     waitUntil([&] { return saved->addressOffers().size() == devices / 4; }, 5'000);
     SavedDeviceMatcher& matcher = *page.savedDeviceMatcher();
 
-    std::vector<double> indexMs, matchMs, offersMs, scanMs;
+    std::vector<double> indexMs, matchMs, offersMs, scanMs, scanCpuMs;
     int savedRows = 0;
     int movedRows = 0;
     for (int run = 0; run < kMatchRuns; ++run) {
         QElapsedTimer timer;
         saved->equipments().refresh(); // as after a load or an import: the index is built again
+        const qint64 cpuStart = threadCpuNs();
         timer.start();
         matcher.match(found->devices().at(0));
         indexMs.push_back(double(timer.nsecsElapsed()) / 1e6);
@@ -300,6 +326,7 @@ int main(int argc, char* argv[]) {
         matcher.reviewOffers();
         offersMs.push_back(double(timer.nsecsElapsed()) / 1e6);
         scanMs.push_back(indexMs.back() + matchMs.back() + offersMs.back());
+        scanCpuMs.push_back(double(threadCpuNs() - cpuStart) / 1e6);
         QCoreApplication::processEvents();
     }
     std::printf("Matching %d found devices against %d saved ones (median of %d runs)\n", devices, devices,
@@ -309,8 +336,9 @@ int main(int argc, char* argv[]) {
                 savedRows, movedRows);
     std::printf("  offers for the whole scan    %8.3f ms   (%lld offers)\n", median(offersMs),
                 static_cast<long long>(saved->addressOffers().size()));
-    std::printf("  per scan, all three          %8.3f ms   (worst run %.3f ms)\n\n", median(scanMs),
-                *std::max_element(scanMs.begin(), scanMs.end()));
+    std::printf("  per scan, all three          %8.3f ms   (best run %.3f ms, worst %.3f ms; CPU time %.3f ms)\n\n",
+                median(scanMs), *std::min_element(scanMs.begin(), scanMs.end()),
+                *std::max_element(scanMs.begin(), scanMs.end()), median(scanCpuMs));
 
     // ---- reachability passes with history ----
     MainScreen::activeTab().set(MainScreen::kMyDevicesTab);
@@ -320,23 +348,27 @@ int main(int argc, char* argv[]) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 
     std::printf("Reachability passes over %d saved devices, \"Meus Dispositivos\" on screen\n", devices);
-    std::printf("  pass      ms   stall ms   online  offline   samples   heap in use   resident kB\n");
+    std::printf("  pass      ms   CPU ms   stall ms (CPU)   online  offline   samples   heap in use   resident kB\n");
     StallWatch watch;
     std::vector<long long> heap;
     std::vector<long long> resident;
     double worstStall = 0;
+    double worstCpuStall = 0;
     for (int pass = 1; pass <= passes; ++pass) {
         bool done = false;
         QElapsedTimer timer;
         watch.start();
+        const qint64 cpuStart = threadCpuNs();
         timer.start();
         auto task = runPass(*saved, done);
         waitUntil([&] { return done; });
         // The view catches up on the turn after the last result.
         QCoreApplication::processEvents();
         const double ms = double(timer.nsecsElapsed()) / 1e6;
-        const double stall = watch.stop();
-        worstStall = std::max(worstStall, stall);
+        const double cpuMs = double(threadCpuNs() - cpuStart) / 1e6;
+        watch.stop();
+        worstStall = std::max(worstStall, watch.wallMs());
+        worstCpuStall = std::max(worstCpuStall, watch.cpuMs());
         int online = 0;
         long long samples = 0;
         for (const auto& equipment : saved->equipments().items()) {
@@ -346,13 +378,13 @@ int main(int argc, char* argv[]) {
         }
         heap.push_back(heapInUse());
         resident.push_back(residentKb());
-        std::printf("  %4d %7.1f %10.2f %8d %8d %9lld %13lld %13lld\n", pass, ms, stall, online, devices - online,
-                    samples, heap.back(), resident.back());
+        std::printf("  %4d %7.1f %8.1f %8.2f (%5.2f) %8d %8d %9lld %13lld %13lld\n", pass, ms, cpuMs, watch.wallMs(),
+                    watch.cpuMs(), online, devices - online, samples, heap.back(), resident.back());
     }
     const auto perPass = [&](const std::vector<long long>& values) {
         return double(values.back() - values[9]) / double(values.size() - 10);
     };
-    std::printf("\n  longest stall over all passes   %.2f ms\n", worstStall);
+    std::printf("\n  longest stall over all passes   %.2f ms (CPU time in it %.2f ms)\n", worstStall, worstCpuStall);
     std::printf("  growth per pass after pass 10   heap %.0f bytes, resident %.1f kB\n", perPass(heap),
                 perPass(resident));
     return 0;

@@ -209,7 +209,7 @@ int main(int argc, char* argv[]) {
     settle();
     const QList<Device> scan = sampleDevices();
     const auto groupId = [&](int i) { return saved->groups().at(i % saved->groups().size()).id(); };
-    saved->addEquipmentFromDiscovered(scan.at(0), u"PDU Rack 1"_s, groupId(0));
+    saved->addEquipmentFromDiscovered(scan.at(3), u"PDU Rack 1"_s, groupId(0));
     DeviceFields moved = scan.at(2).fields();
     moved.ip = u"192.0.2.99"_s;
     saved->addEquipmentFromDiscovered(Device(moved), u"Inversor Telhado"_s, groupId(0));
@@ -218,24 +218,26 @@ int main(int argc, char* argv[]) {
     for (int i = 0; i < names.size(); ++i) {
         const QString ip = u"192.0.2.%1"_s.arg(40 + i);
         network.connectMicros.insert(ip, (i + 1) * 7'300);
-        saved->addManualEquipment(names[i], groupId(i + 1), ip, QString::number(80 + i));
+        saved->addManualEquipment(names[i], groupId(i < 2 ? 0 : i - 1), ip, QString::number(80 + i));
     }
-    network.connectMicros.insert(scan.at(0).ip(), 11'600);
+    network.connectMicros.insert(scan.at(3).ip(), 11'600);
     for (int i = 0; i < 20; ++i)
         settle();
     // Some tests over a quarter of an hour: the sensor comes and goes, the power supply has been
     // quiet for the last few minutes.
     const QList<QStringList> quiet = {{}, {}, {u"192.0.2.40"_s}, {}, {u"192.0.2.40"_s}, {u"192.0.2.41"_s},
                                       {u"192.0.2.41"_s}, {u"192.0.2.41"_s, u"192.0.2.40"_s}};
+    // Nothing answers at the address the inverter was saved with.
+    const QString leftBehind = u"192.0.2.99"_s;
     for (const auto& hosts : quiet) {
-        network.offline = QSet<QString>(hosts.cbegin(), hosts.cend());
+        network.offline = QSet<QString>(hosts.cbegin(), hosts.cend()) + QSet<QString>{leftBehind};
         saved->checkAllConnections();
         settle();
         clock->wallMs += 2 * 60'000;
     }
     // The sensor answers again; the power supply stays quiet. Tested once more before the tab
     // opens, so that opening it changes nothing and raises no banner over the pictures.
-    network.offline = {u"192.0.2.41"_s};
+    network.offline = {u"192.0.2.41"_s, leftBehind};
     saved->checkAllConnections();
     settle();
     clock->wallMs += 60'000;

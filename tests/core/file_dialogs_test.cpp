@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -37,7 +38,12 @@ void answerNextDialog(Seen& seen, const QString& answer) {
         if (answer.isEmpty()) {
             dialog->reject();
         } else {
-            dialog->selectFile(answer);
+            // Typed into the name field, as a user would: selectFile() leaves that field alone
+            // while it has the keyboard focus, which it has once the dialog is active.
+            if (auto* name = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s))
+                name->setText(answer);
+            else
+                dialog->selectFile(answer);
             QMetaObject::invokeMethod(dialog, "accept"); // a slot, though not a public function
         }
     });

@@ -236,7 +236,8 @@ private slots:
         QVERIFY(card->offerButtonRect(1).isNull());
         const PaintRecord painted = paintCard(card);
         QVERIFY2(painted.text(u"10.0.0.1 · Porta 80"_s), qPrintable(painted.describe()));
-        QVERIFY(painted.text(u"→ 10.0.0.7 · Porta 80"_s, kOrange));
+        QVERIFY(painted.text(u"→"_s, kOrange));
+        QVERIFY(painted.text(u"10.0.0.7 · Porta 80"_s, kOrange));
         QVERIFY(painted.text(SavedGroupCard::kApplyOfferText, kOrange));
         // The old address stays until the button is pressed, in memory and in the store.
         QCOMPARE(p.saved().equipments().at(0).ip(), u"10.0.0.1"_s);

@@ -100,9 +100,11 @@ private:
     };
 
     void _onActiveTabChanged(int tab);
-    QCoro::Task<> _checkConnection(SavedEquipment equipment, std::shared_ptr<StatusChanges> changes);
+    // `hint`: where the device probably is in the list, or -1.
+    QCoro::Task<> _checkConnection(SavedEquipment equipment, std::shared_ptr<StatusChanges> changes,
+                                   qsizetype hint = -1);
     void _updateEquipmentStatus(const QString& equipmentId, bool isOnline, qint64 connectMicros = -1,
-                                StatusChanges* changes = nullptr);
+                                StatusChanges* changes = nullptr, qsizetype hint = -1);
     void _reportStatusChanges(const StatusChanges& changes);
     // Drops the history and the offers of devices that are no longer saved.
     void _forgetRemovedDevices();

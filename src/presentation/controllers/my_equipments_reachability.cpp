@@ -4,6 +4,8 @@
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/pages/main_screen.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 
 #include <limits>
@@ -13,7 +15,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr quint16 kFallbackPort = 80;
-constexpr std::size_t kConnectionsPerTurn = 64;
+// How long one turn of the event loop may spend opening connections before it lets the window
+// draw and answer. Opening one costs tens of microseconds, and the answers to one turn's worth
+// (a refusal, say) come back together in a later turn: short turns keep both small.
+constexpr qint64 kOpeningBudgetNs = 1'000'000;
 } // namespace
 
 qint64 MyEquipmentsController::probePort(const QString& porta) {
@@ -48,7 +53,7 @@ QCoro::Task<> MyEquipmentsController::checkConnection(SavedEquipment equipment) 
 }
 
 QCoro::Task<> MyEquipmentsController::_checkConnection(SavedEquipment equipment,
-                                                        std::shared_ptr<StatusChanges> changes) {
+                                                        std::shared_ptr<StatusChanges> changes, qsizetype hint) {
     const qint64 port = probePort(equipment.porta());
     const auto alive = _lifetime.watch();
     // Held by the coroutine: the controller may go while the attempt runs.
@@ -62,7 +67,7 @@ QCoro::Task<> MyEquipmentsController::_checkConnection(SavedEquipment equipment,
             connectMicros = std::max<qint64>(0, clock->steadyMicros() - started);
     }
     if (!alive.expired())
-        _updateEquipmentStatus(equipment.id(), online, connectMicros, changes.get());
+        _updateEquipmentStatus(equipment.id(), online, connectMicros, changes.get(), hint);
 }
 
 QCoro::Task<> MyEquipmentsController::checkAllConnections() {
@@ -74,15 +79,18 @@ QCoro::Task<> MyEquipmentsController::checkAllConnections() {
     tests.reserve(snapshot.size());
     const auto alive = _lifetime.watch();
     const auto changes = std::make_shared<StatusChanges>();
+    QElapsedTimer slice;
+    slice.start();
     for (const auto& equipment : snapshot) {
-        // Hundreds of connections are opened a slice at a time, so that the window keeps
-        // answering while a long list is being tested.
-        if (!tests.empty() && tests.size() % kConnectionsPerTurn == 0) {
+        // Hundreds of connections are opened a few milliseconds' worth at a time, so that the
+        // window keeps answering while a long list is being tested.
+        if (slice.nsecsElapsed() > kOpeningBudgetNs) {
             co_await delay(std::chrono::milliseconds(0));
             if (alive.expired())
                 break;
+            slice.restart();
         }
-        tests.push_back(_checkConnection(equipment, changes));
+        tests.push_back(_checkConnection(equipment, changes, qsizetype(tests.size())));
     }
     for (auto& test : tests)
         co_await test;
@@ -96,23 +104,28 @@ const ReachabilityHistory* MyEquipmentsController::reachabilityHistory(const QSt
 }
 
 void MyEquipmentsController::_updateEquipmentStatus(const QString& equipmentId, bool isOnline,
-                                                    qint64 connectMicros, StatusChanges* changes) {
-    // Applied to the record in the list now, so an edit made while the test ran is kept.
-    for (qsizetype i = 0; i < _equipments.size(); ++i) {
-        if (_equipments.at(i).id() == equipmentId) {
-            // The history first: whoever redraws on the replacement reads it.
-            ReachabilityHistory& history = _history[equipmentId];
-            const ReachabilitySample* previous = history.latest();
-            // A turn needs a state before it: the first test after start-up is no change.
-            if (changes && previous && previous->online != isOnline)
-                (isOnline ? changes->cameOnline : changes->wentOffline).append(_equipments.at(i).customName());
-            history.record({.atMs = _clock->currentMSecsSinceEpoch(),
-                            .online = isOnline,
-                            .connectMicros = isOnline ? connectMicros : -1});
-            _equipments.replace(i, _equipments.at(i).copyWith({.isOnline = isOnline}));
-            return;
-        }
+                                                    qint64 connectMicros, StatusChanges* changes, qsizetype hint) {
+    // Applied to the record in the list now, so an edit made while the test ran is kept. A pass
+    // knows where each device was when it started, which is almost always where it still is.
+    const auto isAt = [&](qsizetype i) { return _equipments.at(i).id() == equipmentId; };
+    qsizetype index = hint >= 0 && hint < _equipments.size() && isAt(hint) ? hint : -1;
+    for (qsizetype i = 0; index < 0 && i < _equipments.size(); ++i) {
+        if (isAt(i))
+            index = i;
     }
+    if (index < 0)
+        return; // removed while it was tested
+
+    // The history first: whoever redraws on the replacement reads it.
+    ReachabilityHistory& history = _history[equipmentId];
+    const ReachabilitySample* previous = history.latest();
+    // A turn needs a state before it: the first test after start-up is no change.
+    if (changes && previous && previous->online != isOnline)
+        (isOnline ? changes->cameOnline : changes->wentOffline).append(_equipments.at(index).customName());
+    history.record({.atMs = _clock->currentMSecsSinceEpoch(),
+                    .online = isOnline,
+                    .connectMicros = isOnline ? connectMicros : -1});
+    _equipments.replace(index, _equipments.at(index).copyWith({.isOnline = isOnline}));
 }
 
 namespace {

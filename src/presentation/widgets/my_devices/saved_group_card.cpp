@@ -29,7 +29,7 @@ const QString kOnlineTip = u"Online"_s;
 const QString kOfflineTip = u"Offline"_s;
 const QString kPortJoin = u" · Porta "_s;
 const QString kCountOf = u" de "_s;
-const QString kOfferArrow = u"→ "_s;
+const QString kOfferArrow = u"→"_s;
 
 const QColor kOfflineGrey = QColor::fromRgba(0xFF9E9E9E);
 
@@ -50,6 +50,7 @@ constexpr int kDiscGap = 14;
 constexpr int kAddressPx = 12;
 constexpr int kStatusPx = 11;
 constexpr int kStatusGap = 10;
+constexpr int kOfferArrowGap = 5;
 constexpr int kOfferButtonPx = 12;
 constexpr int kOfferButtonHeight = 28;
 constexpr int kOfferButtonPadding = 12;
@@ -476,7 +477,7 @@ void SavedGroupCard::_paintRow(QPainter& painter, qsizetype row) {
     // scan found the device at instead, each after the other while there is room.
     const QRect line(textX, top + nameMetrics.height(), textWidth, addressMetrics.height());
     int x = line.left();
-    const auto drawPiece = [&](const QString& text, const QFont& font, const QColor& color) {
+    const auto drawPiece = [&](const QString& text, const QFont& font, const QColor& color, int gap = kStatusGap) {
         const QFontMetrics metrics(font);
         const int room = line.right() + 1 - x;
         if (room <= 0 || text.isEmpty())
@@ -485,13 +486,15 @@ void SavedGroupCard::_paintRow(QPainter& painter, qsizetype row) {
         painter.setPen(color);
         const QString shown = metrics.elidedText(text, Qt::ElideRight, room);
         painter.drawText(QRect(x, line.top(), room, line.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
-        x += metrics.horizontalAdvance(shown) + kStatusGap;
+        x += metrics.horizontalAdvance(shown) + gap;
     };
     drawPiece(device.ip() + kPortJoin + device.porta(), addressFont, _palette.subtext);
     drawPiece(rowStatusText(row), uiFont(kStatusPx), _palette.subtext);
-    if (offer)
-        drawPiece(kOfferArrow + offer->ip + kPortJoin + offer->porta, monospaceFont(kAddressPx, QFont::Bold),
+    if (offer) {
+        drawPiece(kOfferArrow, uiFont(kAddressPx + 2, QFont::Bold), PageColors::kOrangeAccent, kOfferArrowGap);
+        drawPiece(offer->ip + kPortJoin + offer->porta, monospaceFont(kAddressPx, QFont::Bold),
                   PageColors::kOrangeAccent);
+    }
 
     if (!offerButton.isNull()) {
         painter.setPen(QPen(PageColors::kOrangeAccent, 1));
