@@ -11,13 +11,15 @@
 namespace {
 constexpr int kRequestRepetitions = 3;
 constexpr auto kPauseAfterRequest = std::chrono::milliseconds(100);
-// Larger than any UDP payload over IPv4, so no datagram is ever cut short.
-constexpr qsizetype kMaxDatagramBytes = 65536;
+// Larger than any UDP payload over IPv4, so that a datagram is read whole and its true size
+// known; one larger than kMaxDatagramPayload is then dropped.
+constexpr qsizetype kReadBufferBytes = 65536;
 } // namespace
 
 DeviceUdpDatasourceImpl::DeviceUdpDatasourceImpl(quint16 listenPort, QHostAddress target)
     : _listenPort(listenPort)
-    , _target(std::move(target)) {}
+    , _target(std::move(target))
+    , _datagramController(kMaxQueuedDatagrams) {}
 
 DeviceUdpDatasourceImpl::~DeviceUdpDatasourceImpl() = default;
 
@@ -35,24 +37,39 @@ QCoro::Task<> DeviceUdpDatasourceImpl::_bindSocket() {
     auto socket = std::make_unique<QUdpSocket>();
     bindSharedUdpSocket(*socket, QHostAddress(QHostAddress::AnyIPv4), _listenPort);
     _socket = std::move(socket);
-    _readBuffer.resize(kMaxDatagramBytes);
-    QObject::connect(_socket.get(), &QUdpSocket::readyRead, _socket.get(),
-                     [this] { _drainPendingDatagrams(); });
+    _readBuffer.resize(kReadBufferBytes);
+    QObject::connect(_socket.get(), &QUdpSocket::readyRead, _socket.get(), [this] {
+        // While a slice is already due, that slice reads; reading here too would double the
+        // share of each turn that the socket takes.
+        if (!_readSliceDue)
+            _readPendingDatagrams();
+    });
     co_return;
 }
 
-void DeviceUdpDatasourceImpl::_drainPendingDatagrams() {
-    // Take everything that is waiting in one pass: a burst of replies costs one event, not one
-    // event per datagram.
+void DeviceUdpDatasourceImpl::_readPendingDatagrams() {
+    // A burst of replies is taken many at a time, but never more than a slice per turn of the
+    // event loop: under a flood the socket would otherwise never let the loop go. Whatever the
+    // slice leaves waits in the system's buffer, which drops the excess, and the next slice
+    // follows on the next turn.
+    _readSliceDue = false;
     QHostAddress sender;
     quint16 senderPort = 0;
-    while (_socket->hasPendingDatagrams()) {
+    for (int read = 0; read < kDatagramsPerSlice && _socket->hasPendingDatagrams(); ++read) {
         const qint64 size =
             _socket->readDatagram(_readBuffer.data(), _readBuffer.size(), &sender, &senderPort);
         if (size < 0)
             break;
+        if (size > kMaxDatagramPayload)
+            continue; // no device's reply is this long
+        // A full queue means the listeners are behind: the datagram goes, as the system's own
+        // buffer would drop it.
         _datagramController.add(
             Datagram{QByteArray(_readBuffer.constData(), size), sender.toString(), senderPort});
+    }
+    if (_socket->hasPendingDatagrams()) {
+        _readSliceDue = true;
+        QMetaObject::invokeMethod(_socket.get(), [this] { _readPendingDatagrams(); }, Qt::QueuedConnection);
     }
 }
 

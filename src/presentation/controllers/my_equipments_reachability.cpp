@@ -43,11 +43,16 @@ qint64 MyEquipmentsController::probePort(const QString& porta) {
 QCoro::Task<> MyEquipmentsController::checkConnection(SavedEquipment equipment) {
     const qint64 port = probePort(equipment.porta());
     const auto alive = _lifetime.watch();
+    const QString id = equipment.id();
+    ++_testsRunning[id];
     bool online = false;
     if (port >= 1 && port <= std::numeric_limits<quint16>::max())
         online = co_await _probe(equipment.ip().trimmed(), quint16(port), kConnectionTimeout);
-    if (!alive.expired())
-        _updateEquipmentStatus(equipment.id(), online);
+    if (alive.expired())
+        co_return;
+    if (--_testsRunning[id] == 0)
+        _testsRunning.remove(id);
+    _updateEquipmentStatus(id, online);
 }
 
 QCoro::Task<> MyEquipmentsController::checkAllConnections() {
@@ -59,6 +64,10 @@ QCoro::Task<> MyEquipmentsController::checkAllConnections() {
     tests.reserve(snapshot.size());
     const auto alive = _lifetime.watch();
     for (const auto& equipment : snapshot) {
+        // A device still being tested (a long list can take longer than the period) is left to
+        // that test: piling up tests of one device would only grow the pass.
+        if (_testsRunning.contains(equipment.id()))
+            continue;
         // Hundreds of connections are opened a slice at a time, so that the window keeps
         // answering while a long list is being tested.
         if (!tests.empty() && tests.size() % kConnectionsPerTurn == 0) {
@@ -73,6 +82,7 @@ QCoro::Task<> MyEquipmentsController::checkAllConnections() {
 }
 
 void MyEquipmentsController::_updateEquipmentStatus(const QString& equipmentId, bool isOnline) {
+    _lastReachability.insert(equipmentId, isOnline);
     // Applied to the record in the list now, so an edit made while the test ran is kept.
     for (qsizetype i = 0; i < _equipments.size(); ++i) {
         if (_equipments.at(i).id() == equipmentId) {
