@@ -18,6 +18,7 @@
 #include "presentation/controllers/theme_controller.h"
 #include "presentation/pages/main_screen.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -163,7 +164,7 @@ Run importOnce(MyEquipmentsController& controller, QString& lastBanner) {
     QElapsedTimer idle;
     idle.start();
     while (idle.elapsed() < 200) {
-        if (QCoreApplication::instance()->thread()->eventDispatcher()->processEvents(QEventLoop::AllEvents))
+        if (QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents))
             idle.restart();
     }
     run.settledMs = double(clock.nsecsElapsed()) / 1e6 - 200;

@@ -57,6 +57,8 @@ void writeWholeFile(const QString& path, QByteArrayView bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw FileError(writeFailure(path, bytes.size(), file.errorString()));
-    if (file.write(bytes.data(), bytes.size()) != bytes.size() || !file.commit())
+    // The explicit flush matters: a commit whose own final flush fails (a disk that filled up)
+    // still reports success, and leaves a cut-off file in place of the old one.
+    if (file.write(bytes.data(), bytes.size()) != bytes.size() || !file.flush() || !file.commit())
         throw FileError(writeFailure(path, bytes.size(), file.errorString()));
 }

@@ -38,21 +38,16 @@ QCoro::Task<> DeviceUdpDatasourceImpl::_bindSocket() {
     bindSharedUdpSocket(*socket, QHostAddress(QHostAddress::AnyIPv4), _listenPort);
     _socket = std::move(socket);
     _readBuffer.resize(kReadBufferBytes);
-    QObject::connect(_socket.get(), &QUdpSocket::readyRead, _socket.get(), [this] {
-        // While a slice is already due, that slice reads; reading here too would double the
-        // share of each turn that the socket takes.
-        if (!_readSliceDue)
-            _readPendingDatagrams();
-    });
+    QObject::connect(_socket.get(), &QUdpSocket::readyRead, _socket.get(),
+                     [this] { _drainPendingDatagrams(); });
     co_return;
 }
 
-void DeviceUdpDatasourceImpl::_readPendingDatagrams() {
+void DeviceUdpDatasourceImpl::_drainPendingDatagrams() {
     // A burst of replies is taken many at a time, but never more than a slice per turn of the
-    // event loop: under a flood the socket would otherwise never let the loop go. Whatever the
-    // slice leaves waits in the system's buffer, which drops the excess, and the next slice
-    // follows on the next turn.
-    _readSliceDue = false;
+    // event loop: under a flood, draining the socket would never let the loop go. What the
+    // slice leaves stays in the system's buffer (which drops the excess) and makes the socket
+    // report itself readable again on the next turn, so reading resumes there by itself.
     QHostAddress sender;
     quint16 senderPort = 0;
     for (int read = 0; read < kDatagramsPerSlice && _socket->hasPendingDatagrams(); ++read) {
@@ -66,10 +61,6 @@ void DeviceUdpDatasourceImpl::_readPendingDatagrams() {
         // buffer would drop it.
         _datagramController.add(
             Datagram{QByteArray(_readBuffer.constData(), size), sender.toString(), senderPort});
-    }
-    if (_socket->hasPendingDatagrams()) {
-        _readSliceDue = true;
-        QMetaObject::invokeMethod(_socket.get(), [this] { _readPendingDatagrams(); }, Qt::QueuedConnection);
     }
 }
 

@@ -64,7 +64,7 @@ public:
 
 private:
     QCoro::Task<> _bindSocket();
-    void _readPendingDatagrams();
+    void _drainPendingDatagrams();
 
     quint16 _listenPort;
     QHostAddress _target;
@@ -72,6 +72,5 @@ private:
     StreamController<Datagram> _datagramController;
     std::optional<QCoro::Task<>> _initFuture;
     QByteArray _readBuffer;
-    bool _readSliceDue = false;
     LifetimeToken _lifetime;
 };
