@@ -11,9 +11,9 @@
 #include "domain/usecases/discover_devices.h"
 #include "presentation/app/zira_resources.h"
 #include "presentation/controllers/device_controller.h"
-#include "presentation/widgets/device_table_card.h"
-#include "presentation/widgets/device_table_delegate.h"
-#include "presentation/widgets/device_table_model.h"
+#include "presentation/widgets/discovery/device_table_card.h"
+#include "presentation/widgets/discovery/device_table_delegate.h"
+#include "presentation/widgets/discovery/device_table_model.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -38,7 +38,7 @@ constexpr QSize kWindow(1000, 600);
 class FakeDeviceRepository final : public DeviceRepository {
 public:
     Stream<Device> onDeviceDiscovered() const override { return _devices.stream(); }
-    QCoro::Task<> sendDiscoveryBroadcast() override { co_return; }
+    QCoro::Task<DiscoveryBroadcast> sendDiscoveryBroadcast() override { co_return {}; }
     void add(const Device& device) { _devices.add(device); }
 
 private:

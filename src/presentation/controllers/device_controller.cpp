@@ -10,6 +10,8 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+const QString kNoAdapterTitle = u"Atenção"_s;
+const QString kNoAdapterMessage = u"Nenhum adaptador de rede ativo"_s;
 const QString kListFullTitle = u"Lista de dispositivos cheia"_s;
 const QString kListFullMessage = u"%1 dispositivo(s) novo(s) não listado(s): a lista mostra até %2 dispositivos."_s;
 } // namespace
@@ -108,9 +110,13 @@ QCoro::Task<> DeviceController::startDiscovery() {
     const auto alive = _lifetime.watch();
     const auto discoverDevices = _discoverDevices;
     try {
-        co_await discoverDevices->execute();
+        const DiscoveryBroadcast sent = co_await discoverDevices->execute();
         if (alive.expired())
             co_return;
+        // The scan still runs its course (an adapter may come up, a cable be plugged in), but the
+        // user learns at once why nothing is likely to answer.
+        if (sent.adapterCount == 0)
+            MainScreen::showCompactSnackbar(kNoAdapterTitle, kNoAdapterMessage, true);
         // The scan ends by time, not by the replies: late devices still join the list afterwards.
         co_await delay(kScanWindow);
     } catch (...) {

@@ -40,10 +40,12 @@ QString describeStoreError(const std::exception& error) {
 } // namespace
 
 MyEquipmentsController::MyEquipmentsController(std::shared_ptr<PreferenceStore> store,
-                                               std::shared_ptr<FileDialogs> fileDialogs, ConnectionProbe probe)
+                                               std::shared_ptr<FileDialogs> fileDialogs, ConnectionProbe probe,
+                                               std::shared_ptr<const TimeSource> clock)
     : _storage(std::move(store))
     , _fileDialogs(std::move(fileDialogs))
-    , _probe(std::move(probe)) {}
+    , _probe(std::move(probe))
+    , _clock(std::move(clock)) {}
 
 MyEquipmentsController::~MyEquipmentsController() = default;
 
@@ -293,7 +295,11 @@ QCoro::Task<> MyEquipmentsController::deleteGroup(QString groupId) {
         if (_equipments.at(i).groupId() == groupId)
             _equipments.removeAt(i);
     }
-    co_await _storeOrReport(true, true);
+    const auto alive = _lifetime.watch();
+    const bool stored = co_await _storeOrReport(true, true);
+    // Only what is really gone is forgotten: a refused delete brings the devices back whole.
+    if (stored && !alive.expired())
+        _forgetRemovedDevices();
 }
 
 QCoro::Task<QString> MyEquipmentsController::ensureGroupForNewEquipment() {
@@ -392,7 +398,10 @@ QCoro::Task<> MyEquipmentsController::removeEquipment(QString equipmentId) {
         if (_equipments.at(i).id() == equipmentId)
             _equipments.removeAt(i);
     }
-    co_await _storeOrReport(false, true);
+    const auto alive = _lifetime.watch();
+    const bool stored = co_await _storeOrReport(false, true);
+    if (stored && !alive.expired())
+        _forgetRemovedDevices();
 }
 
 QCoro::Task<bool> MyEquipmentsController::updateEquipmentGroup(QString equipmentId, QString groupId) {

@@ -2,11 +2,14 @@
 
 #include "core/delay.h"
 #include "presentation/controllers/my_equipments_controller.h"
+#include "presentation/pages/main_screen.h"
 
 #include <algorithm>
 
 #include <limits>
 #include <vector>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 constexpr quint16 kFallbackPort = 80;
@@ -41,18 +44,30 @@ qint64 MyEquipmentsController::probePort(const QString& porta) {
 }
 
 QCoro::Task<> MyEquipmentsController::checkConnection(SavedEquipment equipment) {
+    co_await _checkConnection(std::move(equipment), nullptr);
+}
+
+QCoro::Task<> MyEquipmentsController::_checkConnection(SavedEquipment equipment,
+                                                        std::shared_ptr<StatusChanges> changes) {
     const qint64 port = probePort(equipment.porta());
     const auto alive = _lifetime.watch();
     const QString id = equipment.id();
+    // Held by the coroutine: the controller may go while the attempt runs.
+    const auto clock = _clock;
     ++_testsRunning[id];
     bool online = false;
-    if (port >= 1 && port <= std::numeric_limits<quint16>::max())
+    qint64 connectMicros = -1;
+    if (port >= 1 && port <= std::numeric_limits<quint16>::max()) {
+        const qint64 started = clock->steadyMicros();
         online = co_await _probe(equipment.ip().trimmed(), quint16(port), kConnectionTimeout);
+        if (online)
+            connectMicros = std::max<qint64>(0, clock->steadyMicros() - started);
+    }
     if (alive.expired())
         co_return;
     if (--_testsRunning[id] == 0)
         _testsRunning.remove(id);
-    _updateEquipmentStatus(id, online);
+    _updateEquipmentStatus(id, online, connectMicros, changes.get());
 }
 
 QCoro::Task<> MyEquipmentsController::checkAllConnections() {
@@ -63,6 +78,7 @@ QCoro::Task<> MyEquipmentsController::checkAllConnections() {
     std::vector<QCoro::Task<>> tests;
     tests.reserve(snapshot.size());
     const auto alive = _lifetime.watch();
+    const auto changes = std::make_shared<StatusChanges>();
     for (const auto& equipment : snapshot) {
         // A device still being tested (a long list can take longer than the period) is left to
         // that test: piling up tests of one device would only grow the pass.
@@ -75,21 +91,72 @@ QCoro::Task<> MyEquipmentsController::checkAllConnections() {
             if (alive.expired())
                 break;
         }
-        tests.push_back(checkConnection(equipment));
+        tests.push_back(_checkConnection(equipment, changes));
     }
     for (auto& test : tests)
         co_await test;
+    if (!alive.expired())
+        _reportStatusChanges(*changes);
 }
 
-void MyEquipmentsController::_updateEquipmentStatus(const QString& equipmentId, bool isOnline) {
+const ReachabilityHistory* MyEquipmentsController::reachabilityHistory(const QString& equipmentId) const {
+    const auto found = _history.constFind(equipmentId);
+    return found == _history.cend() ? nullptr : &*found;
+}
+
+void MyEquipmentsController::_updateEquipmentStatus(const QString& equipmentId, bool isOnline,
+                                                    qint64 connectMicros, StatusChanges* changes) {
     _lastReachability.insert(equipmentId, isOnline);
     // Applied to the record in the list now, so an edit made while the test ran is kept.
     for (qsizetype i = 0; i < _equipments.size(); ++i) {
         if (_equipments.at(i).id() == equipmentId) {
+            // The history first: whoever redraws on the replacement reads it.
+            ReachabilityHistory& history = _history[equipmentId];
+            const ReachabilitySample* previous = history.latest();
+            // A turn needs a state before it: the first test after start-up is no change.
+            if (changes && previous && previous->online != isOnline)
+                (isOnline ? changes->cameOnline : changes->wentOffline).append(_equipments.at(i).customName());
+            history.record({.atMs = _clock->currentMSecsSinceEpoch(),
+                            .online = isOnline,
+                            .connectMicros = isOnline ? connectMicros : -1});
             _equipments.replace(i, _equipments.at(i).copyWith({.isOnline = isOnline}));
             return;
         }
     }
+}
+
+namespace {
+
+const QString kWentOfflineTitle = QStringLiteral("Atenção");
+const QString kCameOnlineTitle = QStringLiteral("Dispositivos Online");
+constexpr qsizetype kNamesInBanner = 5;
+
+// "2 dispositivos ficaram offline: Inversor 1, PDU 3", the names cut short after a few.
+QString changeSentence(const QStringList& names, const QString& one, const QString& many) {
+    QStringList shown = names.mid(0, kNamesInBanner);
+    QString list = shown.join(u", ");
+    if (names.size() > kNamesInBanner)
+        list += u" e mais "_s + QString::number(names.size() - kNamesInBanner);
+    return QString::number(names.size()) + (names.size() == 1 ? one : many) + list;
+}
+
+} // namespace
+
+void MyEquipmentsController::_reportStatusChanges(const StatusChanges& changes) {
+    // Only for someone looking at the list; a pass in the background speaks to nobody.
+    if (MainScreen::activeTab().value() != MainScreen::kMyDevicesTab)
+        return;
+    QStringList sentences;
+    if (!changes.wentOffline.isEmpty())
+        sentences.append(changeSentence(changes.wentOffline, u" dispositivo ficou offline: "_s,
+                                        u" dispositivos ficaram offline: "_s));
+    if (!changes.cameOnline.isEmpty())
+        sentences.append(changeSentence(changes.cameOnline, u" dispositivo voltou a ficar online: "_s,
+                                        u" dispositivos voltaram a ficar online: "_s));
+    if (sentences.isEmpty())
+        return;
+    const bool lost = !changes.wentOffline.isEmpty();
+    MainScreen::showCompactSnackbar(lost ? kWentOfflineTitle : kCameOnlineTitle, sentences.join(u'\n'), lost);
 }
 
 void MyEquipmentsController::_startAutoPing() {

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QColor>
+#include <QRect>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+// Declared here rather than included: the page that owns this widget defines the notice, and
+// its header may well include this one.
+struct SnackbarNotice;
+
+// The window's one notification banner: it floats at the bottom edge of the page's window, shows
+// one notice at a time and serves the rest in the order they came. It never takes the focus and
+// covers only its own rectangle, so the page stays usable underneath.
+//
+// It lives in the window, not in the page, and keeps itself above everything else there: a
+// dialog's dimmed barrier is a child of the window too, and a banner under it would be drawn
+// dimmed and hand its clicks to the barrier, which closes the dialog with what was typed in it.
+class SnackbarHost : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Phase { Idle, SlidingIn, Resting, SlidingOut };
+    Q_ENUM(Phase)
+
+    // `page` is what the banner floats over. The banner moves into the page's window whenever
+    // the page is put in one, and follows the window's size.
+    explicit SnackbarHost(QWidget* page);
+    ~SnackbarHost() override;
+
+    // Queues a notice and returns at once. It slides in when every earlier one has gone.
+    void enqueue(const SnackbarNotice& notice);
+
+    bool isBannerVisible() const;
+    // Notices waiting behind the one on show.
+    int queuedCount() const;
+    std::optional<SnackbarNotice> current() const;
+    Phase phase() const { return _phase; }
+    // In the window's coordinates; empty while nothing is on show.
+    QRect bannerGeometry() const;
+    // The background of the notice on show; invalid while nothing is on show.
+    QColor bannerColor() const;
+
+signals:
+    void phaseChanged(SnackbarHost::Phase phase);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void _attachToWindow();
+    void _watchSibling(QObject* child);
+    void _stayOnTop();
+    void _showNext();
+    void _slideOut();
+    void _remove();
+    void _setPhase(Phase phase);
+    void _relayout();
+    void _place();
+
+    QWidget* _page;
+    // The front one is on show whenever the phase is not Idle.
+    std::vector<SnackbarNotice> _notices;
+    Phase _phase = Phase::Idle;
+    // 0 is fully below the parent's bottom edge, 1 is at rest.
+    QVariantAnimation _slide;
+    double _progress = 0.0;
+    QTimer _displayTimer;
+    int _bannerHeight = 0;
+    // How far the user has dragged the resting banner down, and where the drag began.
+    std::optional<double> _pressGlobalY;
+    int _dragOffset = 0;
+};
