@@ -60,7 +60,7 @@ public:
 class SilentRepository final : public DeviceRepository {
 public:
     Stream<Device> onDeviceDiscovered() const override { return _devices.stream(); }
-    QCoro::Task<> sendDiscoveryBroadcast() override { co_return; }
+    QCoro::Task<DiscoveryBroadcast> sendDiscoveryBroadcast() override { co_return DiscoveryBroadcast{}; }
 
 private:
     StreamController<Device> _devices;

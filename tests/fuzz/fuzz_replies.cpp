@@ -21,7 +21,7 @@ namespace {
 class InputTransport final : public DeviceUdpDatasource {
 public:
     QCoro::Task<> initSocket() override { co_return; }
-    QCoro::Task<> sendBroadcast(QString, quint16) override { co_return; }
+    QCoro::Task<BroadcastReport> sendBroadcast(QString, quint16) override { co_return BroadcastReport{}; }
     Stream<Datagram> datagramStream() const override { return datagrams.stream(); }
     StreamController<Datagram> datagrams{DeviceUdpDatasourceImpl::kMaxQueuedDatagrams};
 };
