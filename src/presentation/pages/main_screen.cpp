@@ -1,6 +1,7 @@
 #include "presentation/pages/main_screen.h"
 
 #include "core/browser.h"
+#include "core/web_address.h"
 #include "core/coalesced_call.h"
 #include "core/service_registry.h"
 #include "presentation/controllers/device_controller.h"
@@ -364,14 +365,12 @@ void MainScreen::paintEvent(QPaintEvent*) {
 }
 
 QCoro::Task<> MainScreen::_openWebPage(QPointer<QWidget> context, QString url) {
-    const QUrl address(url, QUrl::StrictMode);
-    const QString scheme = address.scheme().toLower();
-    const bool webAddress =
-        address.isValid() && (scheme == u"http"_s || scheme == u"https"_s) && !address.host().isEmpty();
+    // Rebuilt from its parts, so that the page opened is always the device's own.
+    const std::optional<QUrl> address = deviceWebPageUrl(url);
     const auto browser = _browser;
-    const bool canOpen = webAddress && co_await browser->canOpen(address);
+    const bool canOpen = address && co_await browser->canOpen(*address);
     if (canOpen) {
-        co_await browser->open(address);
+        co_await browser->open(*address);
         co_return;
     }
     if (context && context->isVisible())
