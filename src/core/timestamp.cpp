@@ -26,8 +26,15 @@ struct WallClock {
 };
 
 WallClock splitMicros(qint64 micros) {
-    const qint64 days = floorDiv(micros, kMicrosPerDay);
-    return {civilFromDays(days), micros - days * kMicrosPerDay};
+    // From the remainder, never from days * kMicrosPerDay: at the ends of the range that product
+    // lies outside 64 bits though the value itself does not.
+    qint64 days = micros / kMicrosPerDay;
+    qint64 microsOfDay = micros % kMicrosPerDay;
+    if (microsOfDay < 0) {
+        microsOfDay += kMicrosPerDay;
+        --days;
+    }
+    return {civilFromDays(days), microsOfDay};
 }
 
 void appendPadded(QString& out, qint64 value, int width) {

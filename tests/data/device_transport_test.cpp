@@ -19,6 +19,18 @@
 
 using namespace Qt::StringLiterals;
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 namespace {
 
 const QHostAddress kLoopback(QHostAddress::LocalHost);
@@ -285,7 +297,9 @@ private slots:
         QVERIFY2(longestStall < 1000, qPrintable(QString::number(longestStall)));
         QVERIFY(mostQueued <= DeviceUdpDatasourceImpl::kMaxQueuedDatagrams);
         QCOMPARE(receiver.transport->queuedDatagrams(), std::size_t(0));
-        if (residentBefore > 0) {
+        // AddressSanitizer keeps freed memory in quarantine, so the resident size says nothing
+        // under it; the bounded queue above still holds there.
+        if (residentBefore > 0 && !kAddressSanitizer) {
             // Generous: a queue that grew with the flood and kept its memory passes this by far.
             QVERIFY2(residentAfter - residentBefore < 32 * 1024 * 1024,
                      qPrintable(QString::number((residentAfter - residentBefore) / 1024)));

@@ -123,6 +123,10 @@ private slots:
         QCOMPARE(windowColour(), kDarkPage);
     }
 
+    // The store is read on a later turn of the event loop: that turn comes before the next test,
+    // so no test ends with the read still waiting on a timer.
+    void cleanup() { QTest::qWait(1); }
+
     void isDarkMode_change_hiddenWindow_switchesWithoutFade() {
         RootFixture fixture;
         fixture.root->run();
