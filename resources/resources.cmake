@@ -21,6 +21,10 @@ endif()
 set(zira_resource_dir "${CMAKE_CURRENT_BINARY_DIR}/zira_resources")
 configure_file("${ZIRA_MATERIAL_ICONS_FONT}" "${zira_resource_dir}/fonts/MaterialIcons-Regular.ttf" COPYONLY)
 configure_file("${zira_logo}" "${zira_resource_dir}/assets/logo.png" COPYONLY)
+foreach(zira_header_logo IN ITEMS logo_header.png logo_header@2x.png)
+    configure_file("${PROJECT_SOURCE_DIR}/resources/assets/${zira_header_logo}"
+                   "${zira_resource_dir}/assets/${zira_header_logo}" COPYONLY)
+endforeach()
 configure_file("${PROJECT_SOURCE_DIR}/resources/zira_resources.qrc" "${zira_resource_dir}/zira_resources.qrc"
     COPYONLY)
 
