@@ -15,8 +15,8 @@
 #include "presentation/controllers/theme_controller.h"
 #include "presentation/pages/main_screen.h"
 #include "presentation/theme/app_theme.h"
-#include "presentation/widgets/filter_button.h"
-#include "presentation/widgets/modal_dialog.h"
+#include "presentation/widgets/common/filter_button.h"
+#include "presentation/widgets/common/modal_dialog.h"
 #include "simulated_device.h"
 
 #include <QApplication>

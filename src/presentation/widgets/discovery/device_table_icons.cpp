@@ -1,0 +1,31 @@
+#include "presentation/widgets/discovery/device_table_icons.h"
+
+#include "presentation/widgets/common/material_icons.h"
+
+using namespace Qt::StringLiterals;
+
+QString tableIconName(TableIcon icon) {
+    switch (icon) {
+    case TableIcon::Error:
+        return u"error"_s;
+    case TableIcon::ShieldQuestion:
+        return u"shield_question"_s;
+    case TableIcon::MoreVertical:
+        return u"more_vert"_s;
+    case TableIcon::WifiSearch:
+        return u"wifi_find"_s;
+    case TableIcon::Info:
+        return u"info"_s;
+    case TableIcon::DomainAdd:
+        return u"domain_add"_s;
+    }
+    return {};
+}
+
+void paintTableIcon(QPainter& painter, TableIcon icon, const QRectF& box, const QColor& color) {
+    paintMaterialIcon(painter, box, tableIconName(icon), color);
+}
+
+QIcon tableIcon(TableIcon icon, const QColor& color, int size) {
+    return materialIcon(tableIconName(icon), color, size);
+}
