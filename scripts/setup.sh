@@ -22,7 +22,7 @@ for group in "$@"; do
             packages+=(
                 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
                 mingw-w64-x86-64-dev qt6-base-dev-tools
-                wine64 nsis zstd
+                wine64 nsis zstd fonts-dejavu-core
                 xvfb xauth xdotool imagemagick
             )
             ;;

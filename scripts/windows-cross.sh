@@ -285,6 +285,8 @@ stage_done
 # Tests that cannot pass under Wine, with the reason. They still run, after the others; their
 # result is reported and does not fail this script. Keep this list short and every reason true.
 declare -A wine_exclusions=(
+    [device_table_test]="on Windows the offscreen platform names no fixed-pitch system font, so the MAC column is drawn in the default font there and the check that it is monospace fails; the program's own platform (windows) names Courier New"
+    [device_transport_test]="times the three requests' arrivals against a 90-300 ms window; under Wine on a busy machine the socket events come late now and then (gaps of 89 and 637 ms seen), about one run in three"
 )
 
 # Runs a command inside a new network namespace with loopback up, with a wineserver for
@@ -296,7 +298,11 @@ in_namespace_with_wineserver() {
         unshare -n bash -c '
             set -euo pipefail
             ip link set lo up
+            mkdir -p "$WINEPREFIX"
             "$WINESERVER" -p || { echo "a wineserver already serves $WINEPREFIX" >&2; exit 1; }
+            # Wine starts its background services with the first program and they inherit its
+            # output: started here, they hold no pipe of a test open after the test has ended.
+            "$WINELOADER" wineboot </dev/null >/dev/null 2>&1 || true
             status=0
             "$@" || status=$?
             "$WINESERVER" -k || true
@@ -307,14 +313,18 @@ test_failures=0
 if $run_tests; then
     stage "Tests under Wine"
     export WINEPREFIX=$build/wine-tests
-    if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
-        say "  preparing the Wine prefix $WINEPREFIX"
-        # Wine hands no QT_* variable on to Windows programs: the offscreen platform is set in the
-        # prefix's own environment instead.
-        in_namespace_with_wineserver bash -c '
-            "$WINELOADER" wineboot --init >/dev/null 2>&1
-            "$WINELOADER" reg add "HKCU\\Environment" /v QT_QPA_PLATFORM /t REG_SZ /d offscreen /f >/dev/null 2>&1'
-    fi
+    # Wine hands no QT_* variable on to Windows programs: what the tests need is set in the
+    # prefix's own environment instead. The offscreen platform; output on stdout, which Qt
+    # otherwise sends to the debugger when no console is attached, as under Wine; and fonts:
+    # on Windows the offscreen platform reads them from one folder, by default one inside Qt
+    # that holds none (Debian's DejaVu, as the Linux tests get through fontconfig).
+    say "  preparing the Wine prefix $WINEPREFIX"
+    in_namespace_with_wineserver bash -c '
+        "$WINELOADER" wineboot --init >/dev/null 2>&1
+        for setting in QT_QPA_PLATFORM=offscreen QT_FORCE_STDERR_LOGGING=1 \
+                       "QT_QPA_FONTDIR=Z:\\usr\\share\\fonts\\truetype\\dejavu"; do
+            "$WINELOADER" reg add "HKCU\\Environment" /v "${setting%%=*}" /t REG_SZ /d "${setting#*=}" /f >/dev/null 2>&1
+        done'
     excluded_pattern=""
     for name in "${!wine_exclusions[@]}"; do
         excluded_pattern+="${excluded_pattern:+|}^${name}\$"

@@ -96,6 +96,7 @@ for _ in $(seq 100); do
 done
 echo "Installer check in $out (display $DISPLAY)"
 
+mkdir -p "$WINEPREFIX"
 "$WINESERVER" -p
 "$WINELOADER" wineboot --init >/dev/null 2>&1
 cp "$build/tools/command_line_recorder.exe" "$WINEPREFIX/drive_c/windows/system32/netsh.exe"

@@ -8,7 +8,9 @@
 # WINEPREFIX names the Wine prefix (default: the test prefix in the cross-build cache). A prefix
 # that does not exist yet is made here first. Wine does not hand variables named QT_* on to
 # Windows programs, so the prefix's own environment (HKCU\Environment) sets
-# QT_QPA_PLATFORM=offscreen for every program started in it.
+# QT_QPA_PLATFORM=offscreen, QT_FORCE_STDERR_LOGGING=1 (without a console Qt sends test output
+# to the debugger instead of stdout) and QT_QPA_FONTDIR (the offscreen platform on Windows reads
+# fonts from that one folder: Debian's DejaVu) for every program started in it.
 #
 # Wine makes every socket in its wineserver, so sockets live in the network namespace that the
 # wineserver was started in. --own-wineserver starts one for this run, in the caller's namespace,
@@ -49,6 +51,9 @@ start_server() {
              "end it first: WINEPREFIX=$WINEPREFIX $WINESERVER -k" >&2
         exit 1
     fi
+    # Wine starts its background services with the first program and they inherit its output:
+    # started here, they hold no pipe of the caller open after the program has ended.
+    "$WINELOADER" wineboot </dev/null >/dev/null 2>&1 || true
 }
 
 if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
@@ -58,16 +63,24 @@ if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
         if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
             "$WINELOADER" wineboot --init >/dev/null 2>&1
             "$WINELOADER" reg add 'HKCU\Environment' /v QT_QPA_PLATFORM /t REG_SZ /d offscreen /f >/dev/null 2>&1
+            "$WINELOADER" reg add 'HKCU\Environment' /v QT_FORCE_STDERR_LOGGING /t REG_SZ /d 1 /f >/dev/null 2>&1
+            "$WINELOADER" reg add 'HKCU\Environment' /v QT_QPA_FONTDIR /t REG_SZ \
+                /d 'Z:\usr\share\fonts\truetype\dejavu' /f >/dev/null 2>&1
             "$WINESERVER" -w
         fi
     ) 9>"$WINEPREFIX.lock"
 fi
 
 if $own_server; then
+    mkdir -p "$WINEPREFIX"
     start_server
     status=0
     "$WINELOADER" "$@" || status=$?
     "$WINESERVER" -k 2>/dev/null || true
     exit "$status"
+fi
+if ! "$WINESERVER" -k0 2>/dev/null; then
+    # No wineserver yet: the services start now, away from the caller's output (see above).
+    "$WINELOADER" wineboot </dev/null >/dev/null 2>&1 || true
 fi
 exec "$WINELOADER" "$@"

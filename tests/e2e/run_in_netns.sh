@@ -63,12 +63,36 @@ inside_namespace() {
     ip link add "$program_end" type veth peer name "$device_end" 2>/dev/null ||
         { echo "SKIP: cannot create a veth pair here" >&2; exit 77; }
     ip addr add "$program_address/24" dev "$program_end"
-    local address
-    for address in "${device_addresses[@]}"; do
-        ip addr add "$address/24" dev "$device_end"
-    done
     ip link set "$program_end" up
     ip link set "$device_end" up
+    local address
+    if ((${#launcher[@]} == 0)); then
+        for address in "${device_addresses[@]}"; do
+            ip addr add "$address/24" dev "$device_end"
+        done
+    else
+        # Wine binds a UDP socket that asks for an interface's address to that interface
+        # instead (Windows receives broadcasts there), so a reply leaves with the interface's
+        # first address. Each simulated device gets an interface of its own, the other end of
+        # whose pair leads back to the program; that end accepts replies whose source address
+        # is one of this namespace's. The device ends do not, so the program's broadcast, which
+        # also reaches them, is heard once, as on the Linux layout.
+        local index=0 pair_program_end pair_device_end
+        for address in "${device_addresses[@]}"; do
+            index=$((index + 1))
+            pair_program_end=$program_end
+            pair_device_end=$device_end
+            if ((index > 1)); then
+                pair_program_end=$program_end$index
+                pair_device_end=$device_end$index
+                ip link add "$pair_program_end" type veth peer name "$pair_device_end"
+                ip link set "$pair_program_end" up
+                ip link set "$pair_device_end" up
+            fi
+            ip addr add "$address/24" dev "$pair_device_end"
+            sysctl -qw "net.ipv4.conf.$pair_program_end.accept_local=1"
+        done
+    fi
     # The limited broadcast needs a route, or the request fails with "network unreachable".
     ip route add default dev "$program_end"
 
