@@ -17,7 +17,7 @@
 # scripts/windows-cross.sh; needs root (unshare) and Xvfb, xdotool, ImageMagick (setup.sh --windows).
 set -euo pipefail
 
-if [[ $# -ne 2 ]]; then
+if [[ $# -ne 2 && "${3:-}" != "--inside" ]]; then
     echo "usage: $0 <cross build folder> <installer.exe>" >&2
     exit 2
 fi
@@ -99,10 +99,12 @@ echo "Installer check in $out (display $DISPLAY)"
 mkdir -p "$WINEPREFIX"
 "$WINESERVER" -p
 "$WINELOADER" wineboot --init >/dev/null 2>&1
+# Wine reports Windows 7 unless told otherwise; the installer rightly refuses anything before 10.
+"$WINELOADER" winecfg /v win10 >/dev/null 2>&1
 cp "$build/tools/command_line_recorder.exe" "$WINEPREFIX/drive_c/windows/system32/netsh.exe"
 
 reg_value() { # key, value name -> the value's data, empty when absent
-    "$WINELOADER" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |
+    { "$WINELOADER" reg query "$1" /v "$2" 2>/dev/null || true; } | tr -d '\r' |
         awk -v name="$2" '$1 == name {sub(/^[ \t]*[^ \t]+[ \t]+[^ \t]+[ \t]+/, ""); print}'
 }
 reg_key_exists() { "$WINELOADER" reg query "$1" >/dev/null 2>&1; }
@@ -155,22 +157,24 @@ stop_program() {
     wait_until 30 bash -c "! kill -0 $program_pid 2>/dev/null" || kill "$program_pid" 2>/dev/null || true
     program_pid=""
 }
-brightness() { convert "$1" -colorspace Gray -format '%[fx:mean]' info:; }
+# Mean brightness of the program's window in a screenshot of the whole screen.
+brightness() { convert "$1" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" -colorspace Gray -format '%[fx:mean]' info:; }
 bright_enough() { awk -v b="$(brightness "$1")" -v op="$2" -v limit="$3" 'BEGIN {exit !(op == "<" ? b < limit : b > limit)}'; }
 
 echo "2. The installed program"
 if start_program dark; then
     pass "the window \"$product\" is shown"
+    eval "$(xdotool getwindowgeometry --shell "$window_id")"
     import -window root "$out/installed-dark.png"
     check "the first start is dark (mean brightness $(brightness "$out/installed-dark.png"))" \
         bright_enough "$out/installed-dark.png" "<" 0.35
     # The theme switch sits at the right end of the 80 px header.
-    eval "$(xdotool getwindowgeometry --shell "$window_id")"
     xdotool mousemove $((X + WIDTH - 38)) $((Y + 40)) click 1
     sleep 2
     check "the theme switch stored is_dark_mode=false" test "$(reg_value "$preferences_key" is_dark_mode)" = false
     stop_program
     if start_program light; then
+        eval "$(xdotool getwindowgeometry --shell "$window_id")"
         import -window root "$out/installed-light.png"
         check "the restart is light (mean brightness $(brightness "$out/installed-light.png"))" \
             bright_enough "$out/installed-light.png" ">" 0.6
@@ -182,9 +186,13 @@ else
     fail "the program shows no window (log: $out/program-dark.log)"
 fi
 
-# A saved list as the program stores it, to follow through the upgrade and the uninstall.
-saved_groups='[{"id":"1700000000000","name":"Instalação"}]'
-"$WINELOADER" reg add "$preferences_key" /v saved_groups_v1 /t REG_SZ /d "$saved_groups" /f >/dev/null 2>&1
+# A saved list as the program stores it, to follow through the upgrade and the uninstall; what
+# the registry holds is read back first, so that the comparisons below do not depend on how
+# the command line carried the quotes and accents.
+"$WINELOADER" reg add "$preferences_key" /v saved_groups_v1 /t REG_SZ \
+    /d '[{"id":"1700000000000","name":"Obra Norte"}]' /f >/dev/null 2>&1
+saved_groups=$(reg_value "$preferences_key" saved_groups_v1)
+check "a saved list is in the preference store ($saved_groups)" test -n "$saved_groups"
 
 # ---- 3. upgrade ----
 

@@ -39,6 +39,7 @@ VIAddVersionKey /LANG=0 "CompanyName" "${ORGANISATION}"
 VIAddVersionKey /LANG=0 "FileDescription" "Instalador do ${PRODUCT_NAME}"
 VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=0 "LegalCopyright" "© ${ORGANISATION}"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
