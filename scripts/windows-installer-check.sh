@@ -188,7 +188,7 @@ fi
 
 # A saved list as the program stores it, to follow through the upgrade and the uninstall; what
 # the registry holds is read back first, so that the comparisons below do not depend on how
-# the command line carried the quotes and accents.
+# the command line carried the quotes.
 "$WINELOADER" reg add "$preferences_key" /v saved_groups_v1 /t REG_SZ \
     /d '[{"id":"1700000000000","name":"Obra Norte"}]' /f >/dev/null 2>&1
 saved_groups=$(reg_value "$preferences_key" saved_groups_v1)
