@@ -26,6 +26,7 @@ class ServiceRegistry;
 class SnackbarHost;
 class MyEquipmentsController;
 class SavedEquipment;
+class SavedDeviceMatcher;
 class StatCard;
 class WarningBadge;
 class DeviceTableCard;
@@ -98,6 +99,9 @@ public:
     SnackbarHost* snackbarHost() const { return _snackbars; }
     // Null until the "Meus Dispositivos" tab is first shown.
     MyEquipmentsView* myDevicesView() const { return _myDevicesView; }
+    // Null until something was found: the saved devices are read once there is a scan to
+    // compare them with.
+    SavedDeviceMatcher* savedDeviceMatcher() const { return _savedMatcher.get(); }
     QMenu* _buildFilterMenu();
     const PagePalette& pagePalette() const { return _palette; }
 
@@ -114,6 +118,8 @@ private:
     void _refreshControlBar();
     void _showFilterMenu();
     void _toggleTheme();
+    void _followSavedDevices();
+    void _showSavedDevice(const QString& equipmentId);
     bool _isDarkMode();
 
     ServiceRegistry& _registry;
@@ -132,6 +138,7 @@ private:
     SnackbarHost* _snackbars = nullptr;
     QWidget* _myDevicesTab = nullptr;
     MyEquipmentsView* _myDevicesView = nullptr;
+    std::shared_ptr<SavedDeviceMatcher> _savedMatcher;
     struct Watches;
     std::unique_ptr<Watches> _watches;
 };

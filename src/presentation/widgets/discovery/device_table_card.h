@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class DeviceController;
 class DeviceTableDelegate;
 class DeviceTableHeader;
@@ -16,6 +18,7 @@ class QListView;
 class QMenu;
 class QMouseEvent;
 class QStyle;
+class SavedDeviceMatcher;
 
 // The card of found devices on the discovery tab: the column titles over a scrolling list of
 // the devices that pass the category filter, or, when there is nothing to list and no scan is
@@ -34,9 +37,11 @@ public:
         QStringLiteral("Clique em \"Procurar Dispositivos\" para iniciar a varredura.");
     static inline const QString kInfoEntry = QStringLiteral("Informações");
     static inline const QString kAddEntry = QStringLiteral("Adicionar Dispositivo");
+    static inline const QString kShowSavedEntry = QStringLiteral("Ver em Meus Dispositivos");
     // What the menu entries carry, so the caller can tell them apart without their labels.
     static inline const QString kInfoValue = QStringLiteral("info");
     static inline const QString kAddValue = QStringLiteral("add");
+    static inline const QString kShowSavedValue = QStringLiteral("show_saved");
 
     explicit DeviceTableCard(DeviceController& controller, QWidget* parent = nullptr);
     ~DeviceTableCard() override;
@@ -45,6 +50,8 @@ public:
     // which shows in its rounded corners.
     void setPagePalette(const PagePalette& palette);
     const PagePalette& pagePalette() const { return _palette; }
+    // Tags the rows of saved devices and offers to show them; no tags without one.
+    void setSavedDeviceMatcher(std::shared_ptr<const SavedDeviceMatcher> matcher);
 
     QListView* listView() const { return _list; }
     DeviceTableModel* model() const { return _model; }
@@ -66,6 +73,8 @@ signals:
     void openWebPageRequested(const QString& url);
     void deviceInfoRequested(const Device& device);
     void addDeviceRequested(const Device& device);
+    // The saved device with that `id` is to be shown in "Meus Dispositivos".
+    void showSavedDeviceRequested(const QString& equipmentId);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

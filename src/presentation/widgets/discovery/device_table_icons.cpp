@@ -18,6 +18,8 @@ QString tableIconName(TableIcon icon) {
         return u"info"_s;
     case TableIcon::DomainAdd:
         return u"domain_add"_s;
+    case TableIcon::ShowSaved:
+        return u"search"_s;
     }
     return {};
 }

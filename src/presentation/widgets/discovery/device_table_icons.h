@@ -16,6 +16,7 @@ enum class TableIcon {
     WifiSearch,     // the empty card
     Info,           // menu entry "Informações"
     DomainAdd,      // menu entry "Adicionar Dispositivo"
+    ShowSaved,      // menu entry "Ver em Meus Dispositivos": a magnifier, to find it there
 };
 
 // The icon's name in the icon font.

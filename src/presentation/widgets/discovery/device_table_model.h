@@ -3,11 +3,14 @@
 #include "core/observable.h"
 #include "core/subscription.h"
 #include "domain/entities/device.h"
+#include "presentation/controllers/saved_device_matcher.h"
 
 #include <QAbstractListModel>
 #include <QList>
 #include <QSet>
 #include <QString>
+
+#include <memory>
 
 class DeviceController;
 
@@ -33,6 +36,9 @@ public:
     const Device& deviceAt(int row) const;
     // Asked of every found device, also those the filter hides.
     bool hasIpConflict(int row) const;
+    // The saved devices a row's device is, by its MAC address; none until a matcher is set.
+    SavedDeviceMatcher::Match savedMatch(int row) const;
+    void setSavedDeviceMatcher(std::shared_ptr<const SavedDeviceMatcher> matcher);
     const DeviceController& controller() const { return _controller; }
 
     // True from a change of the controller until the end of the turn that shows it.
@@ -74,4 +80,6 @@ private:
     bool _syncScheduled = false;
     Subscription _devicesSubscription;
     Subscription _categoriesSubscription;
+    std::shared_ptr<const SavedDeviceMatcher> _savedMatcher;
+    Subscription _savedSubscription;
 };
