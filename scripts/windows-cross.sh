@@ -287,6 +287,11 @@ stage_done
 declare -A wine_exclusions=(
     [device_table_test]="on Windows the offscreen platform names no fixed-pitch system font, so the MAC column is drawn in the default font there and the check that it is monospace fails; the program's own platform (windows) names Courier New"
     [device_transport_test]="times the three requests' arrivals against a 90-300 ms window; under Wine on a busy machine the socket events come late now and then (gaps of 89 and 637 ms seen), about one run in three"
+    [discovery_e2e]="every simulated device is found and listed as on Linux, but the copies of the request sent through each adapter (WSASendMsg with IN_PKTINFO) never reach the devices under Wine: the simulator hears the three limited broadcasts only, 3 requests where the test asks for 9"
+)
+# Tests of the Linux build that the Windows build does not have, with the reason.
+declare -A linux_only=(
+    [discovery_adapters_e2e]="runs ip and nsenter from inside the test to take its adapters down and to start devices in other namespaces, and finds the adapters by their Linux names"
 )
 
 # Runs a command inside a new network namespace with loopback up, with a wineserver for
@@ -333,12 +338,21 @@ if $run_tests; then
     ctest_exclude="^discovery_e2e\$${excluded_pattern:+|$excluded_pattern}"
     (cd "$build" && in_namespace_with_wineserver ctest --output-on-failure --parallel 2 --timeout 600 \
         -E "$ctest_exclude") || test_failures=$?
-    (cd "$build" && WINEPREFIX=$WINEPREFIX ctest --output-on-failure --timeout 600 -R '^discovery_e2e$') ||
-        test_failures=$?
+    if [[ ! -v "wine_exclusions[discovery_e2e]" ]]; then
+        (cd "$build" && WINEPREFIX=$WINEPREFIX ctest --output-on-failure --timeout 600 -R '^discovery_e2e$') ||
+            test_failures=$?
+    fi
     for name in "${!wine_exclusions[@]}"; do
         result=failed
-        (cd "$build" && in_namespace_with_wineserver ctest --timeout 600 -R "^${name}\$" >/dev/null) && result=passed
+        if [[ $name == discovery_e2e ]]; then
+            (cd "$build" && WINEPREFIX=$WINEPREFIX ctest --timeout 600 -R "^${name}\$" >/dev/null) && result=passed
+        else
+            (cd "$build" && in_namespace_with_wineserver ctest --timeout 600 -R "^${name}\$" >/dev/null) && result=passed
+        fi
         say "  excluded under Wine: $name ($result): ${wine_exclusions[$name]}"
+    done
+    for name in "${!linux_only[@]}"; do
+        say "  not in the Windows build: $name: ${linux_only[$name]}"
     done
     stage_done
 fi
