@@ -243,8 +243,11 @@ RunResult runFloor(const std::vector<QByteArray>& payloads, SendPlan plan) {
 
 std::string lossList(const std::vector<RunResult>& runs, long long burst) {
     std::string text;
-    for (const auto& run : runs)
-        text += (text.empty() ? "" : " ") + grouped(burst - run.arrived);
+    for (const auto& run : runs) {
+        if (!text.empty())
+            text += ' ';
+        text += grouped(burst - run.arrived);
+    }
     return text;
 }
 

@@ -33,6 +33,10 @@ set(zira_resource_dir "${CMAKE_CURRENT_BINARY_DIR}/zira_resources")
 configure_file("${zira_icon_font}" "${zira_resource_dir}/fonts/ZiraIcons.ttf" COPYONLY)
 configure_file("${zira_icon_codepoints}" "${zira_resource_dir}/fonts/ZiraIcons.codepoints" COPYONLY)
 configure_file("${zira_logo}" "${zira_resource_dir}/assets/logo.png" COPYONLY)
+foreach(zira_header_logo IN ITEMS logo_header.png logo_header@2x.png)
+    configure_file("${PROJECT_SOURCE_DIR}/resources/assets/${zira_header_logo}"
+                   "${zira_resource_dir}/assets/${zira_header_logo}" COPYONLY)
+endforeach()
 configure_file("${PROJECT_SOURCE_DIR}/resources/zira_resources.qrc" "${zira_resource_dir}/zira_resources.qrc"
     COPYONLY)
 

@@ -1,15 +1,42 @@
 #!/usr/bin/env bash
 # Installs whatever Debian packages the build, the program and the tests need and are missing.
+#
+#   setup.sh              the Debian build and its tests
+#   setup.sh --windows    also the Windows cross build: MinGW-w64, Wine, NSIS (scripts/windows-cross.sh)
+#   setup.sh --qt-source  also what building Qt for Windows from Debian's source packages needs
 set -euo pipefail
 
 # Extra packages a caller needs beyond these (the sanitizer build: clang) come as arguments.
 packages=(
     "$@"
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-qpa-plugins libgl-dev
+    qt6-base-dev qt6-qpa-plugins libgl-dev qt6-translations-l10n
     qcoro-qt6-dev nlohmann-json3-dev libbenchmark-dev
-    iproute2 util-linux
+    iproute2 util-linux tzdata
 )
+
+for group in "$@"; do
+    case "$group" in
+        --windows)
+            # The -posix variants: std::thread and std::mutex need them. qt6-base-dev-tools is
+            # the host Qt (moc, rcc, uic) that the cross build runs; it must be the same version
+            # as the Qt for Windows. Xvfb and the X tools run the installed program for a look.
+            packages+=(
+                g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+                mingw-w64-x86-64-dev qt6-base-dev-tools
+                wine64 nsis zstd fonts-dejavu-core
+                xvfb xauth xdotool imagemagick
+            )
+            ;;
+        --qt-source)
+            packages+=(xz-utils patch perl python3 ca-certificates)
+            ;;
+        *)
+            echo "unknown option: $group" >&2
+            exit 2
+            ;;
+    esac
+done
 
 missing=()
 for package in "${packages[@]}"; do

@@ -6,11 +6,20 @@ using namespace Qt::StringLiterals;
 
 #if defined(Q_OS_WIN)
 
+#include <QVariant>
+
+// Address reuse is kept on Windows so that a second instance and the device simulator can share
+// the discovery port, and it has a price there: with SO_REUSEADDR on our socket, any program on
+// the machine, under any user, that also asks for it can bind 30303 beside us, and Windows then
+// hands each unicast reply to only one of the sockets, which one it does not say. Such a program can take device replies
+// away from us (it could also answer our broadcast with replies of its own, but anybody on the
+// network can do that). SO_EXCLUSIVEADDRUSE would close that door and would also lock out the
+// second instance and the simulator, so it is not used.
 void bindSharedUdpSocket(QUdpSocket& socket, const QHostAddress& address, quint16 port) {
     // Winsock has no separate port reuse: ReuseAddressHint sets SO_REUSEADDR, and Qt enables
     // broadcast on every UDP socket it creates.
     if (!socket.bind(address, port, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint))
-        throw SocketError(socket.errorString());
+        throw SocketError(u"bind %1:%2: "_s.arg(address.toString()).arg(port) + socket.errorString());
     socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kUdpReceiveBufferBytes);
 }
 

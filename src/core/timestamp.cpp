@@ -43,12 +43,62 @@ void appendPadded(QString& out, qint64 value, int width) {
 
 } // namespace
 
-Timestamp Timestamp::now() {
+namespace {
+
+// The zone a local reading belongs to: the machine's own (Qt::LocalTime) when none is named.
+class LocalZone {
+public:
+    LocalZone() = default;
+    explicit LocalZone(const QTimeZone& zone)
+        : _zone(&zone) {}
+
+    QDateTime at(QDate date, QTime time) const {
+        return _zone ? QDateTime(date, time, *_zone) : QDateTime(date, time, Qt::LocalTime);
+    }
+    QDateTime fromMSecsSinceEpoch(qint64 millis) const {
+        return _zone ? QDateTime::fromMSecsSinceEpoch(millis, *_zone)
+                     : QDateTime::fromMSecsSinceEpoch(millis, Qt::LocalTime);
+    }
+
+private:
+    const QTimeZone* _zone = nullptr;
+};
+
+qint64 utcMicrosNow() {
     using namespace std::chrono;
-    const qint64 utcMicros = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
-    const int offsetSeconds =
-        QDateTime::fromMSecsSinceEpoch(floorDiv(utcMicros, kMicrosPerMilli), Qt::LocalTime).offsetFromUtc();
-    return Timestamp(utcMicros + offsetSeconds * kMicrosPerSecond, false);
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+Timestamp wallClockNow(const LocalZone& zone, qint64 utcMicros) {
+    const int offsetSeconds = zone.fromMSecsSinceEpoch(floorDiv(utcMicros, kMicrosPerMilli)).offsetFromUtc();
+    return Timestamp::fromMicros(utcMicros + offsetSeconds * kMicrosPerSecond, false);
+}
+
+qint64 localReadingToMillis(qint64 micros, const LocalZone& zone) {
+    const WallClock wall = splitMicros(micros);
+    const QDateTime local =
+        zone.at(toQDate(wall.date), QTime::fromMSecsSinceStartOfDay(int(wall.microsOfDay / kMicrosPerMilli)));
+    if (local.isValid())
+        return local.toMSecsSinceEpoch();
+    // Should the zone refuse a reading it skipped (the hour lost to daylight saving), an offset
+    // from near that reading is still good enough for an identifier.
+    const qint64 wallMillis = floorDiv(micros, kMicrosPerMilli);
+    const int offsetSeconds = zone.fromMSecsSinceEpoch(wallMillis).offsetFromUtc();
+    return wallMillis - qint64(offsetSeconds) * 1000;
+}
+
+QDate utcInstantToLocalDate(qint64 micros, const LocalZone& zone) {
+    return zone.fromMSecsSinceEpoch(floorDiv(micros, kMicrosPerMilli)).date();
+}
+
+} // namespace
+
+Timestamp Timestamp::now() {
+    return wallClockNow(LocalZone(), utcMicrosNow());
+}
+
+Timestamp Timestamp::now(const QTimeZone& zone) {
+    return wallClockNow(LocalZone(zone), utcMicrosNow());
 }
 
 Timestamp Timestamp::fromMicros(qint64 microsSinceEpoch, bool utc) {
@@ -56,27 +106,19 @@ Timestamp Timestamp::fromMicros(qint64 microsSinceEpoch, bool utc) {
 }
 
 qint64 Timestamp::millisecondsSinceEpoch() const {
-    if (_utc)
-        return floorDiv(_micros, kMicrosPerMilli);
-    const WallClock wall = splitMicros(_micros);
-    const QDateTime local(toQDate(wall.date),
-                          QTime::fromMSecsSinceStartOfDay(int(wall.microsOfDay / kMicrosPerMilli)),
-                          Qt::LocalTime);
-    if (local.isValid())
-        return local.toMSecsSinceEpoch();
-    // Should the zone refuse a reading it skipped (the hour lost to daylight saving), an offset
-    // from near that reading is still good enough for an identifier.
-    const qint64 wallMillis = floorDiv(_micros, kMicrosPerMilli);
-    const int offsetSeconds = QDateTime::fromMSecsSinceEpoch(wallMillis, Qt::LocalTime).offsetFromUtc();
-    return wallMillis - qint64(offsetSeconds) * 1000;
+    return _utc ? floorDiv(_micros, kMicrosPerMilli) : localReadingToMillis(_micros, LocalZone());
+}
+
+qint64 Timestamp::millisecondsSinceEpoch(const QTimeZone& zone) const {
+    return _utc ? floorDiv(_micros, kMicrosPerMilli) : localReadingToMillis(_micros, LocalZone(zone));
 }
 
 QDate Timestamp::localDate() const {
-    if (_utc)
-        return QDateTime::fromMSecsSinceEpoch(floorDiv(_micros, kMicrosPerMilli), Qt::UTC)
-            .toLocalTime()
-            .date();
-    return toQDate(splitMicros(_micros).date);
+    return _utc ? utcInstantToLocalDate(_micros, LocalZone()) : toQDate(splitMicros(_micros).date);
+}
+
+QDate Timestamp::localDate(const QTimeZone& zone) const {
+    return _utc ? utcInstantToLocalDate(_micros, LocalZone(zone)) : toQDate(splitMicros(_micros).date);
 }
 
 QString Timestamp::toIso8601() const {

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringView>
+#include <QTimeZone>
 
 #include <optional>
 
@@ -16,18 +17,23 @@ public:
     // The local reading of 1970-01-01 00:00:00.
     Timestamp() = default;
 
-    // The local wall clock now.
+    // The local wall clock now: the machine's zone, or `zone`'s. The forms with a zone give the
+    // same answers on every machine, which is what tests need.
     static Timestamp now();
+    static Timestamp now(const QTimeZone& zone);
     static Timestamp fromMicros(qint64 microsSinceEpoch, bool utc);
 
     // For a local value the wall-clock reading counted as if it were UTC; for UTC the instant.
     qint64 microsSinceEpoch() const { return _micros; }
     bool isUtc() const { return _utc; }
 
-    // The instant in milliseconds since the epoch; a local reading goes through the local zone.
+    // The instant in milliseconds since the epoch; a local reading goes through the local zone
+    // (the machine's, or `zone`).
     qint64 millisecondsSinceEpoch() const;
-    // The calendar date on the local wall clock.
+    qint64 millisecondsSinceEpoch(const QTimeZone& zone) const;
+    // The calendar date on the local wall clock (the machine's, or `zone`'s).
     QDate localDate() const;
+    QDate localDate(const QTimeZone& zone) const;
 
     // YYYY-MM-DDTHH:MM:SS.mmm, three more digits when there are microseconds, "Z" when UTC.
     // Years outside 0-9999 get a sign and six digits, which the parser reads back: every value

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -64,6 +66,12 @@ private slots:
         qputenv("XDG_CONFIG_HOME", home.filePath(u".config"_s).toLocal8Bit());
         QVERIFY(QDir(home.path()).mkpath(u"Documents"_s));
         documents = QDir(home.filePath(u"Documents"_s)).absolutePath();
+#if defined(Q_OS_WIN)
+        // Windows takes the documents folder from the user's profile, not from HOME: there the
+        // dialogs must open in the user's own (it is only looked at; nothing is saved there).
+        documents = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).absolutePath();
+        QVERIFY(QFileInfo(documents).isDir());
+#endif
         QVERIFY(QDir::setCurrent(work.path()));
     }
 

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QRandomGenerator64>
 #include <QTest>
+#include <QTimeZone>
 
 #include <cstdlib>
 #include <limits>
@@ -12,9 +13,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The zone the whole test runs in: Central European rules, one hour east of UTC in winter and
-// two in summer, so that conversions are checked against offsets we know, on any machine.
-constexpr char kTestZone[] = "CET-1CEST,M3.5.0,M10.5.0/3";
+// The zone the local conversions are checked in: Central European rules, one hour east of UTC
+// in winter and two in summer, so that they are checked against offsets we know, on any
+// machine. Named by its IANA id, which Qt resolves on Linux and on Windows alike.
+QTimeZone testZone() {
+    return QTimeZone("Europe/Berlin");
+}
 
 // Micros since the epoch of a reading, worked out by Qt rather than by the code under test.
 qint64 micros(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int milli = 0,
@@ -29,6 +33,11 @@ class TimestampTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() {
+        // Every local row depends on it; say so plainly if this machine lacks it.
+        QVERIFY2(testZone().isValid(), "Europe/Berlin is unknown here (Debian: install tzdata)");
+    }
+
     void toIso8601_data() {
         QTest::addColumn<qint64>("micros");
         QTest::addColumn<bool>("utc");
@@ -310,7 +319,7 @@ private slots:
         QFETCH(qint64, micros);
         QFETCH(bool, utc);
         QFETCH(qint64, expectedMillis);
-        QCOMPARE(Timestamp::fromMicros(micros, utc).millisecondsSinceEpoch(), expectedMillis);
+        QCOMPARE(Timestamp::fromMicros(micros, utc).millisecondsSinceEpoch(testZone()), expectedMillis);
     }
 
     void millisecondsSinceEpoch_skippedLocalHour_staysWithinTheGap() {
@@ -318,7 +327,7 @@ private slots:
         // zone makes of it, an identifier from it must land within an hour of the jump.
         const qint64 jump = micros(2025, 3, 30, 1, 0) / 1000;
         const qint64 millis =
-            Timestamp::fromMicros(micros(2025, 3, 30, 2, 30), false).millisecondsSinceEpoch();
+            Timestamp::fromMicros(micros(2025, 3, 30, 2, 30), false).millisecondsSinceEpoch(testZone());
         QVERIFY2(std::llabs(millis - jump) <= 3600 * 1000, qPrintable(QString::number(millis - jump)));
     }
 
@@ -341,17 +350,18 @@ private slots:
         QFETCH(qint64, micros);
         QFETCH(bool, utc);
         QFETCH(QDate, expected);
-        QCOMPARE(Timestamp::fromMicros(micros, utc).localDate(), expected);
+        QCOMPARE(Timestamp::fromMicros(micros, utc).localDate(testZone()), expected);
     }
 
     void now_isTheLocalWallClockToTheMicrosecond() {
         const qint64 before = QDateTime::currentMSecsSinceEpoch();
-        const Timestamp now = Timestamp::now();
+        const Timestamp now = Timestamp::now(testZone());
         const qint64 after = QDateTime::currentMSecsSinceEpoch();
 
         QVERIFY(!now.isUtc());
-        QVERIFY(now.millisecondsSinceEpoch() >= before && now.millisecondsSinceEpoch() <= after);
-        const int offsetSeconds = QDateTime::fromMSecsSinceEpoch(before).offsetFromUtc();
+        const qint64 millis = now.millisecondsSinceEpoch(testZone());
+        QVERIFY(millis >= before && millis <= after);
+        const int offsetSeconds = testZone().offsetFromUtc(QDateTime::fromMSecsSinceEpoch(before, Qt::UTC));
         QVERIFY(offsetSeconds == 3600 || offsetSeconds == 7200);
         const qint64 wallMillis = now.microsSinceEpoch() / 1000;
         QVERIFY(wallMillis >= before + offsetSeconds * 1000 && wallMillis <= after + offsetSeconds * 1000);
@@ -359,13 +369,26 @@ private slots:
         // A clock that ticks in milliseconds would leave the last three digits at zero every time.
         bool sawMicroseconds = false;
         for (int i = 0; i < 20 && !sawMicroseconds; ++i)
-            sawMicroseconds = Timestamp::now().microsSinceEpoch() % 1000 != 0;
+            sawMicroseconds = Timestamp::now(testZone()).microsSinceEpoch() % 1000 != 0;
         QVERIFY(sawMicroseconds);
+    }
+
+    void machineZone_isWhatQtCallsLocalTime() {
+        // The forms without a zone are the program's: the same conversions in this machine's
+        // zone, whatever it is.
+        const qint64 wallMicros = micros(2025, 7, 1, 12, 0);
+        const QDateTime local(QDate(2025, 7, 1), QTime(12, 0), Qt::LocalTime);
+        QCOMPARE(Timestamp::fromMicros(wallMicros, false).millisecondsSinceEpoch(), local.toMSecsSinceEpoch());
+        const qint64 utcMicros = micros(2025, 3, 7, 23, 30);
+        QCOMPARE(Timestamp::fromMicros(utcMicros, true).localDate(),
+                 QDateTime::fromMSecsSinceEpoch(utcMicros / 1000, Qt::UTC).toLocalTime().date());
+        const Timestamp now = Timestamp::now();
+        const qint64 nowMillis = QDateTime::currentMSecsSinceEpoch();
+        QVERIFY(std::llabs(now.millisecondsSinceEpoch() - nowMillis) < 5000);
     }
 };
 
 int main(int argc, char* argv[]) {
-    qputenv("TZ", kTestZone);
     QCoreApplication app(argc, argv);
     TimestampTest test;
     return QTest::qExec(&test, argc, argv);

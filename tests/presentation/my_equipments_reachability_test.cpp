@@ -70,7 +70,7 @@ private slots:
             }
         });
         SilentTcpTarget silent;
-        QVERIFY(silent.port() != 0);
+        QVERIFY2(silent.port() != 0, qPrintable(silent.whyNot()));
 
         ControllerFixture f;
         f.useRealNetwork = true;
@@ -103,6 +103,7 @@ private slots:
 
     void checkConnection_resultGoesToTheRecordAsItIsNow() {
         SilentTcpTarget silent;
+        QVERIFY2(silent.port() != 0, qPrintable(silent.whyNot()));
         ControllerFixture f;
         f.useRealNetwork = true;
         auto& c = f.start();

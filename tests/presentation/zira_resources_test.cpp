@@ -39,6 +39,34 @@ private slots:
         QVERIFY2(accent > 256 * 256 / 10, qPrintable(QString::number(accent)));
     }
 
+    void headerLogo_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("side");
+        QTest::newRow("1x") << u":/assets/logo_header.png"_s << 30;
+        QTest::newRow("2x") << u":/assets/logo_header@2x.png"_s << 60;
+    }
+
+    void headerLogo() {
+        // Drawn at the size the header shows (30 px, and 60 px for 200 %), so that nothing is
+        // scaled at start; the same green mark with clear corners.
+        QFETCH(QString, path);
+        QFETCH(int, side);
+        initZiraResources();
+        const QImage logo(path);
+        QCOMPARE(logo.size(), QSize(side, side));
+        QCOMPARE(qAlpha(logo.pixel(0, 0)), 0);
+        QCOMPARE(qAlpha(logo.pixel(side - 1, side - 1)), 0);
+        int accent = 0;
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                const QRgb pixel = logo.pixel(x, y);
+                // At least half covered, so that the edges of a small drawing count too.
+                accent += qAlpha(pixel) >= 128 && qGreen(pixel) > 2 * qRed(pixel) && qGreen(pixel) > qBlue(pixel);
+            }
+        }
+        QVERIFY2(accent > side * side / 5, qPrintable(QString::number(accent)));
+    }
+
     void iconFont_everyMappedName_hasItsGlyph() {
         initZiraResources();
         QFile map(u":/fonts/ZiraIcons.codepoints"_s);

@@ -9,6 +9,7 @@
 #include "presentation/pages/main_screen.h"
 
 #include <QApplication>
+#include <QIcon>
 
 using namespace Qt::StringLiterals;
 
@@ -39,6 +40,11 @@ int runApplication(int argc, char** argv, std::function<PageServices()> services
     app.setOrganizationName(kOrganisationName);
     app.setApplicationName(kWindowTitle);
     initZiraResources();
+#if !defined(Q_OS_WIN)
+    // On Windows every window takes the icon of the executable (IDI_ICON1, every size the shell
+    // asks for), which Qt uses when none is set here.
+    app.setWindowIcon(QIcon(u":/assets/logo.png"_s));
+#endif
 
     // Declared before the root so that it outlives the window and every page built from it.
     ServiceRegistry registry;

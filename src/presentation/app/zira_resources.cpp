@@ -1,5 +1,7 @@
 #include "presentation/app/zira_resources.h"
 
+#include "presentation/app/qt_translations.h"
+
 #include <QFile>
 #include <QFontDatabase>
 #include <QHash>
@@ -53,6 +55,7 @@ void initZiraResources() {
         return;
     done = true;
     registerResources();
+    installQtTranslations();
     const int fontId = QFontDatabase::addApplicationFont(kIconFontPath);
     const QStringList families = QFontDatabase::applicationFontFamilies(fontId);
     if (!families.isEmpty())

@@ -1,9 +1,11 @@
 #include "presentation/widgets/common/page_header.h"
 
+#include "build_settings.h"
 #include "presentation/widgets/common/material_icons.h"
 #include "presentation/widgets/common/ui_fonts.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,8 +16,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const QString kTitle = u"Zira Device Discovery"_s;
-const QString kVersion = u"v3.0.0"_s;
-const QString kLogoResource = u":/assets/logo.png"_s;
+const QString kVersion = u"v"_s + QLatin1StringView(ZIRA_VERSION);
+// Drawn at 30 px with a 60 px sibling (logo_header@2x.png) that QIcon picks at 2x and scales
+// down from at 125-175 %: sharp at every scale, and nothing to scale at 100 % or 200 %.
+const QString kLogoResource = u":/assets/logo_header.png"_s;
 const QStringList kTabLabels = {u"Encontrar Dispositivos"_s, u"Meus Dispositivos"_s};
 const QString kLightModeTip = u"Modo Claro"_s;
 const QString kDarkModeTip = u"Modo Escuro"_s;
@@ -46,8 +50,7 @@ PageHeader::PageHeader(std::function<void(int)> chooseTab, std::function<void()>
     _logo = new QLabel(_brand);
     _logo->setFixedSize(kLogoBox, kLogoBox);
     _logo->setAlignment(Qt::AlignCenter);
-    _logo->setPixmap(
-        QPixmap(kLogoResource).scaled(kLogoImage, kLogoImage, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    _logo->setPixmap(QIcon(kLogoResource).pixmap(QSize(kLogoImage, kLogoImage), devicePixelRatioF()));
     brandLayout->addWidget(_logo);
     auto* titles = new QVBoxLayout();
     titles->setSpacing(0);

@@ -1,0 +1,52 @@
+# Writes the installer's file lists from the staged install (cmake -P, with STAGE_DIR and
+# OUTPUT_DIR): install_files.nsh puts every file in place, uninstall_files.nsh removes exactly
+# those files and then their folders if empty. The uninstaller never deletes a folder wholesale,
+# so a wrong installation folder can cost nothing but our own files.
+
+file(GLOB_RECURSE files RELATIVE "${STAGE_DIR}" LIST_DIRECTORIES false "${STAGE_DIR}/*")
+list(SORT files)
+if(NOT files)
+    message(FATAL_ERROR "nothing was installed into ${STAGE_DIR}")
+endif()
+
+set(install_text "; Generated from ${STAGE_DIR}\n")
+set(uninstall_text "; Generated from ${STAGE_DIR}\n")
+set(folders "")
+set(current_folder "-")
+foreach(file IN LISTS files)
+    get_filename_component(folder "${file}" DIRECTORY)
+    string(REPLACE "/" "\\" windows_file "${file}")
+    string(REPLACE "/" "\\" windows_folder "${folder}")
+    if(NOT folder STREQUAL current_folder)
+        if(folder)
+            string(APPEND install_text "SetOutPath \"$INSTDIR\\${windows_folder}\"\n")
+            list(APPEND folders "${folder}")
+        else()
+            string(APPEND install_text "SetOutPath \"$INSTDIR\"\n")
+        endif()
+        set(current_folder "${folder}")
+    endif()
+    string(APPEND install_text "File \"${STAGE_DIR}/${file}\"\n")
+    string(APPEND uninstall_text "Delete \"$INSTDIR\\${windows_file}\"\n")
+endforeach()
+string(APPEND install_text "SetOutPath \"$INSTDIR\"\n")
+
+# Every folder and the folders above it, deepest first, so that each is empty when it is removed.
+set(all_folders "")
+foreach(folder IN LISTS folders)
+    while(folder)
+        list(APPEND all_folders "${folder}")
+        get_filename_component(folder "${folder}" DIRECTORY)
+    endwhile()
+endforeach()
+set(folders ${all_folders})
+list(REMOVE_DUPLICATES folders)
+list(SORT folders)
+list(REVERSE folders)
+foreach(folder IN LISTS folders)
+    string(REPLACE "/" "\\" windows_folder "${folder}")
+    string(APPEND uninstall_text "RMDir \"$INSTDIR\\${windows_folder}\"\n")
+endforeach()
+
+file(WRITE "${OUTPUT_DIR}/install_files.nsh" "${install_text}")
+file(WRITE "${OUTPUT_DIR}/uninstall_files.nsh" "${uninstall_text}")
