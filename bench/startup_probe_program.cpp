@@ -5,6 +5,7 @@
 #include "startup_probe.h"
 
 #include "core/browser.h"
+#include "core/file_dialogs.h"
 #include "core/image_loader.h"
 #include "presentation/app/startup.h"
 #include "presentation/pages/main_screen.h"
@@ -24,7 +25,8 @@ int main(int argc, char* argv[]) {
     return runApplication(argc, argv, [](ServiceRegistry& registry) -> QWidget* {
         Observer::mark(Step::PageFactory);
         auto* page = new MainScreen(registry, PageServices{std::make_shared<DesktopBrowser>(),
-                                                           std::make_shared<NetworkImageLoader>()});
+                                                           std::make_shared<NetworkImageLoader>(),
+                                                           std::make_shared<NativeFileDialogs>()});
         Observer::mark(Step::PageBuilt);
         return page;
     });

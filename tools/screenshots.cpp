@@ -1,7 +1,7 @@
 // Renders the window offscreen into PNG files, in both themes, so that anyone can look at the
 // page without a display: the empty discovery tab, a table with both warnings, the filter menu
-// open, the details dialog; the saved devices by group, expanded and folded, online and offline,
-// and each of their dialogs. The found devices are the simulator's own, read as real replies.
+// open, the details dialog, the table sorted and searched with rows selected and its row menu;
+// the saved devices by group, expanded and folded, online and offline, and each of their dialogs. The found devices are the simulator's own, read as real replies.
 //
 //   screenshots [output folder]     (default: ./screenshots)
 
@@ -15,12 +15,15 @@
 #include "presentation/controllers/theme_controller.h"
 #include "presentation/pages/main_screen.h"
 #include "presentation/theme/app_theme.h"
+#include "presentation/widgets/device_table_card.h"
+#include "presentation/widgets/device_table_model.h"
 #include "presentation/widgets/filter_button.h"
 #include "presentation/widgets/modal_dialog.h"
 #include "simulated_device.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QListView>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
@@ -129,9 +132,11 @@ int main(int argc, char* argv[]) {
     auto theme = registry.put(std::make_shared<ThemeController>(store));
 
     MainScreen page(registry,
-                    PageServices{std::make_shared<NoBrowser>(), std::make_shared<SamplePictures>()});
+                    PageServices{std::make_shared<NoBrowser>(), std::make_shared<SamplePictures>(),
+                                 std::make_shared<NoDialogs>()});
     page.resize(1000, 600);
     page.show();
+    page.activateWindow();
     auto devices = registry.find<DeviceController>();
 
     for (const bool dark : {true, false}) {
@@ -176,6 +181,34 @@ int main(int argc, char* argv[]) {
             if (auto* dialog = dynamic_cast<ModalDialog*>(child))
                 dialog->dismiss();
         }
+        settle();
+
+        // Sorted by address, highest first, searched, two rows selected and the keyboard on one.
+        devices->cycleSort(DeviceSortColumn::Ip);
+        devices->cycleSort(DeviceSortColumn::Ip);
+        devices->setSearchText(u"sim-001"_s);
+        settle();
+        auto* card = page.findChild<DeviceTableCard*>();
+        QListView* list = card->listView();
+        list->setFocus(Qt::TabFocusReason);
+        list->selectionModel()->setCurrentIndex(card->model()->index(1), QItemSelectionModel::Select);
+        list->selectionModel()->select(card->model()->index(3), QItemSelectionModel::Select);
+        settle();
+        save(page.grab().toImage(), folder + u"/discovery_sorted_search_"_s + suffix + u".png"_s);
+
+        // The row menu, drawn onto the page where it opens.
+        QImage withRowMenu = page.grab().toImage();
+        if (QMenu* rowMenu = card->openRowMenu(1)) {
+            settle();
+            QPainter painter(&withRowMenu);
+            painter.drawImage(page.mapFromGlobal(rowMenu->pos()), rowMenu->grab().toImage());
+            rowMenu->close();
+        }
+        save(withRowMenu, folder + u"/discovery_row_menu_"_s + suffix + u".png"_s);
+        list->selectionModel()->clear();
+        devices->setSearchText(QString());
+        devices->cycleSort(DeviceSortColumn::Ip);
+        page.setFocus();
         settle();
 
         // "Meus Dispositivos": a few groups, devices online and offline, one card folded.

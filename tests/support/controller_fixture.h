@@ -25,8 +25,25 @@ public:
         filters.append(filter.label + u'|' + filter.extension);
         co_return next();
     }
+    // Answers with the next path and the next type (the first type when none is scripted).
+    QCoro::Task<std::optional<SaveFileChoice>> saveFileNameOfType(QString suggestedName,
+                                                                 QList<FileTypeFilter> types) override {
+        suggestedNames.append(suggestedName);
+        QStringList offered;
+        for (const auto& type : types)
+            offered.append(type.label + u'|' + type.extension);
+        filters.append(offered.join(u';'));
+        const auto path = next();
+        int type = 0;
+        if (!typeAnswers.empty()) {
+            type = typeAnswers.front();
+            typeAnswers.pop_front();
+        }
+        co_return path ? std::optional<SaveFileChoice>(SaveFileChoice{*path, type}) : std::nullopt;
+    }
 
     std::deque<std::optional<QString>> answers;
+    std::deque<int> typeAnswers;
     QStringList suggestedNames;
     QStringList filters;
 

@@ -61,7 +61,7 @@ struct PageFixture {
                                                             saved.network.probe());
         });
         registry.put(std::make_shared<ThemeController>(saved.openStore()));
-        page = std::make_unique<MainScreen>(registry, PageServices{browser, images});
+        page = std::make_unique<MainScreen>(registry, PageServices{browser, images, listDialogs});
         page->resize(1000, 600);
         page->show();
         // Every notice is recorded on its way to the page's own banner.
@@ -87,6 +87,8 @@ struct PageFixture {
     std::shared_ptr<FakeDeviceRepository> repository;
     std::shared_ptr<RecordingBrowser> browser = std::make_shared<RecordingBrowser>();
     std::shared_ptr<FakeImageLoader> images = std::make_shared<FakeImageLoader>();
+    // The save dialog of the found-devices list.
+    std::shared_ptr<ScriptedFileDialogs> listDialogs = std::make_shared<ScriptedFileDialogs>();
     std::unique_ptr<MainScreen> page;
     QList<SnackbarNotice> banners;
 };

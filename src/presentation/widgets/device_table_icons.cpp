@@ -18,6 +18,14 @@ QString tableIconName(TableIcon icon) {
         return u"info"_s;
     case TableIcon::DomainAdd:
         return u"domain_add"_s;
+    case TableIcon::Copy:
+        return u"content_copy"_s;
+    case TableIcon::Search:
+        return u"search"_s;
+    case TableIcon::Clear:
+        return u"close"_s;
+    case TableIcon::Export:
+        return u"file_download"_s;
     }
     return {};
 }

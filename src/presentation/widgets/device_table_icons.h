@@ -16,6 +16,10 @@ enum class TableIcon {
     WifiSearch,     // the empty card
     Info,           // menu entry "Informações"
     DomainAdd,      // menu entry "Adicionar Dispositivo"
+    Copy,           // menu entries "Copiar IP", "Copiar MAC", "Copiar linha"
+    Search,         // the search field
+    Clear,          // emptying the search field
+    Export,         // "Exportar Lista"
 };
 
 // The icon's name in the icon font.
