@@ -4,6 +4,7 @@
 #include "presentation/controllers/device_list_export.h"
 #include "presentation/widgets/device_search_field.h"
 #include "presentation/widgets/device_table_card.h"
+#include "presentation/widgets/device_table_header.h"
 #include "presentation/widgets/device_table_model.h"
 #include "presentation/widgets/scan_button.h"
 #include "presentation/widgets/stat_card.h"

@@ -267,8 +267,11 @@ bool MainScreen::_discoveryKeysApply() const {
     if (activeTab().value() != kDiscoveryTab)
         return false;
     // Dialogs are drawn inside the window, so the window's shortcuts still reach it under them.
-    const auto dialogs = window()->findChildren<ModalDialog*>();
-    return std::none_of(dialogs.cbegin(), dialogs.cend(), [](const ModalDialog* d) { return d->isOpen(); });
+    const auto children = window()->findChildren<QWidget*>();
+    return std::none_of(children.cbegin(), children.cend(), [](QWidget* child) {
+        const auto* dialog = dynamic_cast<const ModalDialog*>(child);
+        return dialog && dialog->isOpen();
+    });
 }
 
 void MainScreen::_refreshExportButton() {

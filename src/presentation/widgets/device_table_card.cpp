@@ -455,6 +455,7 @@ void DeviceTableCard::_onRowReleased(const QPoint& point) {
 }
 
 void DeviceTableCard::focusRows() {
+    _model->catchUp(); // the search just typed may not have reached the rows yet
     if (_model->rowCount() == 0)
         return;
     if (!_list->currentIndex().isValid())

@@ -47,6 +47,11 @@ public:
 
     // True from a change of the controller until the end of the turn that shows it.
     bool hasPendingChanges() const { return _syncScheduled; }
+    // Shows the changes of this turn now, for a step that must act on the rows as they will be.
+    void catchUp() {
+        if (_syncScheduled)
+            _sync();
+    }
     // While the layout signals are out: whether the rows are being placed again because the
     // filter, the search or the order changed, rather than because devices arrived.
     bool isLayoutForQuery() const { return _layoutForQuery; }
