@@ -11,9 +11,9 @@
 #include "domain/usecases/discover_devices.h"
 #include "presentation/app/zira_resources.h"
 #include "presentation/controllers/device_controller.h"
-#include "presentation/widgets/device_table_card.h"
-#include "presentation/widgets/device_table_delegate.h"
-#include "presentation/widgets/device_table_model.h"
+#include "presentation/widgets/discovery/device_table_card.h"
+#include "presentation/widgets/discovery/device_table_delegate.h"
+#include "presentation/widgets/discovery/device_table_model.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -26,9 +26,9 @@
 #include "presentation/app/zira_resources.h"
 #include "presentation/controllers/device_controller.h"
 #include "presentation/pages/main_screen.h"
-#include "presentation/widgets/device_search_field.h"
-#include "presentation/widgets/device_table_card.h"
-#include "presentation/widgets/device_table_model.h"
+#include "presentation/widgets/discovery/device_search_field.h"
+#include "presentation/widgets/discovery/device_table_card.h"
+#include "presentation/widgets/discovery/device_table_model.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -10,9 +10,9 @@
 #include "core/preference_store.h"
 #include "presentation/app/zira_resources.h"
 #include "presentation/controllers/my_equipments_controller.h"
-#include "presentation/widgets/my_equipments_view.h"
-#include "presentation/widgets/saved_group_card.h"
-#include "presentation/widgets/stat_card.h"
+#include "presentation/widgets/my_devices/my_equipments_view.h"
+#include "presentation/widgets/my_devices/saved_group_card.h"
+#include "presentation/widgets/common/stat_card.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

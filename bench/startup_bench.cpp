@@ -59,16 +59,10 @@ constexpr char kFloorProbe[] = "startup_probe_floor";
 constexpr char kInnerFlag[] = "--inner";
 // xvfb-run's default screen is 1280 x 1024; a larger one gives the centring room, as a desktop would.
 constexpr char kXvfbServerArguments[] = "-screen 0 1920x1080x24";
-constexpr char kEmbeddedIconFontFlag[] = "--embedded-icon-font-only";
-// The family of the icon font we embed. On Debian the package we take it from also installs it
-// for the whole system, as TTF, WOFF and WOFF2, and fontconfig may answer the family with one
-// of those files rather than with our copy; a Windows machine has only ours.
-constexpr char kIconFontFamily[] = "Material Icons";
 
 // Where and how the probes run.
 struct Setting {
     QString platform;
-    QString fontconfigFile; // empty: the machine's own font configuration
 };
 
 // Everything one run of a probe gave: what it printed, and what the bench saw of the process.
@@ -113,10 +107,6 @@ std::vector<std::string> probeEnvironment(const QString& home, const QString& ca
     entries.push_back(environmentEntry("XDG_STATE_HOME", home + u"/.local/state"_s));
     entries.push_back(environmentEntry("XDG_CACHE_HOME", cache));
     entries.push_back(environmentEntry("QT_QPA_PLATFORM", setting.platform));
-    if (!setting.fontconfigFile.isEmpty()) {
-        names.push_back("FONTCONFIG_FILE");
-        entries.push_back(environmentEntry("FONTCONFIG_FILE", setting.fontconfigFile));
-    }
     // Without one, Qt complains on every start and picks a folder shared with other programs.
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         names.push_back("XDG_RUNTIME_DIR");
@@ -425,8 +415,7 @@ void printErrorOutput(const char* name, const Run& run) {
 // figures. Returns false if a run failed.
 bool measurePlatform(const Setting& setting, int runs, const QString& programProbe,
                      const QString& floorProbe) {
-    std::printf("platform: %s%s\n", setting.platform.toLocal8Bit().constData(),
-                setting.fontconfigFile.isEmpty() ? "" : ", system copies of the icon font hidden");
+    std::printf("platform: %s\n", setting.platform.toLocal8Bit().constData());
     std::fflush(stdout);
     QTemporaryDir cache;
     if (!cache.isValid()) {
@@ -515,7 +504,6 @@ bool measurePlatform(const Setting& setting, int runs, const QString& programPro
 struct Options {
     int runs = kDefaultRuns;
     QString platform; // empty: offscreen, then xcb under xvfb-run where it is installed
-    bool embeddedIconFontOnly = false;
     bool inner = false;
 };
 
@@ -529,44 +517,12 @@ std::optional<Options> parseOptions(const QStringList& arguments) {
             options.runs = number;
         else if (argument == u"--platform"_s && i + 1 < arguments.size())
             options.platform = arguments.at(++i);
-        else if (argument == QLatin1String(kEmbeddedIconFontFlag))
-            options.embeddedIconFontOnly = true;
         else if (argument == QLatin1String(kInnerFlag))
             options.inner = true;
         else
             return std::nullopt;
     }
     return options;
-}
-
-// A font configuration that is the machine's own, except that fonts of the icon font's family
-// found on the system are ignored. Fonts an application adds itself do not go through this
-// filter, so the program's embedded copy stays. Returns the file's path; empty if it could not
-// be written.
-QString writeFontconfigWithoutSystemIconFont(const QTemporaryDir& folder) {
-    if (!folder.isValid())
-        return {};
-    const QByteArray machineConfig = qEnvironmentVariableIsEmpty("FONTCONFIG_FILE")
-                                         ? QByteArrayLiteral("/etc/fonts/fonts.conf")
-                                         : qgetenv("FONTCONFIG_FILE");
-    const QString path = folder.path() + u"/fonts.conf"_s;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return {};
-    const QByteArray text = QByteArrayLiteral("<?xml version=\"1.0\"?>\n"
-                                              "<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
-                                              "<fontconfig>\n  <include ignore_missing=\"no\">") +
-                            machineConfig +
-                            QByteArrayLiteral("</include>\n"
-                                              "  <selectfont><rejectfont><pattern>\n"
-                                              "    <patelt name=\"family\"><string>") +
-                            QByteArray(kIconFontFamily) +
-                            QByteArrayLiteral("</string></patelt>\n"
-                                              "  </pattern></rejectfont></selectfont>\n"
-                                              "</fontconfig>\n");
-    if (file.write(text) != text.size())
-        return {};
-    return path;
 }
 
 // Runs this bench again inside a private X server, for the xcb platform alone.
@@ -587,8 +543,6 @@ bool measureUnderXvfb(const Options& options) {
                                       "xcb",
                                       std::to_string(options.runs),
                                       kInnerFlag};
-    if (options.embeddedIconFontOnly)
-        words.emplace_back(kEmbeddedIconFontFlag);
     std::vector<char*> argv;
     for (std::string& word : words)
         argv.push_back(word.data());
@@ -611,12 +565,10 @@ int main(int argc, char** argv) {
     const std::optional<Options> options = parseOptions(QCoreApplication::arguments());
     if (!options) {
         std::fprintf(stderr,
-                     "usage: startup_bench [runs] [--platform NAME] [%s]\n"
+                     "usage: startup_bench [runs] [--platform NAME]\n"
                      "  runs: how many times each probe is started (default %d)\n"
-                     "  --platform NAME: only this Qt platform, on the display this bench has\n"
-                     "  %s: fontconfig is told to ignore the system's copies of the\n"
-                     "      icon font, so that the one embedded in the program is used, as on Windows\n",
-                     kEmbeddedIconFontFlag, kDefaultRuns, kEmbeddedIconFontFlag);
+                     "  --platform NAME: only this Qt platform, on the display this bench has\n",
+                     kDefaultRuns);
         return 2;
     }
     const QString folder = QCoreApplication::applicationDirPath();
@@ -640,16 +592,7 @@ int main(int argc, char** argv) {
         bench::printPageFaultCost();
     }
 
-    QTemporaryDir fontconfigFolder;
     Setting setting;
-    if (options->embeddedIconFontOnly) {
-        setting.fontconfigFile = writeFontconfigWithoutSystemIconFont(fontconfigFolder);
-        if (setting.fontconfigFile.isEmpty()) {
-            std::fprintf(stderr, "cannot write a font configuration in %s\n",
-                         fontconfigFolder.path().toLocal8Bit().constData());
-            return 1;
-        }
-    }
     bool ok = true;
     if (!options->platform.isEmpty()) {
         setting.platform = options->platform;

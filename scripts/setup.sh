@@ -6,7 +6,6 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-qpa-plugins libgl-dev
     qcoro-qt6-dev nlohmann-json3-dev libbenchmark-dev
-    fonts-material-design-icons-iconfont
     iproute2 util-linux
 )
 

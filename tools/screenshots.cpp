@@ -15,10 +15,10 @@
 #include "presentation/controllers/theme_controller.h"
 #include "presentation/pages/main_screen.h"
 #include "presentation/theme/app_theme.h"
-#include "presentation/widgets/device_table_card.h"
-#include "presentation/widgets/device_table_model.h"
-#include "presentation/widgets/filter_button.h"
-#include "presentation/widgets/modal_dialog.h"
+#include "presentation/widgets/common/filter_button.h"
+#include "presentation/widgets/common/modal_dialog.h"
+#include "presentation/widgets/discovery/device_table_card.h"
+#include "presentation/widgets/discovery/device_table_model.h"
 #include "simulated_device.h"
 
 #include <QApplication>

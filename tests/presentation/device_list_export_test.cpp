@@ -1,5 +1,5 @@
 #include "presentation/controllers/device_list_export.h"
-#include "presentation/widgets/device_table_header.h"
+#include "presentation/widgets/discovery/device_table_header.h"
 
 #include <QFile>
 #include <QTest>

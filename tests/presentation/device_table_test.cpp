@@ -1,8 +1,8 @@
 #include "build_settings.h"
 #include "presentation/app/zira_resources.h"
-#include "presentation/widgets/device_table_header.h"
-#include "presentation/widgets/device_table_icons.h"
-#include "presentation/widgets/material_icons.h"
+#include "presentation/widgets/discovery/device_table_header.h"
+#include "presentation/widgets/discovery/device_table_icons.h"
+#include "presentation/widgets/common/material_icons.h"
 
 #include <QApplication>
 #include <QListView>
@@ -32,7 +32,8 @@ private slots:
 
     void icons_everyTableIcon_isInTheIconFont() {
         for (auto icon : {TableIcon::Error, TableIcon::ShieldQuestion, TableIcon::MoreVertical,
-                          TableIcon::WifiSearch, TableIcon::Info, TableIcon::DomainAdd})
+                          TableIcon::WifiSearch, TableIcon::Info, TableIcon::DomainAdd, TableIcon::Search,
+                          TableIcon::Export})
             QVERIFY2(hasMaterialIcon(tableIconName(icon)), qPrintable(tableIconName(icon)));
     }
 
@@ -135,11 +136,11 @@ private slots:
         if (macTag) {
             QCOMPARE(mac->color, red);
             QCOMPARE(mac->font.weight(), QFont::Bold);
-            QVERIFY(painted.text(tableIconName(TableIcon::Error), red));
+            QVERIFY(painted.text(materialIconText(tableIconName(TableIcon::Error)), red));
             QVERIFY(painted.hasFill(PageColors::withOpacity(red, 0.15)));
         } else {
             QCOMPARE(mac->color, kDark.subtext);
-            QVERIFY(!painted.text(tableIconName(TableIcon::Error)));
+            QVERIFY(!painted.text(materialIconText(tableIconName(TableIcon::Error))));
         }
 
         // A missing version is plain subtext; a present one is a pill in the accent.
@@ -160,7 +161,7 @@ private slots:
         for (int row : {0, 1}) {
             const PaintRecord painted = f.paintRow(row);
             QCOMPARE(painted.text(u"10.0.0.5"_s).value().color, orange);
-            QVERIFY(painted.text(tableIconName(TableIcon::ShieldQuestion), orange));
+            QVERIFY(painted.text(materialIconText(tableIconName(TableIcon::ShieldQuestion)), orange));
         }
 
         f.controller->toggleCategory(u"Inversores"_s);
@@ -171,7 +172,7 @@ private slots:
         QVERIFY(shared.hasFill(PageColors::withOpacity(orange, 0.15)));
         const PaintRecord alone = f.paintRow(1);
         QCOMPARE(alone.text(u"10.0.0.6"_s).value().color, kDark.accent);
-        QVERIFY(!alone.text(tableIconName(TableIcon::ShieldQuestion)));
+        QVERIFY(!alone.text(materialIconText(tableIconName(TableIcon::ShieldQuestion))));
     }
 
     // A device that arrives on an address already shown must repaint the earlier row too, and

@@ -2,7 +2,8 @@
 // copying rows, and moving through them with the keyboard.
 
 #include "presentation/app/zira_resources.h"
-#include "presentation/widgets/device_table_header.h"
+#include "presentation/widgets/discovery/device_table_header.h"
+#include "presentation/widgets/discovery/device_table_icons.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -76,6 +77,20 @@ private slots:
     void initTestCase() {
         initZiraResources();
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    }
+
+    // The two icons the font lacks are drawn: they must come out in their colour, in the box.
+    void drawnIcons_copyAndClear_paintInTheirColour() {
+        for (TableIcon icon : {TableIcon::Copy, TableIcon::Clear}) {
+            const QImage image = tableIcon(icon, PageColors::kRedAccent, 24).pixmap(24, 24).toImage();
+            int inColour = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x)
+                    inColour += image.pixelColor(x, y) == PageColors::kRedAccent ? 1 : 0;
+            }
+            QVERIFY2(inColour > 30, qPrintable(QString::number(inColour)));
+            QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+        }
     }
 
     void header_clicksSortAscendingDescendingThenArrival_arrowShowsDirection() {

@@ -2,12 +2,12 @@
 // field, the keys of the tab, and "Exportar Lista".
 
 #include "presentation/controllers/device_list_export.h"
-#include "presentation/widgets/device_search_field.h"
-#include "presentation/widgets/device_table_card.h"
-#include "presentation/widgets/device_table_header.h"
-#include "presentation/widgets/device_table_model.h"
-#include "presentation/widgets/scan_button.h"
-#include "presentation/widgets/stat_card.h"
+#include "presentation/widgets/discovery/device_search_field.h"
+#include "presentation/widgets/discovery/device_table_card.h"
+#include "presentation/widgets/discovery/device_table_header.h"
+#include "presentation/widgets/discovery/device_table_model.h"
+#include "presentation/widgets/common/scan_button.h"
+#include "presentation/widgets/common/stat_card.h"
 #include "support/page_fixture.h"
 
 #include <QFile>

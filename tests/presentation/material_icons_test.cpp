@@ -1,5 +1,5 @@
 #include "presentation/app/zira_resources.h"
-#include "presentation/widgets/material_icons.h"
+#include "presentation/widgets/common/material_icons.h"
 
 #include <QImage>
 #include <QPainter>
@@ -46,9 +46,12 @@ private slots:
 
     void paintMaterialIcon_namesThePageUses_drawOneCentredIcon_data() {
         QTest::addColumn<QString>("name");
-        for (const char16_t* name : {u"router", u"warning", u"gpp_maybe", u"filter_alt", u"search", u"info",
-                                     u"domain_add", u"more_vert", u"light_mode", u"dark_mode",
-                                     u"delete_outline", u"wifi_find", u"error", u"hardware", u"clear_all"}) {
+        for (const char16_t* name :
+             {u"add", u"add_circle_outline", u"check", u"chevron_right", u"clear_all", u"create_new_folder",
+              u"dark_mode", u"delete", u"delete_outline", u"domain_add", u"drive_file_move", u"edit", u"error",
+              u"expand_more", u"file_download", u"file_upload", u"filter_alt", u"hardware", u"info",
+              u"light_mode", u"more_horiz", u"more_vert", u"router", u"search", u"shield_question", u"sync",
+              u"warning", u"wifi", u"wifi_find", u"wifi_off"}) {
             const QString text = QString::fromUtf16(name);
             QTest::newRow(qPrintable(text)) << text;
         }
@@ -72,6 +75,7 @@ private slots:
     void paintMaterialIcon_unknownName_drawsNothing_data() {
         QTest::addColumn<QString>("name");
         QTest::newRow("misspelt") << u"routr"_s;
+        QTest::newRow("not in the font") << u"gpp_maybe"_s;
         QTest::newRow("words with a blank") << u"light mode"_s;
         QTest::newRow("accented") << u"atenção"_s;
         QTest::newRow("one letter") << u"a"_s;
@@ -81,8 +85,7 @@ private slots:
     void paintMaterialIcon_unknownName_drawsNothing() {
         QFETCH(QString, name);
         QVERIFY(!hasMaterialIcon(name));
-        // Left to the font, the blank shows the icons "light" and "mode" side by side, and the
-        // accented letters show as boxes.
+        // Left to the font, letters would come out as its empty boxes.
         QVERIFY(inkBounds(paintedIcon(name, Qt::black)).isEmpty());
     }
 

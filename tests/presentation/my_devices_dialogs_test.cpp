@@ -1,7 +1,7 @@
-#include "presentation/widgets/dialog_parts.h"
-#include "presentation/widgets/equipment_dialogs.h"
-#include "presentation/widgets/export_group_dialog.h"
-#include "presentation/widgets/group_dialogs.h"
+#include "presentation/widgets/common/dialog_parts.h"
+#include "presentation/widgets/my_devices/equipment_dialogs.h"
+#include "presentation/widgets/my_devices/export_group_dialog.h"
+#include "presentation/widgets/my_devices/group_dialogs.h"
 #include "support/my_devices_dialogs_support.h"
 
 #include <QFile>

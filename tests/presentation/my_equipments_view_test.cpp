@@ -1,7 +1,7 @@
 #include "presentation/app/zira_resources.h"
-#include "presentation/widgets/my_equipments_view.h"
-#include "presentation/widgets/saved_group_card.h"
-#include "presentation/widgets/stat_card.h"
+#include "presentation/widgets/my_devices/my_equipments_view.h"
+#include "presentation/widgets/my_devices/saved_group_card.h"
+#include "presentation/widgets/common/stat_card.h"
 #include "support/controller_fixture.h"
 #include "support/recording_paint_device.h"
 

@@ -1,5 +1,5 @@
 #include "presentation/pages/main_screen.h"
-#include "presentation/widgets/snackbar_host.h"
+#include "presentation/widgets/common/snackbar_host.h"
 
 #include <QElapsedTimer>
 #include <QFontMetricsF>

@@ -1,6 +1,8 @@
 #include "presentation/app/zira_resources.h"
 
 #include <QFile>
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QTest>
 
@@ -13,9 +15,9 @@ private slots:
     void initZiraResources_calledTwice_namesTheEmbeddedIconFont() {
         initZiraResources();
         initZiraResources();
-        // Named only when the embedded file loaded: a font installed on the machine does not
-        // count, and Windows machines have none.
-        QCOMPARE(materialIconFamily(), u"Material Icons"_s);
+        // Named only when the embedded file loaded, and by a name of our own, so that no font
+        // installed on a machine can stand in for it.
+        QCOMPARE(materialIconFamily(), u"Zira Icons"_s);
     }
 
     void logo_embedded_isTheGreenMarkOnTransparent() {
@@ -37,13 +39,23 @@ private slots:
         QVERIFY2(accent > 256 * 256 / 10, qPrintable(QString::number(accent)));
     }
 
-    void iconFont_embedded_isTheWholeFontFile() {
+    void iconFont_everyMappedName_hasItsGlyph() {
         initZiraResources();
-        QFile font(u":/fonts/MaterialIcons-Regular.ttf"_s);
-        QVERIFY(font.open(QIODevice::ReadOnly));
-        // A TrueType file begins with its version 1.0 tag.
-        QCOMPARE(font.read(4), QByteArray("\x00\x01\x00\x00", 4));
-        QVERIFY(font.size() > 100 * 1024);
+        QFile map(u":/fonts/ZiraIcons.codepoints"_s);
+        QVERIFY(map.open(QIODevice::ReadOnly));
+        const QFontMetrics metrics{QFont(materialIconFamily())};
+        int names = 0;
+        for (const QByteArray& line : map.readAll().split('\n')) {
+            if (line.isEmpty())
+                continue;
+            const QString name = QString::fromLatin1(line.split(' ').value(0));
+            const char32_t codepoint = materialIconCodepoint(name);
+            QVERIFY2(codepoint >= 0xE000 && codepoint <= 0xF8FF, qPrintable(name));
+            QVERIFY2(metrics.inFontUcs4(codepoint), qPrintable(name));
+            ++names;
+        }
+        QVERIFY(names > 0);
+        QCOMPARE(materialIconCodepoint(u"no_such_icon"), char32_t(0));
     }
 };
 

@@ -5,9 +5,9 @@
 
 #include "domain/entities/model_catalogue.h"
 #include "presentation/controllers/device_controller.h"
-#include "presentation/widgets/device_table_card.h"
-#include "presentation/widgets/device_table_delegate.h"
-#include "presentation/widgets/device_table_model.h"
+#include "presentation/widgets/discovery/device_table_card.h"
+#include "presentation/widgets/discovery/device_table_delegate.h"
+#include "presentation/widgets/discovery/device_table_model.h"
 #include "support/recording_paint_device.h"
 
 #include <QListView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presentation/widgets/export_group_dialog.h"
+#include "presentation/widgets/my_devices/export_group_dialog.h"
 #include "support/page_fixture.h"
 
 #include <QCheckBox>

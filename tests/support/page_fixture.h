@@ -8,7 +8,7 @@
 #include "presentation/controllers/device_controller.h"
 #include "presentation/controllers/theme_controller.h"
 #include "presentation/pages/main_screen.h"
-#include "presentation/widgets/snackbar_host.h"
+#include "presentation/widgets/common/snackbar_host.h"
 #include "support/controller_fixture.h"
 #include "support/fake_device_repository.h"
 

@@ -1,17 +1,41 @@
 #include "presentation/app/zira_resources.h"
 
+#include <QFile>
 #include <QFontDatabase>
+#include <QHash>
 #include <QStringList>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kIconFontPath = u":/fonts/MaterialIcons-Regular.ttf"_s;
+const QString kIconFontPath = u":/fonts/ZiraIcons.ttf"_s;
+// One icon a line: its name, a blank and its code point in hex ("info e012").
+const QString kIconCodepointsPath = u":/fonts/ZiraIcons.codepoints"_s;
 
 QString& loadedIconFamily() {
     static QString family;
     return family;
+}
+
+QHash<QString, char32_t>& iconCodepoints() {
+    static QHash<QString, char32_t> codepoints;
+    return codepoints;
+}
+
+void loadIconCodepoints() {
+    QFile file(kIconCodepointsPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(' ');
+        if (fields.size() != 2)
+            continue;
+        bool ok = false;
+        const uint codepoint = fields[1].toUInt(&ok, 16);
+        if (ok && codepoint > 0 && codepoint <= 0x10FFFF)
+            iconCodepoints().insert(QString::fromLatin1(fields[0]), char32_t(codepoint));
+    }
 }
 
 } // namespace
@@ -33,9 +57,15 @@ void initZiraResources() {
     const QStringList families = QFontDatabase::applicationFontFamilies(fontId);
     if (!families.isEmpty())
         loadedIconFamily() = families.front();
+    loadIconCodepoints();
 }
 
 QString materialIconFamily() {
     initZiraResources();
     return loadedIconFamily();
+}
+
+char32_t materialIconCodepoint(QStringView name) {
+    initZiraResources();
+    return iconCodepoints().value(name.toString(), 0);
 }

@@ -9,21 +9,21 @@
 #include "presentation/controllers/device_list_export.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/controllers/theme_controller.h"
-#include "presentation/widgets/device_search_field.h"
-#include "presentation/widgets/device_table_card.h"
-#include "presentation/widgets/device_table_icons.h"
-#include "presentation/widgets/device_table_model.h"
-#include "presentation/widgets/filter_button.h"
-#include "presentation/widgets/focus_ring.h"
-#include "presentation/widgets/material_icons.h"
-#include "presentation/widgets/modal_dialog.h"
-#include "presentation/widgets/my_equipments_view.h"
-#include "presentation/widgets/page_header.h"
-#include "presentation/widgets/scan_button.h"
-#include "presentation/widgets/snackbar_host.h"
-#include "presentation/widgets/stat_card.h"
-#include "presentation/widgets/ui_fonts.h"
-#include "presentation/widgets/warning_badge.h"
+#include "presentation/widgets/common/filter_button.h"
+#include "presentation/widgets/common/focus_ring.h"
+#include "presentation/widgets/common/material_icons.h"
+#include "presentation/widgets/common/modal_dialog.h"
+#include "presentation/widgets/common/page_header.h"
+#include "presentation/widgets/common/scan_button.h"
+#include "presentation/widgets/common/snackbar_host.h"
+#include "presentation/widgets/common/stat_card.h"
+#include "presentation/widgets/common/ui_fonts.h"
+#include "presentation/widgets/common/warning_badge.h"
+#include "presentation/widgets/discovery/device_search_field.h"
+#include "presentation/widgets/discovery/device_table_card.h"
+#include "presentation/widgets/discovery/device_table_icons.h"
+#include "presentation/widgets/discovery/device_table_model.h"
+#include "presentation/widgets/my_devices/my_equipments_view.h"
 
 #include <QDate>
 #include <QHBoxLayout>
@@ -294,7 +294,7 @@ QWidget* MainScreen::_buildControlBar() {
 
     row->addStretch(1);
     _zeroMacBadge = new WarningBadge(u"warning"_s, PageColors::kRedAccent, kZeroMacCaption, bar);
-    _ipConflictBadge = new WarningBadge(u"gpp_maybe"_s, PageColors::kOrangeAccent, kConflictCaption, bar);
+    _ipConflictBadge = new WarningBadge(u"shield_question"_s, PageColors::kOrangeAccent, kConflictCaption, bar);
     for (auto* badge : {_zeroMacBadge, _ipConflictBadge}) {
         row->addSpacing(kBadgeMargin);
         row->addWidget(badge, 0, Qt::AlignVCenter);

@@ -3,8 +3,8 @@
 #include "core/service_registry.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/pages/main_screen.h"
-#include "presentation/widgets/add_discovered_dialog.h"
-#include "presentation/widgets/device_info_dialog.h"
+#include "presentation/widgets/discovery/add_discovered_dialog.h"
+#include "presentation/widgets/discovery/device_info_dialog.h"
 
 void MainScreen::_showDeviceInfo(QWidget* context, const Device& device) {
     auto* dialog = new DeviceInfoDialog(context ? context : this, _palette, device, _images);

@@ -3,9 +3,9 @@
 
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/pages/main_screen.h"
-#include "presentation/widgets/equipment_dialogs.h"
-#include "presentation/widgets/export_group_dialog.h"
-#include "presentation/widgets/group_dialogs.h"
+#include "presentation/widgets/my_devices/equipment_dialogs.h"
+#include "presentation/widgets/my_devices/export_group_dialog.h"
+#include "presentation/widgets/my_devices/group_dialogs.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,0 +1,185 @@
+#include "presentation/widgets/common/page_header.h"
+
+#include "presentation/widgets/common/material_icons.h"
+#include "presentation/widgets/common/ui_fonts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kTitle = u"Zira Device Discovery"_s;
+const QString kVersion = u"v3.0.0"_s;
+const QString kLogoResource = u":/assets/logo.png"_s;
+const QStringList kTabLabels = {u"Encontrar Dispositivos"_s, u"Meus Dispositivos"_s};
+const QString kLightModeTip = u"Modo Claro"_s;
+const QString kDarkModeTip = u"Modo Escuro"_s;
+
+constexpr int kSidePadding = 24;
+constexpr int kLogoBox = 44;
+constexpr int kLogoImage = 30;
+constexpr int kLogoRadius = 10;
+constexpr double kLogoTint = 0.12;
+constexpr int kTitlePx = 18;
+constexpr int kVersionPx = 11;
+constexpr int kTabPx = 12;
+constexpr int kTabPaddingX = 18;
+constexpr int kTabHeight = 36;
+constexpr int kTrackPadding = 4;
+constexpr int kThemeIcon = 22;
+} // namespace
+
+PageHeader::PageHeader(std::function<void(int)> chooseTab, std::function<void()> toggleTheme, QWidget* parent)
+    : QWidget(parent)
+    , _toggleTheme(std::move(toggleTheme)) {
+    setFixedHeight(kHeight);
+
+    _brand = new QWidget(this);
+    auto* brandLayout = new QHBoxLayout(_brand);
+    brandLayout->setContentsMargins(0, 0, 0, 0);
+    brandLayout->setSpacing(12);
+    _logo = new QLabel(_brand);
+    _logo->setFixedSize(kLogoBox, kLogoBox);
+    _logo->setAlignment(Qt::AlignCenter);
+    _logo->setPixmap(
+        QPixmap(kLogoResource).scaled(kLogoImage, kLogoImage, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    brandLayout->addWidget(_logo);
+    auto* titles = new QVBoxLayout();
+    titles->setSpacing(0);
+    _title = new QLabel(kTitle, _brand);
+    _title->setTextFormat(Qt::PlainText);
+    _title->setFont(uiFont(kTitlePx, QFont::Bold));
+    _version = new QLabel(kVersion, _brand);
+    _version->setTextFormat(Qt::PlainText);
+    _version->setFont(uiFont(kVersionPx));
+    titles->addStretch();
+    titles->addWidget(_title);
+    titles->addWidget(_version);
+    titles->addStretch();
+    brandLayout->addLayout(titles);
+
+    _tabs = new TabSwitcher(std::move(chooseTab), this);
+
+    _themeButton = new QToolButton(this);
+    _themeButton->setAutoRaise(true);
+    _themeButton->setCursor(Qt::PointingHandCursor);
+    _themeButton->setIconSize(QSize(kThemeIcon, kThemeIcon));
+    QObject::connect(_themeButton, &QToolButton::clicked, this, [this] { _toggleTheme(); });
+    setPagePalette(_palette);
+}
+
+void PageHeader::setPagePalette(const PagePalette& palette) {
+    _palette = palette;
+    QPalette colors = _title->palette();
+    colors.setColor(QPalette::WindowText, palette.text);
+    _title->setPalette(colors);
+    colors.setColor(QPalette::WindowText, palette.subtext);
+    _version->setPalette(colors);
+    _tabs->setPagePalette(palette);
+    // The switch offers the other theme: a sun while dark, a moon while light.
+    _themeButton->setIcon(
+        materialIcon(palette.dark ? u"light_mode" : u"dark_mode", palette.text, kThemeIcon));
+    _themeButton->setToolTip(palette.dark ? kLightModeTip : kDarkModeTip);
+    update();
+}
+
+void PageHeader::setActiveTab(int tab) {
+    _tabs->setActiveTab(tab);
+}
+
+QRect PageHeader::tabRect(int tab) const {
+    return _tabs->tabRect(tab).translated(_tabs->pos());
+}
+
+void PageHeader::resizeEvent(QResizeEvent*) {
+    const QSize brand = _brand->sizeHint();
+    _brand->setGeometry(kSidePadding, (height() - brand.height()) / 2, brand.width(), brand.height());
+    const QSize tabs = _tabs->sizeHint();
+    _tabs->setGeometry((width() - tabs.width()) / 2, (height() - tabs.height()) / 2, tabs.width(),
+                       tabs.height());
+    const QSize theme = _themeButton->sizeHint();
+    _themeButton->setGeometry(width() - kSidePadding - theme.width(), (height() - theme.height()) / 2,
+                              theme.width(), theme.height());
+}
+
+void PageHeader::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), _palette.surface);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(PageColors::withOpacity(_palette.accent, kLogoTint));
+    painter.drawRoundedRect(QRectF(_logo->geometry().translated(_brand->pos())), kLogoRadius, kLogoRadius);
+    painter.setPen(_palette.line);
+    painter.drawLine(0, height() - 1, width(), height() - 1);
+}
+
+TabSwitcher::TabSwitcher(std::function<void(int)> chooseTab, QWidget* parent)
+    : QWidget(parent)
+    , _chooseTab(std::move(chooseTab)) {
+    setCursor(Qt::PointingHandCursor);
+}
+
+void TabSwitcher::setPagePalette(const PagePalette& palette) {
+    _palette = palette;
+    update();
+}
+
+void TabSwitcher::setActiveTab(int tab) {
+    if (tab == _active)
+        return;
+    _active = tab;
+    update();
+}
+
+QSize TabSwitcher::sizeHint() const {
+    const QFontMetrics metrics(uiFont(kTabPx, QFont::Bold));
+    int width = 2 * kTrackPadding;
+    for (const auto& label : kTabLabels)
+        width += metrics.horizontalAdvance(label) + 2 * kTabPaddingX;
+    return {width, kTabHeight + 2 * kTrackPadding};
+}
+
+QRect TabSwitcher::tabRect(int tab) const {
+    const QFontMetrics metrics(uiFont(kTabPx, QFont::Bold));
+    int x = kTrackPadding;
+    for (int i = 0; i < kTabLabels.size(); ++i) {
+        const int w = metrics.horizontalAdvance(kTabLabels[i]) + 2 * kTabPaddingX;
+        if (i == tab)
+            return {x, kTrackPadding, w, kTabHeight};
+        x += w;
+    }
+    return {};
+}
+
+void TabSwitcher::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(_palette.band);
+    painter.drawRoundedRect(rect(), height() / 2.0, height() / 2.0);
+    painter.setFont(uiFont(kTabPx, QFont::Bold));
+    for (int i = 0; i < kTabLabels.size(); ++i) {
+        const QRect area = tabRect(i);
+        if (i == _active) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(_palette.accent);
+            painter.drawRoundedRect(area, area.height() / 2.0, area.height() / 2.0);
+        }
+        painter.setPen(i == _active ? QColor(Qt::white) : _palette.text);
+        painter.drawText(area, Qt::AlignCenter, kTabLabels[i]);
+    }
+}
+
+void TabSwitcher::mouseReleaseEvent(QMouseEvent* event) {
+    for (int i = 0; i < kTabLabels.size(); ++i) {
+        if (tabRect(i).contains(event->position().toPoint())) {
+            _chooseTab(i);
+            return;
+        }
+    }
+}

@@ -1,0 +1,282 @@
+#include "presentation/widgets/common/snackbar_host.h"
+
+#include "presentation/pages/main_screen.h"
+#include "presentation/theme/page_palette.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kMaxWidth = 380;
+// Keeps the banner off the window's sides when the window is narrower than the banner.
+constexpr int kMinSideMargin = 16;
+constexpr int kBottomGap = 24;
+constexpr qreal kCornerRadius = 10.0;
+constexpr int kPaddingSide = 16;
+constexpr int kPaddingTop = 12;
+constexpr int kTitleMessageGap = 6;
+constexpr int kPaddingBottom = 12;
+constexpr qreal kTitlePointSize = 13.0;
+constexpr qreal kMessagePointSize = 12.0;
+
+const QColor kTitleColor = Qt::white;
+const QColor kMessageColor = QColor::fromRgba(0xB3FFFFFF);
+
+constexpr int kSlideMs = 1000;
+// Counted from the start of the slide-in, so a banner rests for about two seconds.
+constexpr int kDisplayMs = 3000;
+// A press that moves less than this is a click, not a swipe.
+constexpr int kSwipeDistance = 20;
+
+QFont titleFont(const QFont& base) {
+    QFont font = base;
+    font.setPointSizeF(kTitlePointSize);
+    font.setBold(true);
+    return font;
+}
+
+QFont messageFont(const QFont& base) {
+    QFont font = base;
+    font.setPointSizeF(kMessagePointSize);
+    return font;
+}
+
+// Breaks `text` into lines no wider than `width`, between words where it can and inside a word
+// only when the word alone is wider (a file path or an address in an error message), and returns
+// the height the lines take. The text is laid out as it is: markup in it is just characters.
+qreal layOut(QTextLayout& layout, const QString& text, qreal width) {
+    QString shown = text;
+    shown.replace(u"\r\n"_s, u"\n"_s);
+    shown.replace(u'\n', QChar::LineSeparator);
+    layout.setText(shown);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    qreal height = 0.0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0.0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return height;
+}
+
+} // namespace
+
+SnackbarHost::SnackbarHost(QWidget* parent)
+    : QWidget(parent) {
+    Q_ASSERT(parent);
+    // A notice must never pull the caret out of the field the user is typing in.
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    hide();
+
+    _slide.setStartValue(0.0);
+    _slide.setEndValue(1.0);
+    _slide.setDuration(kSlideMs);
+    _slide.setEasingCurve(QEasingCurve::OutCirc);
+    connect(&_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        _progress = value.toDouble();
+        _place();
+    });
+    connect(&_slide, &QVariantAnimation::finished, this, [this] {
+        if (_phase == Phase::SlidingIn)
+            _setPhase(Phase::Resting);
+        else if (_phase == Phase::SlidingOut)
+            _remove();
+    });
+
+    _displayTimer.setSingleShot(true);
+    _displayTimer.setTimerType(Qt::PreciseTimer);
+    _displayTimer.setInterval(kDisplayMs);
+    connect(&_displayTimer, &QTimer::timeout, this, &SnackbarHost::_slideOut);
+
+    parent->installEventFilter(this);
+}
+
+SnackbarHost::~SnackbarHost() = default;
+
+void SnackbarHost::enqueue(const SnackbarNotice& notice) {
+    _notices.push_back(notice);
+    if (_phase == Phase::Idle)
+        _showNext();
+}
+
+bool SnackbarHost::isBannerVisible() const {
+    return _phase != Phase::Idle && !isHidden();
+}
+
+int SnackbarHost::queuedCount() const {
+    const auto all = int(_notices.size());
+    return _phase == Phase::Idle ? all : all - 1;
+}
+
+std::optional<SnackbarNotice> SnackbarHost::current() const {
+    if (_phase == Phase::Idle)
+        return std::nullopt;
+    return _notices.front();
+}
+
+QRect SnackbarHost::bannerGeometry() const {
+    return _phase == Phase::Idle ? QRect() : geometry();
+}
+
+QColor SnackbarHost::bannerColor() const {
+    if (_phase == Phase::Idle)
+        return {};
+    return _notices.front().isError ? PageColors::kRedAccent : PageColors::kAccent;
+}
+
+bool SnackbarHost::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && _phase != Phase::Idle) {
+        if (event->type() == QEvent::Resize) {
+            _relayout();
+        } else if (event->type() == QEvent::ChildAdded) {
+            // A view the page builds while a notice is up would otherwise be stacked over it.
+            if (static_cast<QChildEvent*>(event)->child() != this)
+                raise();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SnackbarHost::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange && _phase != Phase::Idle)
+        _relayout();
+    QWidget::changeEvent(event);
+}
+
+void SnackbarHost::paintEvent(QPaintEvent*) {
+    if (_phase == Phase::Idle)
+        return;
+    const SnackbarNotice& notice = _notices.front();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(bannerColor());
+    painter.drawRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+
+    const qreal textWidth = width() - 2 * kPaddingSide;
+    QTextLayout title(QString(), titleFont(font()), this);
+    const qreal titleHeight = layOut(title, notice.title, textWidth);
+    painter.setPen(kTitleColor);
+    title.draw(&painter, QPointF(kPaddingSide, kPaddingTop));
+
+    if (notice.message.isEmpty())
+        return;
+    QTextLayout message(QString(), messageFont(font()), this);
+    layOut(message, notice.message, textWidth);
+    painter.setPen(kMessageColor);
+    message.draw(&painter, QPointF(kPaddingSide, kPaddingTop + std::ceil(titleHeight) + kTitleMessageGap));
+}
+
+void SnackbarHost::mousePressEvent(QMouseEvent* event) {
+    // Only a banner at rest can be swiped away; one that is still moving ignores the gesture.
+    if (event->button() == Qt::LeftButton && _phase == Phase::Resting)
+        _pressGlobalY = event->globalPosition().y();
+    event->accept();
+}
+
+void SnackbarHost::mouseMoveEvent(QMouseEvent* event) {
+    if (!_pressGlobalY || _phase != Phase::Resting)
+        return;
+    // The banner follows the pointer downwards only: it leaves by the bottom edge.
+    _dragOffset = std::max(0, int(std::lround(event->globalPosition().y() - *_pressGlobalY)));
+    _place();
+}
+
+void SnackbarHost::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !_pressGlobalY)
+        return;
+    const double dragged = event->globalPosition().y() - *std::exchange(_pressGlobalY, std::nullopt);
+    if (_phase != Phase::Resting)
+        return; // the display time ran out during the drag: the banner is already leaving
+    if (dragged > kSwipeDistance) {
+        _slideOut();
+    } else {
+        _dragOffset = 0;
+        _place();
+    }
+}
+
+void SnackbarHost::_showNext() {
+    const SnackbarNotice& notice = _notices.front();
+    setAccessibleName(notice.title);
+    setAccessibleDescription(notice.message);
+    _progress = 0.0;
+    _dragOffset = 0;
+    _pressGlobalY.reset();
+    _relayout();
+    show();
+    raise();
+    update();
+    _setPhase(Phase::SlidingIn);
+    _slide.setDirection(QAbstractAnimation::Forward);
+    _slide.start();
+    _displayTimer.start();
+}
+
+void SnackbarHost::_slideOut() {
+    if (_phase != Phase::Resting)
+        return;
+    _displayTimer.stop();
+    _setPhase(Phase::SlidingOut);
+    // Played backwards, the slide-in curve takes the banner out along the path it came in by.
+    _slide.setDirection(QAbstractAnimation::Backward);
+    _slide.start();
+}
+
+void SnackbarHost::_remove() {
+    hide();
+    _notices.erase(_notices.begin());
+    _progress = 0.0;
+    _dragOffset = 0;
+    _pressGlobalY.reset();
+    _setPhase(Phase::Idle);
+    if (!_notices.empty())
+        _showNext();
+}
+
+void SnackbarHost::_setPhase(Phase phase) {
+    if (_phase == phase)
+        return;
+    _phase = phase;
+    emit phaseChanged(phase);
+}
+
+void SnackbarHost::_relayout() {
+    const QWidget* page = parentWidget();
+    const int bannerWidth = std::clamp(page->width() - 2 * kMinSideMargin, 0, kMaxWidth);
+    const SnackbarNotice& notice = _notices.front();
+    const qreal textWidth = std::max(1, bannerWidth - 2 * kPaddingSide);
+
+    QTextLayout title(QString(), titleFont(font()), this);
+    int height = kPaddingTop + int(std::ceil(layOut(title, notice.title, textWidth))) + kPaddingBottom;
+    if (!notice.message.isEmpty()) {
+        QTextLayout message(QString(), messageFont(font()), this);
+        height += kTitleMessageGap + int(std::ceil(layOut(message, notice.message, textWidth)));
+    }
+    _bannerHeight = height;
+    resize(bannerWidth, height);
+    _place();
+    update();
+}
+
+void SnackbarHost::_place() {
+    const QWidget* page = parentWidget();
+    const int hiddenY = page->height();
+    const int restY = page->height() - kBottomGap - _bannerHeight;
+    const int y = int(std::lround(hiddenY + (restY - hiddenY) * _progress)) + _dragOffset;
+    move((page->width() - width()) / 2, y);
+}

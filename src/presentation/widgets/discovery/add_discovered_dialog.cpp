@@ -1,0 +1,102 @@
+#include "presentation/widgets/discovery/add_discovered_dialog.h"
+
+#include "presentation/controllers/my_equipments_controller.h"
+#include "presentation/pages/main_screen.h"
+#include "presentation/widgets/common/material_icons.h"
+#include "presentation/widgets/common/ui_fonts.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kTitle = u"Adicionar a Meus Dispositivos"_s;
+const QString kNameLabel = u"Nome"_s;
+const QString kGroupLabel = u"Grupo"_s;
+const QString kCancel = u"Cancelar"_s;
+const QString kSave = u"Salvar"_s;
+const QString kSavedTitle = u"Adicionado!"_s;
+const QString kSavedMessage = u"Dispositivo salvo em Meus Dispositivos."_s;
+constexpr int kContentWidth = 400;
+constexpr int kTitlePx = 18;
+constexpr int kFieldLabelPx = 12;
+constexpr int kFieldSpacing = 16;
+
+QLabel* fieldLabel(const QString& text, const PagePalette& palette, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(uiFont(kFieldLabelPx, QFont::Medium));
+    QPalette colors = label->palette();
+    colors.setColor(QPalette::WindowText, palette.subtext);
+    label->setPalette(colors);
+    return label;
+}
+} // namespace
+
+AddDiscoveredDialog::AddDiscoveredDialog(QWidget* page, const PagePalette& palette,
+                                         MyEquipmentsController& controller, Device device,
+                                         QList<EquipmentGroup> groups, QString selectedGroupId)
+    : ModalDialog(page, palette, kContentWidth)
+    , _controller(controller)
+    , _device(std::move(device))
+    , _selectedGroupId(std::move(selectedGroupId)) {
+    auto* title = new QHBoxLayout();
+    auto* icon = new QLabel(this);
+    icon->setPixmap(materialIcon(u"domain_add", palette.accent, 22).pixmap(22, 22));
+    title->addWidget(icon);
+    auto* titleText = new QLabel(kTitle, this);
+    titleText->setTextFormat(Qt::PlainText);
+    titleText->setFont(uiFont(kTitlePx, QFont::Bold));
+    title->addWidget(titleText, 1);
+    contentLayout()->addLayout(title);
+    contentLayout()->addSpacing(kFieldSpacing);
+
+    contentLayout()->addWidget(fieldLabel(kNameLabel, palette, this));
+    _name = new QLineEdit(_device.host(), this);
+    contentLayout()->addWidget(_name);
+    contentLayout()->addSpacing(kFieldSpacing);
+
+    contentLayout()->addWidget(fieldLabel(kGroupLabel, palette, this));
+    _group = new QComboBox(this);
+    int shown = 0;
+    for (int i = 0; i < groups.size(); ++i) {
+        _group->addItem(groups[i].name(), groups[i].id());
+        if (groups[i].id() == _selectedGroupId)
+            shown = i;
+    }
+    _group->setCurrentIndex(groups.isEmpty() ? -1 : shown);
+    QObject::connect(_group, &QComboBox::activated, this,
+                     [this](int index) { _selectedGroupId = _group->itemData(index).toString(); });
+    contentLayout()->addWidget(_group);
+
+    _cancelButton = new QPushButton(kCancel, this);
+    _cancelButton->setFlat(true);
+    QObject::connect(_cancelButton, &QPushButton::clicked, this, [this] { dismiss(); });
+    actionsLayout()->addWidget(_cancelButton);
+
+    _saveButton = new QPushButton(kSave, this);
+    _saveButton->setCursor(Qt::PointingHandCursor);
+    _saveButton->setStyleSheet(
+        u"QPushButton { background: #05954D; color: white; border: none; border-radius: 10px;"
+        " padding: 8px 18px; font-weight: bold; }"_s);
+    QObject::connect(_saveButton, &QPushButton::clicked, this, [this] { _save(); });
+    actionsLayout()->addWidget(_saveButton);
+}
+
+QCoro::Task<> AddDiscoveredDialog::_save() {
+    QPointer<AddDiscoveredDialog> self(this);
+    MyEquipmentsController& controller = _controller;
+    const bool saved =
+        co_await controller.addEquipmentFromDiscovered(_device, _name->text().trimmed(), _selectedGroupId);
+    // A refusal was announced by the controller; the dialog stays open with what was typed.
+    if (!saved || !self || !self->isOpen())
+        co_return;
+    dismiss();
+    MainScreen::showCompactSnackbar(kSavedTitle, kSavedMessage);
+}

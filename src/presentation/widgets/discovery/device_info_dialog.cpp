@@ -1,0 +1,190 @@
+#include "presentation/widgets/discovery/device_info_dialog.h"
+
+#include "core/image_loader.h"
+#include "presentation/widgets/common/material_icons.h"
+#include "presentation/widgets/common/spinner.h"
+#include "presentation/widgets/common/ui_fonts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kTitle = u"Informações do dispositivo"_s;
+const QString kUnavailable = u"Imagem indisponível"_s;
+const QString kClose = u"Fechar"_s;
+
+constexpr int kContentWidth = 500;
+constexpr int kPictureHeight = 160;
+constexpr int kPictureRadius = 12;
+constexpr int kPictureInner = 12;
+constexpr int kAfterPicture = 16;
+constexpr int kLabelColumn = 110;
+constexpr int kRowSpacing = 7;
+constexpr int kTitlePx = 18;
+constexpr int kLabelPx = 12;
+constexpr int kValuePx = 13;
+constexpr int kPlaceholderIcon = 48;
+constexpr double kPlaceholderOpacity = 0.4;
+const QColor kDarkPictureBackground = QColor::fromRgba(0xFF0F172A);
+const QColor kLightPictureBackground = QColor::fromRgba(0xFFF1F5F9);
+
+// The framed box the picture sits in.
+class PictureFrame : public QStackedWidget {
+public:
+    PictureFrame(const PagePalette& palette, QWidget* parent)
+        : QStackedWidget(parent)
+        , _palette(palette) {
+        setFixedHeight(kPictureHeight);
+        setContentsMargins(kPictureInner, kPictureInner, kPictureInner, kPictureInner);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(_palette.line, 1));
+        painter.setBrush(_palette.dark ? kDarkPictureBackground : kLightPictureBackground);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kPictureRadius,
+                                kPictureRadius);
+    }
+
+private:
+    PagePalette _palette;
+};
+
+QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    QPalette colors = label->palette();
+    colors.setColor(QPalette::WindowText, color);
+    label->setPalette(colors);
+    return label;
+}
+
+} // namespace
+
+QString DeviceInfoDialog::modelLine(const Device& device) {
+    return device.nomeModelo() + u"  (nº: "_s + device.modelo() + u") "_s;
+}
+
+DeviceInfoDialog::DeviceInfoDialog(QWidget* page, const PagePalette& palette, const Device& device,
+                                   std::shared_ptr<ImageLoader> images)
+    : ModalDialog(page, palette, kContentWidth)
+    , _images(std::move(images)) {
+    auto* title = new QHBoxLayout();
+    auto* icon = new QLabel(this);
+    icon->setPixmap(materialIcon(u"info", palette.accent, 22).pixmap(22, 22));
+    title->addWidget(icon);
+    title->addWidget(plainLabel(kTitle, uiFont(kTitlePx, QFont::Bold), palette.text, this), 1);
+    contentLayout()->addLayout(title);
+    contentLayout()->addSpacing(16);
+
+    contentLayout()->addWidget(_buildPictureBox());
+    contentLayout()->addSpacing(kAfterPicture);
+    _lines = {
+        {u"Host"_s, device.host()},         {u"Modelo"_s, modelLine(device)},
+        {u"Endereço MAC"_s, device.mac()},  {u"Endereço IP"_s, device.ip()},
+        {u"Porta"_s, device.porta()},       {u"Zira OS"_s, device.ziraOs()},
+        {u"Hardware"_s, device.hardware()},
+    };
+    for (const auto& [label, value] : _lines)
+        contentLayout()->addWidget(_buildInfoRow(label, value));
+
+    auto* close = new QPushButton(kClose, this);
+    close->setFlat(true);
+    close->setCursor(Qt::PointingHandCursor);
+    close->setFont(uiFont(13, QFont::Bold));
+    QPalette closeColors = close->palette();
+    closeColors.setColor(QPalette::ButtonText, palette.accent);
+    close->setPalette(closeColors);
+    QObject::connect(close, &QPushButton::clicked, this, [this] { dismiss(); });
+    actionsLayout()->addWidget(close);
+
+    _loadPicture(device.imageUrl());
+}
+
+QList<QPair<QString, QString>> DeviceInfoDialog::infoLines() const {
+    return _lines;
+}
+
+QWidget* DeviceInfoDialog::_buildPictureBox() {
+    const PagePalette& palette = pagePalette();
+    _picture = new PictureFrame(palette, this);
+
+    auto* loading = new QWidget(_picture);
+    auto* loadingLayout = new QVBoxLayout(loading);
+    loadingLayout->addWidget(new Spinner(palette.accent, loading), 0, Qt::AlignCenter);
+    _picture->addWidget(loading);
+
+    _image = new QLabel(_picture);
+    _image->setAlignment(Qt::AlignCenter);
+    _picture->addWidget(_image);
+
+    auto* unavailable = new QWidget(_picture);
+    auto* column = new QVBoxLayout(unavailable);
+    column->addStretch();
+    auto* icon = new QLabel(unavailable);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setPixmap(materialIcon(u"hardware", PageColors::withOpacity(palette.subtext, kPlaceholderOpacity),
+                                 kPlaceholderIcon)
+                        .pixmap(kPlaceholderIcon, kPlaceholderIcon));
+    column->addWidget(icon);
+    auto* text = plainLabel(kUnavailable, uiFont(12), palette.subtext, unavailable);
+    text->setAlignment(Qt::AlignCenter);
+    column->addWidget(text);
+    column->addStretch();
+    _picture->addWidget(unavailable);
+    return _picture;
+}
+
+QWidget* DeviceInfoDialog::_buildInfoRow(const QString& label, const QString& value) {
+    const PagePalette& palette = pagePalette();
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, kRowSpacing, 0, kRowSpacing);
+    auto* name = plainLabel(label, uiFont(kLabelPx, QFont::Medium), palette.subtext, row);
+    name->setFixedWidth(kLabelColumn);
+    layout->addWidget(name, 0, Qt::AlignTop);
+    auto* text = plainLabel(value, uiFont(kValuePx, QFont::DemiBold), palette.text, row);
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(text, 1, Qt::AlignTop);
+    return row;
+}
+
+QCoro::Task<> DeviceInfoDialog::_loadPicture(QString url) {
+    if (url.isEmpty()) {
+        _showUnavailable();
+        co_return;
+    }
+    _picture->setCurrentIndex(0);
+    QPointer<DeviceInfoDialog> self(this);
+    const auto images = _images;
+    const std::optional<QImage> image = co_await images->load(QUrl(url));
+    if (!self)
+        co_return;
+    if (image && !image->isNull())
+        _showPicture(*image);
+    else
+        _showUnavailable();
+}
+
+void DeviceInfoDialog::_showPicture(const QImage& image) {
+    const QSize room(kContentWidth - 2 * kPictureInner, kPictureHeight - 2 * kPictureInner);
+    _image->setPixmap(QPixmap::fromImage(image.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    _picture->setCurrentIndex(1);
+    _pictureState = PictureState::Shown;
+}
+
+void DeviceInfoDialog::_showUnavailable() {
+    _picture->setCurrentIndex(2);
+    _pictureState = PictureState::Unavailable;
+}

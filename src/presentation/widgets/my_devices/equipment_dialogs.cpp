@@ -1,0 +1,164 @@
+#include "presentation/widgets/my_devices/equipment_dialogs.h"
+
+#include "presentation/controllers/my_equipments_controller.h"
+#include "presentation/pages/main_screen.h"
+#include "presentation/widgets/common/dialog_parts.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kAddTitle = u"Adicionar Dispositivo"_s;
+const QString kNameLabel = u"Nome do Dispositivo"_s;
+const QString kAddressLabel = u"Endereço IP ou URL"_s;
+const QString kPortLabel = u"Porta"_s;
+const QString kGroupLabel = u"Grupo"_s;
+const QString kDestinationLabel = u"Selecione o Grupo Destino"_s;
+const QString kSave = u"Salvar"_s;
+const QString kMove = u"Mover"_s;
+const QString kDefaultPort = u"80"_s;
+const QString kErrorTitle = u"Erro"_s;
+const QString kAddressMissing = u"Informe o Endereço IP ou URL"_s;
+const QString kUpdatedTitle = u"Atualizado"_s;
+const QString kEditedMessage = u"Informações do dispositivo salvas!"_s;
+const QString kMovedMessage = u"Dispositivo movido com sucesso!"_s;
+constexpr int kContentWidth = 400;
+constexpr int kGroupGap = 4;
+
+void addCancelAndConfirm(ModalDialog* dialog, QPushButton*& cancel, QPushButton*& confirm,
+                         const QString& confirmText) {
+    cancel = DialogParts::cancelButton(dialog);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->dismiss(); });
+    dialog->actionsLayout()->addWidget(cancel);
+    confirm = DialogParts::filledButton(confirmText, PageColors::kAccent, dialog);
+    dialog->actionsLayout()->addWidget(confirm);
+}
+} // namespace
+
+NormalisedEquipmentFields NormalisedEquipmentFields::from(const QString& name, const QString& address,
+                                                          const QString& port) {
+    NormalisedEquipmentFields fields;
+    fields.address = address.trimmed();
+    fields.name = name.trimmed();
+    if (fields.name.isEmpty())
+        fields.name = fields.address;
+    fields.port = port.trimmed();
+    if (fields.port.isEmpty())
+        fields.port = kDefaultPort;
+    return fields;
+}
+
+ManualAddDialog::ManualAddDialog(QWidget* page, const PagePalette& palette,
+                                 MyEquipmentsController& controller, QString selectedGroupId)
+    : ModalDialog(page, palette, kContentWidth)
+    , _controller(controller) {
+    DialogParts::addTitle(contentLayout(), this, palette, {}, kAddTitle, kContentWidth);
+    _name = DialogParts::addTextField(contentLayout(), this, palette, kNameLabel, QString());
+    _address = DialogParts::addTextField(contentLayout(), this, palette, kAddressLabel, QString());
+    _port = DialogParts::addTextField(contentLayout(), this, palette, kPortLabel, kDefaultPort);
+    contentLayout()->addWidget(DialogParts::fieldLabel(kGroupLabel, palette, this));
+    contentLayout()->addSpacing(kGroupGap);
+    _group = new GroupPicker(controller.groups(), std::move(selectedGroupId), this);
+    contentLayout()->addWidget(_group);
+
+    addCancelAndConfirm(this, _cancelButton, _saveButton, kSave);
+    QObject::connect(_saveButton, &QPushButton::clicked, this, [this] { _save(); });
+}
+
+QCoro::Task<> ManualAddDialog::_save() {
+    const auto fields = NormalisedEquipmentFields::from(_name->text(), _address->text(), _port->text());
+    if (fields.address.isEmpty()) {
+        MainScreen::showCompactSnackbar(kErrorTitle, kAddressMissing, true);
+        co_return;
+    }
+    QPointer<ManualAddDialog> self(this);
+    MyEquipmentsController& controller = _controller;
+    co_await controller.addManualEquipment(fields.name, _group->heldId(), fields.address, fields.port);
+    if (self && self->isOpen())
+        self->dismiss();
+}
+
+EditEquipmentDialog::EditEquipmentDialog(QWidget* page, const PagePalette& palette,
+                                         MyEquipmentsController& controller, SavedEquipment device)
+    : ModalDialog(page, palette, kContentWidth)
+    , _controller(controller)
+    , _device(std::move(device)) {
+    _title = DialogParts::addTitle(contentLayout(), this, palette, u"edit",
+                                   u"Editar \""_s + _device.customName() + u"\""_s, kContentWidth);
+    _name = DialogParts::addTextField(contentLayout(), this, palette, kNameLabel, _device.customName());
+    _address = DialogParts::addTextField(contentLayout(), this, palette, kAddressLabel, _device.ip());
+    _port = DialogParts::addTextField(contentLayout(), this, palette, kPortLabel, _device.porta());
+
+    addCancelAndConfirm(this, _cancelButton, _saveButton, kSave);
+    QObject::connect(_saveButton, &QPushButton::clicked, this, [this] { _save(); });
+}
+
+QCoro::Task<> EditEquipmentDialog::_save() {
+    const auto fields = NormalisedEquipmentFields::from(_name->text(), _address->text(), _port->text());
+    if (fields.address.isEmpty())
+        co_return;
+    QPointer<EditEquipmentDialog> self(this);
+    MyEquipmentsController& controller = _controller;
+    const QString id = _device.id();
+    auto& equipments = controller.equipments();
+    bool replaced = false;
+    for (qsizetype i = 0; i < equipments.size(); ++i) {
+        if (equipments.at(i).id() == id) {
+            // Group, identity, dates and the last reachability result stay; only the three
+            // typed fields change.
+            equipments.replace(i,
+                               equipments.at(i).copyWith(
+                                   {.customName = fields.name, .ip = fields.address, .porta = fields.port}));
+            replaced = true;
+            break;
+        }
+    }
+    if (replaced) {
+        co_await controller.saveEquipments();
+        // Looked up again by id: the list may have moved while it was being saved, and the test
+        // must be of the record just edited, with its new address.
+        for (const auto& record : equipments.items()) {
+            if (record.id() == id) {
+                controller.checkConnection(record);
+                break;
+            }
+        }
+    }
+    if (self && self->isOpen()) {
+        self->dismiss();
+        MainScreen::showCompactSnackbar(kUpdatedTitle, kEditedMessage);
+    }
+}
+
+MoveGroupDialog::MoveGroupDialog(QWidget* page, const PagePalette& palette,
+                                 MyEquipmentsController& controller, SavedEquipment device)
+    : ModalDialog(page, palette, kContentWidth)
+    , _controller(controller)
+    , _device(std::move(device)) {
+    _title = DialogParts::addTitle(contentLayout(), this, palette, u"drive_file_move",
+                                   u"Mover \""_s + _device.customName() + u"\""_s, kContentWidth);
+    contentLayout()->addWidget(DialogParts::fieldLabel(kDestinationLabel, palette, this));
+    contentLayout()->addSpacing(kGroupGap);
+    _group = new GroupPicker(controller.groups(), _device.groupId().value_or(QString()), this);
+    contentLayout()->addWidget(_group);
+
+    addCancelAndConfirm(this, _cancelButton, _moveButton, kMove);
+    QObject::connect(_moveButton, &QPushButton::clicked, this, [this] { _move(); });
+}
+
+QCoro::Task<> MoveGroupDialog::_move() {
+    QPointer<MoveGroupDialog> self(this);
+    MyEquipmentsController& controller = _controller;
+    // No comparison with the current group: moving to the same group saves again and says so,
+    // which tells the user the choice was taken.
+    co_await controller.updateEquipmentGroup(_device.id(), _group->heldId());
+    if (self && self->isOpen()) {
+        self->dismiss();
+        MainScreen::showCompactSnackbar(kUpdatedTitle, kMovedMessage);
+    }
+}

@@ -1,0 +1,179 @@
+#include "presentation/widgets/my_devices/export_group_dialog.h"
+
+#include "presentation/controllers/my_equipments_controller.h"
+#include "presentation/pages/main_screen.h"
+#include "presentation/widgets/common/dialog_parts.h"
+#include "presentation/widgets/common/ui_fonts.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kInstruction = u"Selecione os dispositivos que deseja incluir no arquivo:"_s;
+const QString kSelectAll = u"Selecionar Todos"_s;
+const QString kClearAll = u"Desmarcar Todos"_s;
+const QString kExport = u"Exportar Selecionados"_s;
+const QString kNoticeTitle = u"Atenção"_s;
+const QString kEmptySelection = u"Selecione pelo menos um dispositivo."_s;
+const QString kPortSeparator = u" · "_s;
+constexpr int kContentWidth = 460;
+constexpr int kListHeight = 260;
+constexpr int kInstructionPx = 12;
+constexpr int kRowTitlePx = 14;
+constexpr int kRowSubtitlePx = 12;
+constexpr int kRowPadding = 6;
+
+QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    QPalette colors = label->palette();
+    colors.setColor(QPalette::WindowText, color);
+    label->setPalette(colors);
+    return label;
+}
+
+QPushButton* textButton(const QString& text, const QColor& color, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(uiFont(13, QFont::Bold));
+    QPalette colors = button->palette();
+    colors.setColor(QPalette::ButtonText, color);
+    button->setPalette(colors);
+    return button;
+}
+} // namespace
+
+ExportGroupDialog::ExportGroupDialog(QWidget* page, const PagePalette& palette,
+                                     MyEquipmentsController& controller, QString groupId,
+                                     const QString& groupName, QList<SavedEquipment> devices)
+    : ModalDialog(page, palette, kContentWidth)
+    , _controller(controller)
+    , _groupId(std::move(groupId))
+    , _devices(std::move(devices)) {
+    _selection.reset(_allIds());
+
+    _title = DialogParts::addTitle(contentLayout(), this, palette, u"file_download",
+                                   u"Exportar Grupo \""_s + groupName + u"\""_s, kContentWidth);
+    contentLayout()->addWidget(plainLabel(kInstruction, uiFont(kInstructionPx), palette.subtext, this));
+
+    auto* bulk = new QHBoxLayout();
+    _selectAllButton = textButton(kSelectAll, PageColors::kAccent, this);
+    QObject::connect(_selectAllButton, &QPushButton::clicked, this, [this] { _selection.reset(_allIds()); });
+    bulk->addWidget(_selectAllButton);
+    bulk->addStretch();
+    _clearAllButton = textButton(kClearAll, PageColors::kRedAccent, this);
+    QObject::connect(_clearAllButton, &QPushButton::clicked, this, [this] { _selection.clear(); });
+    bulk->addWidget(_clearAllButton);
+    contentLayout()->addLayout(bulk);
+
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(u"background: %1; border: none;"_s.arg(palette.line.name(QColor::HexArgb)));
+    contentLayout()->addWidget(divider);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFixedSize(kContentWidth, kListHeight);
+    _rows = new QWidget(scroll);
+    auto* rowsLayout = new QVBoxLayout(_rows);
+    rowsLayout->setContentsMargins(0, 0, 0, 0);
+    rowsLayout->setSpacing(0);
+    rowsLayout->addStretch();
+    scroll->setWidget(_rows);
+    contentLayout()->addWidget(scroll);
+
+    _cancelButton = DialogParts::cancelButton(this);
+    QObject::connect(_cancelButton, &QPushButton::clicked, this, [this] { dismiss(); });
+    actionsLayout()->addWidget(_cancelButton);
+    _exportButton = DialogParts::filledButton(kExport, PageColors::kAccent, this);
+    QObject::connect(_exportButton, &QPushButton::clicked, this, [this] { _export(); });
+    actionsLayout()->addWidget(_exportButton);
+
+    _rebuildRows();
+    _selectionWatch = _selection.observe([this](const ListChange&) { _rebuildRows(); });
+}
+
+QList<QString> ExportGroupDialog::_allIds() const {
+    QList<QString> ids;
+    for (const auto& device : _devices) {
+        if (!ids.contains(device.id()))
+            ids.append(device.id());
+    }
+    return ids;
+}
+
+void ExportGroupDialog::_rebuildRows() {
+    auto* layout = static_cast<QVBoxLayout*>(_rows->layout());
+    // The box that was just clicked is among the old rows and is still inside its own signal:
+    // the rows are hidden now and deleted once that has returned.
+    while (layout->count() > 1) {
+        QLayoutItem* item = layout->takeAt(0);
+        if (QWidget* row = item->widget()) {
+            row->hide();
+            row->deleteLater();
+        }
+        delete item;
+    }
+    _boxes.clear();
+    for (int i = 0; i < _devices.size(); ++i)
+        layout->insertWidget(i, _buildRow(_devices[i], _rows));
+}
+
+QWidget* ExportGroupDialog::_buildRow(const SavedEquipment& device, QWidget* parent) {
+    const PagePalette& palette = pagePalette();
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, kRowPadding, 0, kRowPadding);
+
+    auto* box = new QCheckBox(row);
+    box->setChecked(_selection.items().contains(device.id()));
+    box->setStyleSheet(u"QCheckBox::indicator:checked { background: %1; border-radius: 3px; }"_s.arg(
+        PageColors::kAccent.name()));
+    const QString id = device.id();
+    QObject::connect(box, &QCheckBox::clicked, this, [this, id](bool ticked) { _setTicked(id, ticked); });
+    layout->addWidget(box, 0, Qt::AlignTop);
+    _boxes.append(box);
+
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    texts->addWidget(plainLabel(device.customName(), uiFont(kRowTitlePx, QFont::Bold), palette.text, row));
+    texts->addWidget(plainLabel(device.ip() + kPortSeparator + device.porta(), monospaceFont(kRowSubtitlePx),
+                                palette.subtext, row));
+    layout->addLayout(texts, 1);
+    return row;
+}
+
+void ExportGroupDialog::_setTicked(const QString& id, bool ticked) {
+    const qsizetype at = _selection.items().indexOf(id);
+    if (ticked && at < 0)
+        _selection.append(id);
+    else if (!ticked && at >= 0)
+        _selection.removeAt(at);
+}
+
+QCoro::Task<> ExportGroupDialog::_export() {
+    if (_selection.isEmpty()) {
+        MainScreen::showCompactSnackbar(kNoticeTitle, kEmptySelection, true);
+        co_return;
+    }
+    // The dialog goes before the file dialog comes: the question of where to save must not sit
+    // under a card that asks something else.
+    MyEquipmentsController& controller = _controller;
+    const QString groupId = _groupId;
+    const QList<QString> chosen = _selection.items();
+    dismiss();
+    co_await controller.exportSpecificGroup(groupId, chosen);
+}

@@ -1,0 +1,394 @@
+#include "presentation/widgets/my_devices/my_equipments_view.h"
+
+#include "presentation/controllers/my_equipments_controller.h"
+#include "presentation/widgets/common/material_icons.h"
+#include "presentation/widgets/my_devices/saved_group_card.h"
+#include "presentation/widgets/common/stat_card.h"
+#include "presentation/widgets/common/ui_fonts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kTestTip = u"Testar Conexões"_s;
+const QString kExportTip = u"Exportar Backup"_s;
+const QString kImportTip = u"Importar Backup"_s;
+const QString kNewGroupText = u"Novo Grupo"_s;
+const QString kAddDeviceText = u"Adicionar Dispositivo"_s;
+const QColor kOfflineGrey = QColor::fromRgba(0xFF9E9E9E);
+
+constexpr int kStatGap = 8;
+constexpr int kToolbarToList = 20;
+constexpr int kCardGap = 12;
+constexpr int kToolIconPx = 22;
+constexpr int kButtonIconPx = 18;
+constexpr int kButtonGap = 8;
+constexpr int kButtonTextPx = 13;
+constexpr int kEmptyIconPx = 64;
+constexpr double kEmptyIconOpacity = 0.4;
+constexpr int kEmptyTitlePx = 15;
+constexpr int kEmptyHintPx = 12;
+
+class EmptyIcon : public QWidget {
+public:
+    explicit EmptyIcon(QWidget* parent)
+        : QWidget(parent) {
+        setFixedSize(kEmptyIconPx, kEmptyIconPx);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        paintMaterialIcon(painter, QRectF(rect()), u"add_circle_outline",
+                          PageColors::withOpacity(PageColors::kAccent, kEmptyIconOpacity));
+    }
+};
+
+QString trimmedGroupKey(const SavedEquipment& device) {
+    // An absent group never matches, not even a group whose id is blank.
+    return device.groupId() ? device.groupId()->trimmed() : QString();
+}
+
+} // namespace
+
+MyEquipmentsView::MyEquipmentsView(MyEquipmentsController& controller, const PagePalette& palette,
+                                   MyEquipmentsActions actions, QWidget* parent)
+    : QWidget(parent)
+    , _controller(controller)
+    , _palette(palette)
+    , _actions(std::move(actions))
+    , _update([this] { _catchUp(); }) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(_buildToolbar());
+    column->addSpacing(kToolbarToList);
+
+    _emptyState = _buildEmptyState();
+    column->addWidget(_emptyState, 1);
+
+    _scroll = new QScrollArea(this);
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    _listContent = new QWidget(_scroll);
+    _listLayout = new QVBoxLayout(_listContent);
+    _listLayout->setContentsMargins(0, 0, 0, 0);
+    _listLayout->setSpacing(kCardGap);
+    _listLayout->addStretch(1);
+    _scroll->setWidget(_listContent);
+    _scroll->viewport()->setAutoFillBackground(false);
+    _listContent->setAutoFillBackground(false);
+    column->addWidget(_scroll, 1);
+
+    _watches.push_back(
+        _controller.equipments().observe([this](const ListChange& c) { _onEquipmentsChanged(c); }));
+    _watches.push_back(_controller.groups().observe([this](const ListChange&) {
+        _structureDirty = true;
+        _update.request();
+    }));
+    _watches.push_back(_controller.expandedGroups().observe([this](const QList<QString>&) {
+        _expandedDirty = true;
+        _update.request();
+    }));
+    setPagePalette(_palette);
+    _catchUp();
+}
+
+MyEquipmentsView::~MyEquipmentsView() = default;
+
+QWidget* MyEquipmentsView::_buildToolbar() {
+    auto* bar = new QWidget(this);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    // The counts are kept by _catchUp, so that a burst of results costs one count per turn.
+    _onlineCard = new StatCard(
+        kOnlineLabel, [this] { return QString::number(_onlineCount); }, u"wifi"_s, PageColors::kAccent,
+        {_palette.surface, _palette.line, _palette.subtext, _palette.text}, bar);
+    _offlineCard = new StatCard(
+        kOfflineLabel, [this] { return QString::number(_offlineCount); }, u"wifi_off"_s, kOfflineGrey,
+        {_palette.surface, _palette.line, _palette.subtext, _palette.text}, bar);
+    row->addWidget(_onlineCard, 0, Qt::AlignVCenter);
+    row->addSpacing(kStatGap);
+    row->addWidget(_offlineCard, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+
+    // The handlers start the operations and leave them running; nothing waits or is disabled.
+    const auto toolButton = [&](const QString& tip, std::function<void()> action) {
+        auto* button = new QToolButton(bar);
+        button->setToolTip(tip);
+        button->setAutoRaise(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setIconSize(QSize(kToolIconPx, kToolIconPx));
+        connect(button, &QToolButton::clicked, this, std::move(action));
+        row->addWidget(button, 0, Qt::AlignVCenter);
+        row->addSpacing(kButtonGap);
+        return button;
+    };
+    _testButton = toolButton(kTestTip, [this] { _controller.checkAllConnections(); });
+    _exportButton = toolButton(kExportTip, [this] { _controller.exportBackup(); });
+    _importButton = toolButton(kImportTip, [this] { _controller.importBackup(); });
+
+    _newGroupButton = new QPushButton(kNewGroupText, bar);
+    _addDeviceButton = new QPushButton(kAddDeviceText, bar);
+    for (auto* button : {_newGroupButton, _addDeviceButton}) {
+        button->setCursor(Qt::PointingHandCursor);
+        button->setFont(uiFont(kButtonTextPx, QFont::DemiBold));
+        button->setIconSize(QSize(kButtonIconPx, kButtonIconPx));
+    }
+    connect(_newGroupButton, &QPushButton::clicked, this, [this] {
+        if (_actions.addGroup)
+            _actions.addGroup();
+    });
+    connect(_addDeviceButton, &QPushButton::clicked, this, [this] {
+        if (_actions.manualAdd)
+            _actions.manualAdd();
+    });
+    row->addWidget(_newGroupButton, 0, Qt::AlignVCenter);
+    row->addSpacing(kButtonGap);
+    row->addWidget(_addDeviceButton, 0, Qt::AlignVCenter);
+    return bar;
+}
+
+QWidget* MyEquipmentsView::_buildEmptyState() {
+    auto* page = new QWidget(this);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    _emptyIcon = new EmptyIcon(page);
+    _emptyTitleLabel = new QLabel(kEmptyTitle, page);
+    _emptyHintLabel = new QLabel(kEmptyHint, page);
+    _emptyTitleLabel->setFont(uiFont(kEmptyTitlePx, QFont::Medium));
+    _emptyHintLabel->setFont(uiFont(kEmptyHintPx));
+    column->addStretch(1);
+    column->addWidget(_emptyIcon, 0, Qt::AlignHCenter);
+    for (auto* label : {_emptyTitleLabel, _emptyHintLabel}) {
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignCenter);
+        column->addWidget(label);
+    }
+    column->addStretch(1);
+    return page;
+}
+
+void MyEquipmentsView::setPagePalette(const PagePalette& palette) {
+    _palette = palette;
+    const StatCard::Colors colors{palette.surface, palette.line, palette.subtext, palette.text};
+    _onlineCard->setColors(colors);
+    _offlineCard->setColors(colors);
+    _testButton->setIcon(materialIcon(u"sync", palette.accent, kToolIconPx));
+    _exportButton->setIcon(materialIcon(u"file_download", palette.accent, kToolIconPx));
+    _importButton->setIcon(materialIcon(u"file_upload", palette.accent, kToolIconPx));
+    _styleButtons();
+    for (auto [label, color] :
+         {std::pair{_emptyTitleLabel, palette.text}, std::pair{_emptyHintLabel, palette.subtext}}) {
+        QPalette labelColors = label->palette();
+        labelColors.setColor(QPalette::WindowText, color);
+        label->setPalette(labelColors);
+    }
+    for (auto* card : _cards)
+        card->setPagePalette(palette);
+    update();
+}
+
+void MyEquipmentsView::_styleButtons() {
+    const QString rule = u"QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
+                         " padding: 8px 14px; }"_s;
+    _newGroupButton->setIcon(materialIcon(u"create_new_folder", _palette.text, kButtonIconPx));
+    _newGroupButton->setStyleSheet(rule.arg(_palette.surface.name(QColor::HexArgb),
+                                            _palette.text.name(QColor::HexArgb),
+                                            _palette.line.name(QColor::HexArgb)));
+    _addDeviceButton->setIcon(materialIcon(u"add", Qt::white, kButtonIconPx));
+    const QString accent = PageColors::kAccent.name(QColor::HexArgb);
+    _addDeviceButton->setStyleSheet(rule.arg(accent, u"#FFFFFFFF"_s, accent));
+}
+
+QString MyEquipmentsView::onlineText() const {
+    return _onlineCard->valueText();
+}
+
+QString MyEquipmentsView::offlineText() const {
+    return _offlineCard->valueText();
+}
+
+bool MyEquipmentsView::isShowingEmptyState() const {
+    return !_emptyState->isHidden();
+}
+
+SavedGroupCard* MyEquipmentsView::card(const QString& groupId) const {
+    for (auto* card : _cards) {
+        if (card->groupId() == groupId)
+            return card;
+    }
+    return nullptr;
+}
+
+QRect MyEquipmentsView::rowRect(const QString& groupId, qsizetype row) const {
+    const SavedGroupCard* target = card(groupId);
+    return target ? target->rowRect(row) : QRect();
+}
+
+QMenu* MyEquipmentsView::openDeviceMenu(const QString& groupId, qsizetype row) {
+    SavedGroupCard* target = card(groupId);
+    return target ? target->openDeviceMenu(row) : nullptr;
+}
+
+void MyEquipmentsView::_onEquipmentsChanged(const ListChange& change) {
+    // A replaced record may stay where it is shown; anything else can move rows between cards.
+    if (change.kind == ListChange::Kind::Replace && !_structureDirty)
+        _replaced.push_back(change.index);
+    else
+        _structureDirty = true;
+    _update.request();
+}
+
+void MyEquipmentsView::_catchUp() {
+    ++_updates;
+    if (_structureDirty) {
+        _rebuildCards();
+    } else {
+        for (const qsizetype index : std::exchange(_replaced, {}))
+            _applyReplace(index);
+        if (_structureDirty) // a device changed group: the replacements above are moot
+            _rebuildCards();
+    }
+    if (_expandedDirty)
+        _applyExpanded();
+
+    qsizetype online = 0;
+    for (const auto& device : _controller.equipments().items())
+        online += device.isOnline() ? 1 : 0;
+    _onlineCount = online;
+    _offlineCount = _controller.equipments().size() - online;
+    _onlineCard->refresh();
+    _offlineCard->refresh();
+}
+
+void MyEquipmentsView::_applyReplace(qsizetype index) {
+    const auto& items = _controller.equipments().items();
+    if (index < 0 || index >= items.size() || index >= qsizetype(_placements.size())) {
+        _structureDirty = true;
+        return;
+    }
+    const SavedEquipment& device = items.at(index);
+    const auto& now = _cardsByTrimmedId.value(trimmedGroupKey(device));
+    const auto& shown = _placements[index].rows;
+    const bool sameCards = now.size() == shown.size() &&
+                           std::equal(now.begin(), now.end(), shown.begin(),
+                                      [](int card, const auto& place) { return card == place.first; });
+    if (!sameCards) {
+        _structureDirty = true;
+        return;
+    }
+    for (const auto& [card, row] : shown)
+        _cards[card]->replaceDevice(row, device);
+}
+
+void MyEquipmentsView::_rebuildCards() {
+    ++_rebuilds;
+    _structureDirty = false;
+    _replaced.clear();
+    _expandedDirty = true;
+    QScrollBar* bar = _scroll->verticalScrollBar();
+    const int scrolled = bar->value();
+
+    const auto& groups = _controller.groups().items();
+    const auto& devices = _controller.equipments().items();
+    _emptyState->setVisible(groups.isEmpty());
+    _scroll->setVisible(!groups.isEmpty());
+
+    // Cards are kept by group id, so a group's card (and what it is scrolled to) survives.
+    QHash<QString, SavedGroupCard*> old;
+    for (auto* card : _cards)
+        old.insert(card->groupId(), card);
+    std::vector<SavedGroupCard*> cards;
+    _cardsByTrimmedId.clear();
+    for (const auto& group : groups) {
+        SavedGroupCard* card = old.take(group.id());
+        if (!card) {
+            SavedGroupCard::Handlers handlers{
+                .toggle =
+                    [this](const QString& id) {
+                        _controller.expandedGroups().insert(id,
+                                                            !_controller.expandedGroups().value(id, true));
+                    },
+                .groupMenu = [this](const QString& value, const QString& id,
+                                    const QString& name) { _onGroupMenu(value, id, name); },
+                .deviceMenu = [this](const QString& value,
+                                     const SavedEquipment& device) { _onDeviceMenu(value, device); },
+                .openDevice =
+                    [this](QWidget* context, const SavedEquipment& device) {
+                        if (_actions.openWebPage)
+                            _actions.openWebPage(context, device.webUrl());
+                    }};
+            card = new SavedGroupCard(group.id(), group.name(), std::move(handlers), _palette, _listContent);
+        }
+        card->setGroupName(group.name());
+        _cardsByTrimmedId[group.id().trimmed()].push_back(int(cards.size()));
+        cards.push_back(card);
+    }
+    for (auto* gone : std::as_const(old))
+        delete gone;
+
+    std::vector<QList<SavedEquipment>> members(cards.size());
+    _placements.assign(devices.size(), {});
+    for (qsizetype i = 0; i < devices.size(); ++i) {
+        if (!devices.at(i).groupId())
+            continue;
+        const auto found = _cardsByTrimmedId.constFind(trimmedGroupKey(devices.at(i)));
+        if (found == _cardsByTrimmedId.cend())
+            continue;
+        for (const int card : *found) {
+            _placements[i].rows.emplace_back(card, members[card].size());
+            members[card].append(devices.at(i));
+        }
+    }
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        cards[i]->setDevices(std::move(members[i]));
+        // A kept card leaves the layout first, or it would hold the card twice.
+        _listLayout->removeWidget(cards[i]);
+        _listLayout->insertWidget(int(i), cards[i]);
+    }
+    _cards = std::move(cards);
+    Q_ASSERT(_listLayout->count() == int(_cards.size()) + 1); // the cards and the closing stretch
+    _applyExpanded();
+    _listLayout->activate();
+    _listContent->adjustSize();
+    bar->setValue(scrolled);
+}
+
+void MyEquipmentsView::_applyExpanded() {
+    _expandedDirty = false;
+    const auto& expanded = _controller.expandedGroups();
+    for (auto* card : _cards)
+        card->setExpanded(expanded.value(card->groupId(), true));
+}
+
+void MyEquipmentsView::_onGroupMenu(const QString& value, const QString& id, const QString& name) {
+    const auto& action = value == SavedGroupCard::kEditValue     ? _actions.editGroup
+                         : value == SavedGroupCard::kExportValue ? _actions.exportGroup
+                         : value == SavedGroupCard::kDeleteValue ? _actions.deleteGroup
+                                                                 : decltype(_actions.editGroup){};
+    if (action)
+        action(id, name);
+}
+
+void MyEquipmentsView::_onDeviceMenu(const QString& value, const SavedEquipment& device) {
+    if (value == SavedGroupCard::kEditValue && _actions.editEquipment)
+        _actions.editEquipment(device);
+    else if (value == SavedGroupCard::kMoveValue && _actions.moveEquipment)
+        _actions.moveEquipment(device);
+    else if (value == SavedGroupCard::kDeleteValue)
+        _controller.removeEquipment(device.id()); // at once: no question, no banner
+}

@@ -1,0 +1,115 @@
+// The two menus of a group card: the group's own, and each device's.
+
+#include "presentation/widgets/common/material_icons.h"
+#include "presentation/widgets/my_devices/saved_group_card.h"
+
+#include <QMenu>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kEditGroupLabel = u"Editar Nome"_s;
+const QString kExportGroupLabel = u"Exportar Grupo"_s;
+const QString kDeleteGroupLabel = u"Excluir Grupo"_s;
+const QString kEditDeviceLabel = u"Editar"_s;
+const QString kMoveDeviceLabel = u"Mover para"_s;
+const QString kRemoveDeviceLabel = u"Remover"_s;
+
+constexpr int kMenuIconPx = 20;
+
+// Writes the labels of destructive entries in the red accent; the style of the application
+// draws everything else as usual. QMenu gives no colour per entry of its own.
+class DestructiveMenuStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element == CE_MenuItem && item &&
+            (item->text == kDeleteGroupLabel || item->text == kRemoveDeviceLabel)) {
+            QStyleOptionMenuItem red(*item);
+            for (auto role :
+                 {QPalette::Text, QPalette::WindowText, QPalette::ButtonText, QPalette::HighlightedText})
+                red.palette.setColor(role, PageColors::kRedAccent);
+            QProxyStyle::drawControl(element, &red, painter, widget);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
+} // namespace
+
+QMenu* SavedGroupCard::_newMenu() {
+    if (_menu)
+        _menu->close();
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    auto* style = new DestructiveMenuStyle(this->style()->name());
+    style->setParent(menu);
+    menu->setStyle(style);
+    QPalette colors = menu->palette();
+    for (auto role : {QPalette::Window, QPalette::Base})
+        colors.setColor(role, _palette.surface);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::HighlightedText})
+        colors.setColor(role, _palette.text);
+    colors.setColor(QPalette::Highlight, PageColors::withOpacity(_palette.accent, 0.12));
+    menu->setPalette(colors);
+    _menu = menu;
+    return menu;
+}
+
+QMenu* SavedGroupCard::openGroupMenu() {
+    QMenu* menu = _newMenu();
+    // Copies: the card may be rebuilt or renamed while the menu is open.
+    const QString id = _groupId;
+    const QString name = _groupName;
+    const struct {
+        QString value, label, icon;
+        QColor color;
+    } entries[] = {{kEditValue, kEditGroupLabel, u"edit"_s, _palette.accent},
+                   {kExportValue, kExportGroupLabel, u"file_download"_s, _palette.accent},
+                   {kDeleteValue, kDeleteGroupLabel, u"delete"_s, PageColors::kRedAccent}};
+    for (const auto& entry : entries) {
+        QAction* action = menu->addAction(materialIcon(entry.icon, entry.color, kMenuIconPx), entry.label);
+        action->setData(entry.value);
+        connect(action, &QAction::triggered, this, [this, value = entry.value, id, name] {
+            if (_handlers.groupMenu)
+                _handlers.groupMenu(value, id, name);
+        });
+    }
+    const QRect dots = groupMenuButtonRect();
+    menu->popup(mapToGlobal(QPoint(dots.right() + 1 - menu->sizeHint().width(), dots.bottom() + 1)));
+    return menu;
+}
+
+QMenu* SavedGroupCard::openDeviceMenu(qsizetype row) {
+    if (row < 0 || row >= _devices.size())
+        return nullptr;
+    QMenu* menu = _newMenu();
+    const SavedEquipment device = _devices.at(row);
+    const struct {
+        QString value, label, icon;
+        QColor color;
+    } entries[] = {{kEditValue, kEditDeviceLabel, u"edit"_s, _palette.accent},
+                   {kMoveValue, kMoveDeviceLabel, u"drive_file_move"_s, _palette.accent},
+                   {kDeleteValue, kRemoveDeviceLabel, u"delete"_s, PageColors::kRedAccent}};
+    for (const auto& entry : entries) {
+        QAction* action = menu->addAction(materialIcon(entry.icon, entry.color, kMenuIconPx), entry.label);
+        action->setData(entry.value);
+        connect(action, &QAction::triggered, this, [this, value = entry.value, device] {
+            if (_handlers.deviceMenu)
+                _handlers.deviceMenu(value, device);
+        });
+    }
+    const QRect dots = rowMenuButtonRect(row);
+    menu->popup(mapToGlobal(QPoint(dots.right() + 1 - menu->sizeHint().width(), dots.bottom() + 1)));
+    return menu;
+}
+
+QMenu* SavedGroupCard::openMenu() const {
+    return _menu;
+}
