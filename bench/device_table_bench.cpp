@@ -38,7 +38,7 @@ constexpr QSize kWindow(1000, 600);
 class FakeDeviceRepository final : public DeviceRepository {
 public:
     Stream<Device> onDeviceDiscovered() const override { return _devices.stream(); }
-    QCoro::Task<> sendDiscoveryBroadcast() override { co_return; }
+    QCoro::Task<DiscoveryBroadcast> sendDiscoveryBroadcast() override { co_return {}; }
     void add(const Device& device) { _devices.add(device); }
 
 private:

@@ -19,12 +19,14 @@
 #include "core/browser.h"
 #include "core/file_dialogs.h"
 #include "core/image_loader.h"
+#include "core/preference_store.h"
 #include "core/service_registry.h"
 #include "core/stream.h"
 #include "domain/repositories/device_repository.h"
 #include "domain/usecases/discover_devices.h"
 #include "presentation/app/zira_resources.h"
 #include "presentation/controllers/device_controller.h"
+#include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/pages/main_screen.h"
 #include "presentation/widgets/discovery/device_search_field.h"
 #include "presentation/widgets/discovery/device_table_card.h"
@@ -33,6 +35,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -55,7 +58,7 @@ const QString kTyped = u"sensenode"_s;
 class FakeDeviceRepository final : public DeviceRepository {
 public:
     Stream<Device> onDeviceDiscovered() const override { return _devices.stream(); }
-    QCoro::Task<> sendDiscoveryBroadcast() override { co_return; }
+    QCoro::Task<DiscoveryBroadcast> sendDiscoveryBroadcast() override { co_return {}; }
     void add(const Device& device) { _devices.add(device); }
 
 private:
@@ -171,6 +174,11 @@ RunFigures runOnce(View view) {
     registry.lazyPut<DeviceController>([&] {
         return std::make_shared<DeviceController>(std::make_shared<DiscoverDevices>(repository), repository);
     });
+    // An empty saved list: the page still asks it about every row it paints.
+    QTemporaryDir folder;
+    auto store = std::make_shared<SettingsPreferenceStore>(folder.filePath(u"store.ini"_s));
+    registry.lazyPut<MyEquipmentsController>(
+        [&] { return std::make_shared<MyEquipmentsController>(store, std::make_shared<NoDialogs>()); });
     MainScreen page(registry, PageServices{std::make_shared<NoBrowser>(), std::make_shared<NoPictures>(),
                                            std::make_shared<NoDialogs>()});
     page.resize(kWindow);

@@ -32,7 +32,7 @@ namespace {
 class FakeUdpDatasource final : public DeviceUdpDatasource {
 public:
     QCoro::Task<> initSocket() override { co_return; }
-    QCoro::Task<> sendBroadcast(QString, quint16) override { co_return; }
+    QCoro::Task<BroadcastReport> sendBroadcast(QString, quint16) override { co_return {}; }
     Stream<Datagram> datagramStream() const override { return _datagrams.stream(); }
 
     void add(const Datagram& datagram) { _datagrams.add(datagram); }
@@ -46,7 +46,7 @@ private:
 class FakeDeviceRepository final : public DeviceRepository {
 public:
     Stream<Device> onDeviceDiscovered() const override { return _devices.stream(); }
-    QCoro::Task<> sendDiscoveryBroadcast() override { co_return; }
+    QCoro::Task<DiscoveryBroadcast> sendDiscoveryBroadcast() override { co_return {}; }
 
     void add(const Device& device) { _devices.add(device); }
 

@@ -49,8 +49,8 @@ inline constexpr int kGiveUpMs = 30'000;
 enum class Step {
     Main,        // main() entered: loading, linking and static initialisation are behind us
     QtUp,        // the application object's start-up hook: the platform plugin is loaded
-    PageFactory, // the program's page factory is called (the program only)
-    PageBuilt,   // the page is built (the program only)
+    PageFactory, // the program asks for the page's services: the window is built next (the program only)
+    PageBuilt,   // the page is built and put in the window (the program only)
     Show,        // the top-level window receives its Show event
     Expose,      // its native window is exposed
     Paint,       // the first paint event inside it begins

@@ -5,9 +5,8 @@
 #include "presentation/pages/main_screen.h"
 
 int main(int argc, char* argv[]) {
-    return runApplication(argc, argv, [](ServiceRegistry& registry) -> QWidget* {
-        return new MainScreen(registry,
-                              PageServices{std::make_shared<DesktopBrowser>(), std::make_shared<NetworkImageLoader>(),
-                                           std::make_shared<NativeFileDialogs>()});
+    return runApplication(argc, argv, [] {
+        return PageServices{std::make_shared<DesktopBrowser>(), std::make_shared<NetworkImageLoader>(),
+                            std::make_shared<NativeFileDialogs>()};
     });
 }

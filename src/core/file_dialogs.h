@@ -25,7 +25,8 @@ public:
     virtual ~FileDialogs() = default;
 
     // The path the user chose, or nothing when the dialog was cancelled.
-    virtual QCoro::Task<std::optional<QString>> saveFileName(QString suggestedName, FileTypeFilter filter) = 0;
+    virtual QCoro::Task<std::optional<QString>> saveFileName(QString suggestedName,
+                                                             FileTypeFilter filter) = 0;
     virtual QCoro::Task<std::optional<QString>> openFileName(FileTypeFilter filter) = 0;
     // A save dialog offering several file types, the first one chosen at first. By default the
     // dialog of one type, for dialogs that know no other.
@@ -33,11 +34,19 @@ public:
                                                                          QList<FileTypeFilter> types);
 };
 
-// The native dialogs, modal to the active window.
+// The native dialogs, modal to the active window. They open in the user's documents folder,
+// then, for the rest of the run, in the folder of the last file chosen, as the platform's own
+// dialogs do.
 class NativeFileDialogs final : public FileDialogs {
 public:
     QCoro::Task<std::optional<QString>> saveFileName(QString suggestedName, FileTypeFilter filter) override;
     QCoro::Task<std::optional<QString>> openFileName(FileTypeFilter filter) override;
     QCoro::Task<std::optional<SaveFileChoice>> saveFileNameOfType(QString suggestedName,
                                                                  QList<FileTypeFilter> types) override;
+
+private:
+    QString _startFolder() const;
+    void _remember(const QString& path);
+
+    QString _lastFolder;
 };

@@ -55,6 +55,12 @@ void bindSharedUdpSocket(QUdpSocket& socket, const QHostAddress& address, quint1
     enable(fd, SO_REUSEPORT, u"SO_REUSEPORT"_s);
 #endif
     enable(fd, SO_BROADCAST, u"SO_BROADCAST"_s);
+#ifdef IP_PKTINFO
+    // Each datagram then says which of our addresses it was sent to and which adapter it came
+    // in by. Qt asks for this only on sockets it makes itself, not on one handed to it.
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on); // without it datagrams just lack the detail
+#endif
     const int receiveBuffer = kUdpReceiveBufferBytes;
     ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer); // a smaller grant is fine
 

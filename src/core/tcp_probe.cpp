@@ -1,13 +1,59 @@
 #include "core/tcp_probe.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <coroutine>
+#include <deque>
 
 namespace {
+
+// Resumes the tests whose attempts have settled a few milliseconds' worth at a time. A thousand
+// devices that refuse or accept together would otherwise all be resumed, recorded and torn down
+// in one turn of the event loop, and the window would not answer meanwhile.
+class SettledAttempts {
+public:
+    static SettledAttempts& instance() {
+        static SettledAttempts queue;
+        return queue;
+    }
+
+    void push(std::coroutine_handle<> handle) {
+        _pending.push_back(handle);
+        _schedule();
+    }
+
+private:
+    static constexpr qint64 kTurnBudgetNs = 4'000'000;
+
+    void _schedule() {
+        if (_scheduled)
+            return;
+        _scheduled = true;
+        // Posted, so that timers, input and painting come between two slices.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [this] { _drain(); }, Qt::QueuedConnection);
+    }
+
+    void _drain() {
+        _scheduled = false;
+        QElapsedTimer spent;
+        spent.start();
+        while (!_pending.empty() && spent.nsecsElapsed() < kTurnBudgetNs) {
+            const auto handle = _pending.front();
+            _pending.pop_front();
+            handle.resume();
+        }
+        if (!_pending.empty())
+            _schedule();
+    }
+
+    std::deque<std::coroutine_handle<>> _pending;
+    bool _scheduled = false;
+};
 
 // Suspends until the socket connects, fails, or the time is up, whichever comes first, and
 // yields whether it connected. The coroutine is resumed from the event loop, never from inside
@@ -27,8 +73,7 @@ public:
             _connected = connected;
             QObject::disconnect(&_socket, nullptr, nullptr, nullptr);
             QObject::disconnect(&_timer, nullptr, nullptr, nullptr);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+            SettledAttempts::instance().push(handle);
         };
         QObject::connect(&_socket, &QTcpSocket::connected, &_socket, [settle] { settle(true); });
         QObject::connect(&_socket, &QTcpSocket::errorOccurred, &_socket, [settle] { settle(false); });

@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
+#include <QNetworkInterface>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QUdpSocket>
@@ -15,6 +16,51 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QHostAddress kLoopback(QHostAddress::LocalHost);
+const QString kRequest = u"Discovery: Tem dispositivo zira na rede?"_s;
+
+int loopbackIndex() {
+    for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
+        if (interface.flags().testFlag(QNetworkInterface::IsLoopBack))
+            return interface.index();
+    }
+    return 0;
+}
+
+// The loopback adapter under a name of the test's choosing, described as an ordinary adapter
+// that can broadcast: a send through it reaches 127.0.0.1 and never leaves this machine.
+NetworkAdapterDescription loopbackAs(const QString& name) {
+    return NetworkAdapterDescription{loopbackIndex(), name, true, true, true, false, {{kLoopback, 8}}};
+}
+
+// A stand-in device on 127.0.0.1 that records every request with the time and the source port.
+struct RequestRecorder {
+    RequestRecorder() {
+        socket.bind(kLoopback, 0);
+        clock.start();
+        QObject::connect(&socket, &QUdpSocket::readyRead, &socket, [this] {
+            while (socket.hasPendingDatagrams()) {
+                const QNetworkDatagram datagram = socket.receiveDatagram();
+                payloads.append(datagram.data());
+                sourcePorts.append(quint16(datagram.senderPort()));
+                arrivals.append(clock.elapsed());
+            }
+        });
+    }
+    quint16 port() const { return socket.localPort(); }
+
+    QUdpSocket socket;
+    QElapsedTimer clock;
+    QList<QByteArray> payloads;
+    QList<quint16> sourcePorts;
+    QList<qint64> arrivals;
+};
+
+QStringList namesOf(const QList<NetworkAdapter>& adapters) {
+    QStringList names;
+    for (const NetworkAdapter& adapter : adapters)
+        names.append(adapter.name);
+    return names;
+}
 
 // The transport and repository bound to a free loopback port, recording every device.
 struct Receiver {
@@ -56,7 +102,7 @@ private slots:
         });
         DiscoverDevices discover(receiver.repository);
         clock.start();
-        awaitTask(discover.execute());
+        awaitValue(discover.execute());
         const qint64 took = clock.elapsed();
         QTRY_COMPARE(payloads.size(), 3);
 
@@ -75,7 +121,7 @@ private slots:
 
     void ownRequestHeardBack_isDropped_whileRepliesAreListed() {
         Receiver receiver; // requests go to its own port, as a broadcast comes back to the sender
-        awaitTask(DiscoverDevices(receiver.repository).execute());
+        awaitValue(DiscoverDevices(receiver.repository).execute());
 
         QUdpSocket device;
         QVERIFY(device.bind(kLoopback, 0));
@@ -154,6 +200,130 @@ private slots:
         QCOMPARE(hosts, expectedHosts);
         const Device& invalidUtf8 = receiver.devices[expectedHosts.indexOf(u"bad\uFFFD\uFFFD utf8"_s)];
         QCOMPARE(invalidUtf8.mac(), u"\uFFFD("_s);
+    }
+
+    void sendBroadcast_eachRoundAlsoGoesThroughEveryAdapter() {
+        QVERIFY(loopbackIndex() > 0);
+        RequestRecorder device;
+        NetworkAdapterDescription down = loopbackAs(u"Ethernet 3"_s);
+        down.isUp = false;
+        DeviceUdpDatasourceImpl transport(0, kLoopback, [&] {
+            return QList<NetworkAdapterDescription>{loopbackAs(u"Ethernet 2"_s), down,
+                                                    loopbackAs(u"Wi-Fi"_s)};
+        });
+        awaitTask(transport.initSocket());
+
+        QElapsedTimer clock;
+        clock.start();
+        const BroadcastReport report = awaitValue(transport.sendBroadcast(kRequest, device.port()));
+        QVERIFY2(clock.elapsed() >= 300, qPrintable(u"%1 ms"_s.arg(clock.elapsed())));
+        QVERIFY(report.adaptersListed);
+        QCOMPARE(namesOf(report.adapters), (QStringList{u"Ethernet 2"_s, u"Wi-Fi"_s}));
+        QCOMPARE(report.datagramsSent, 9); // 3 rounds of the target and two adapters
+        QCOMPARE(report.sendsRefused, 0);
+
+        QTRY_COMPARE(device.payloads.size(), 9);
+        for (const QByteArray& payload : std::as_const(device.payloads))
+            QCOMPARE(payload, kRequest.toUtf8());
+        // Devices answer to the port a request came from: every copy leaves from the bound port.
+        for (quint16 port : std::as_const(device.sourcePorts))
+            QCOMPARE(port, transport.localPort());
+        // Three copies per round, the rounds 100 ms apart.
+        for (int round = 1; round < 3; ++round) {
+            const qint64 gap = device.arrivals[round * 3] - device.arrivals[round * 3 - 1];
+            QVERIFY2(gap >= 90 && gap < 300, qPrintable(u"gap %1 ms"_s.arg(gap)));
+        }
+    }
+
+    void sendBroadcast_anAdapterThatRefuses_isSkippedAndTheScanGoesOn() {
+        RequestRecorder device;
+        // An index no adapter has: the adapter went away between the listing and the send.
+        NetworkAdapterDescription gone = loopbackAs(u"Ethernet 9"_s);
+        gone.index = 0x7ffffff0;
+        DeviceUdpDatasourceImpl transport(0, kLoopback, [&] {
+            return QList<NetworkAdapterDescription>{gone, loopbackAs(u"Ethernet 2"_s)};
+        });
+
+        QElapsedTimer clock;
+        clock.start();
+        const BroadcastReport report = awaitValue(transport.sendBroadcast(kRequest, device.port()));
+        QVERIFY(clock.elapsed() >= 300);
+        QCOMPARE(report.sendsRefused, 3);
+        QCOMPARE(report.datagramsSent, 6);
+        QTRY_COMPARE(device.payloads.size(), 6);
+    }
+
+    void sendBroadcast_listsTheAdaptersAgainAtEachScan() {
+        RequestRecorder device;
+        QList<NetworkAdapterDescription> present{loopbackAs(u"Ethernet 2"_s)};
+        int listings = 0;
+        DeviceUdpDatasourceImpl transport(0, kLoopback, [&] {
+            ++listings;
+            return present;
+        });
+
+        QCOMPARE(awaitValue(transport.sendBroadcast(kRequest, device.port())).datagramsSent, 6);
+        present.append(loopbackAs(u"VPN do cliente"_s)); // a VPN connected between two scans
+        BroadcastReport report = awaitValue(transport.sendBroadcast(kRequest, device.port()));
+        QCOMPARE(namesOf(report.adapters), (QStringList{u"Ethernet 2"_s, u"VPN do cliente"_s}));
+        QCOMPARE(report.datagramsSent, 9);
+        present.clear(); // every adapter down: the target alone, and the scan says so
+        report = awaitValue(transport.sendBroadcast(kRequest, device.port()));
+        QVERIFY(report.adaptersListed);
+        QVERIFY(report.adapters.isEmpty());
+        QCOMPARE(listings, 3);
+        QTRY_COMPARE(device.payloads.size(), 6 + 9 + 3);
+    }
+
+    void replies_carryOurAddressAndTheAdapterTheyCameBy() {
+        int listings = 0;
+        QList<NetworkAdapterDescription> present{loopbackAs(u"Ethernet 2"_s)};
+        auto transport = std::make_shared<DeviceUdpDatasourceImpl>(0, kLoopback, [&] {
+            ++listings;
+            return present;
+        });
+        awaitTask(transport->initSocket());
+        auto repository = std::make_shared<DeviceRepositoryImpl>(transport, transport->localPort());
+        QList<Datagram> datagrams;
+        QList<Device> devices;
+        const Subscription heard =
+            transport->datagramStream().listen([&](const Datagram& d) { datagrams.append(d); });
+        const Subscription found =
+            repository->onDeviceDiscovered().listen([&](const Device& d) { devices.append(d); });
+
+        QUdpSocket device;
+        QVERIFY(device.bind(kLoopback, 0));
+        device.writeDatagram("pdu-1\r\nAA:BB:CC:DD:EE:01", kLoopback, transport->localPort());
+        QTRY_COMPARE(devices.size(), 1);
+        QCOMPARE(devices[0].adapterName(), u"Ethernet 2"_s);
+        QCOMPARE(devices[0].localAddress(), u"127.0.0.1"_s);
+        QCOMPARE(datagrams[0].adapterIndex, loopbackIndex());
+        QCOMPARE(listings, 1); // an adapter not listed yet (no scan so far) is looked up once
+
+        // An adapter the system does not list: looked up once more, then named by nothing, however
+        // many datagrams come in by it; our address is still known from the datagram itself.
+        awaitValue(transport->sendBroadcast(kRequest, device.localPort()));
+        QCOMPARE(listings, 2);
+        present.clear();
+        awaitValue(transport->sendBroadcast(kRequest, device.localPort()));
+        QCOMPARE(listings, 3);
+        datagrams.clear();
+        for (int i = 0; i < 20; ++i)
+            device.writeDatagram("pdu-2\r\nAA:BB:CC:DD:EE:02", kLoopback, transport->localPort());
+        QTRY_COMPARE(datagrams.size(), 20);
+        QCOMPARE(listings, 4);
+        QTRY_COMPARE(devices.size(), 21);
+        QCOMPARE(devices.last().adapterName(), QString());
+        QCOMPARE(devices.last().localAddress(), u"127.0.0.1"_s);
+    }
+
+    void transportWithoutAdapters_sendsToTheTargetAlone() {
+        RequestRecorder device;
+        DeviceUdpDatasourceImpl transport(0, kLoopback);
+        const BroadcastReport report = awaitValue(transport.sendBroadcast(kRequest, device.port()));
+        QVERIFY(!report.adaptersListed);
+        QCOMPARE(report.datagramsSent, 3);
+        QTRY_COMPARE(device.payloads.size(), 3);
     }
 };
 

@@ -159,7 +159,9 @@ void DiscoveryE2eTest::startDiscovery_devicesAnswerTheBroadcast_listsEachOnceAnd
     for (const Device& device : devices)
         QVERIFY2(device.ip() != _programAddress, qPrintable(device.host()));
 
-    QCOMPARE(readCount(countFile), 3);
+    // Three rounds, each the limited broadcast and one copy through each of the namespace's two
+    // adapters (both ends of the pair are adapters of this namespace).
+    QCOMPARE(readCount(countFile), 9);
 
     simulator.kill();
     simulator.waitForFinished();

@@ -3,8 +3,10 @@
 #include "data/repositories/device_repository_impl.h"
 #include "domain/entities/model_catalogue.h"
 #include "presentation/controllers/device_controller.h"
+#include "presentation/pages/main_screen.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -14,7 +16,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
 
 Device device(const QString& mac, const QString& ip, const QString& modelo = u"1"_s,
               const QString& host = u"h"_s) {
@@ -66,6 +67,17 @@ private slots:
         f.arrive(
             {device(u"AA"_s, u"10.0.0.1"_s), device(u"BB"_s, u"10.0.0.2"_s), device(u"AA"_s, u"10.0.0.9"_s)});
         QCOMPARE(f.ips(), (QStringList{u"10.0.0.9"_s, u"10.0.0.2"_s}));
+    }
+
+    void replies_sameMacThroughTwoAdapters_oneRowWithTheLatestAdapter() {
+        Fixture f;
+        f.arrive({device(u"AA"_s, u"192.168.10.20"_s).receivedThrough(u"Ethernet 2"_s, u"192.168.10.5"_s),
+                  device(u"BB"_s, u"192.168.20.30"_s).receivedThrough(u"Wi-Fi"_s, u"192.168.20.8"_s),
+                  device(u"AA"_s, u"192.168.20.20"_s).receivedThrough(u"Wi-Fi"_s, u"192.168.20.8"_s)});
+        QCOMPARE(f.ips(), (QStringList{u"192.168.20.20"_s, u"192.168.20.30"_s}));
+        const Device& both = f.controller->devices().at(0);
+        QCOMPARE(both.adapterName(), u"Wi-Fi"_s);
+        QCOMPARE(both.localAddress(), u"192.168.20.8"_s);
     }
 
     void replies_macDiffersOnlyInCase_twoRows() {
@@ -183,6 +195,34 @@ private slots:
         awaitTask(f.controller->startDiscovery());
         QVERIFY(!f.controller->isScanning().value());
         QVERIFY(clock.elapsed() < 1000);
+    }
+
+    void startDiscovery_noActiveAdapter_oneRedBannerPerScan() {
+        Fixture f;
+        QList<SnackbarNotice> banners;
+        MainScreen::setSnackbarPresenter([&](const SnackbarNotice& notice) { banners.append(notice); });
+        const auto uninstall = qScopeGuard([] { MainScreen::setSnackbarPresenter({}); });
+
+        f.repository->adapterCount = 0;
+        QElapsedTimer clock;
+        clock.start();
+        auto scan = f.controller->startDiscovery();
+        QTRY_COMPARE(banners.size(), 1);
+        QVERIFY(clock.elapsed() < 1000); // told at once, not at the end
+        QCOMPARE(banners[0].title, u"Atenção"_s);
+        QCOMPARE(banners[0].message, u"Nenhum adaptador de rede ativo"_s);
+        QVERIFY(banners[0].isError);
+        awaitTask(std::move(scan));
+        QVERIFY(clock.elapsed() >= 2900); // the scan runs its course as any other
+        QCOMPARE(banners.size(), 1);
+
+        f.repository->adapterCount = 2; // a cable plugged in
+        awaitTask(f.controller->startDiscovery());
+        QCOMPARE(banners.size(), 1);
+
+        f.repository->adapterCount = 0;
+        awaitTask(f.controller->startDiscovery());
+        QCOMPARE(banners.size(), 2);
     }
 
     // With the real transport: a port held by another program without sharing cannot be bound,

@@ -98,10 +98,32 @@ private slots:
         QCOMPARE(QString(DeviceListExport::csvSeparator(locale)), separator);
     }
 
-    void columns_areTheTableColumnsThenTheModel() {
+    void columns_areTheTableColumnsThenTheModel_adapterOnlyWhereOneIsKnown() {
         QStringList expected = DeviceTableHeader::labels().mid(0, 6);
         expected.append(u"MODELO"_s);
-        QCOMPARE(DeviceListExport::columnTitles().mid(0, 7), expected);
+        QCOMPARE(DeviceListExport::columnTitles(hostileDevices()), expected);
+        QList<Device> devices = hostileDevices();
+        devices[1] = devices[1].receivedThrough(u"eth1"_s, u"192.168.0.2"_s);
+        expected.append(u"ADAPTADOR"_s);
+        QCOMPARE(DeviceListExport::columnTitles(devices), expected);
+    }
+
+    void adapter_csvCellForEveryRow_jsonKeysOnlyWhereKnown() {
+        const Device plain(DeviceFields{u"a"_s, u"02:A7:C5:00:00:01"_s, u"10.0.0.1"_s, u"2"_s, u"80"_s, u"1"_s, u"2"_s});
+        const QList<Device> devices{plain.receivedThrough(u"Wi-Fi"_s, u"10.0.0.5"_s), plain,
+                                    plain.receivedThrough(u"=cmd"_s, QString())};
+        const QByteArray csv = DeviceListExport::csv(devices, u',');
+        const QList<QByteArray> lines = csv.split('\n');
+        QVERIFY(lines.at(0).endsWith("\"MODELO\",\"ADAPTADOR\"\r"));
+        QVERIFY(lines.at(1).endsWith("\"RackFlow PDU 8\",\"Wi-Fi (10.0.0.5)\"\r"));
+        QVERIFY(lines.at(2).endsWith("\"RackFlow PDU 8\",\"\"\r"));
+        QVERIFY(lines.at(3).endsWith("\"RackFlow PDU 8\",\"'=cmd\"\r"));
+
+        const QByteArray json = DeviceListExport::json(devices);
+        QVERIFY(json.contains("\"nomeModelo\": \"RackFlow PDU 8\",\n    \"adaptador\": \"Wi-Fi\",\n"
+                              "    \"enderecoLocal\": \"10.0.0.5\"\n  },"));
+        QCOMPARE(json.count("\"adaptador\""), 2);
+        QCOMPARE(json.count("\"enderecoLocal\""), 1);
     }
 
     void suggestedFileName_isScanAndDate() {

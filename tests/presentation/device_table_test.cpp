@@ -1,12 +1,14 @@
 #include "build_settings.h"
 #include "presentation/app/zira_resources.h"
+#include "presentation/widgets/common/material_icons.h"
 #include "presentation/widgets/discovery/device_table_header.h"
 #include "presentation/widgets/discovery/device_table_icons.h"
-#include "presentation/widgets/common/material_icons.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QListView>
 #include <QMenu>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
@@ -33,8 +35,30 @@ private slots:
     void icons_everyTableIcon_isInTheIconFont() {
         for (auto icon : {TableIcon::Error, TableIcon::ShieldQuestion, TableIcon::MoreVertical,
                           TableIcon::WifiSearch, TableIcon::Info, TableIcon::DomainAdd, TableIcon::Search,
-                          TableIcon::Export})
+                          TableIcon::Export, TableIcon::ShowSaved})
             QVERIFY2(hasMaterialIcon(tableIconName(icon)), qPrintable(tableIconName(icon)));
+    }
+
+    void conflictIcon_isAShieldWithAQuestionMark() {
+        // The shield is the same in a mirror, and so is an exclamation mark in it; a question
+        // mark is not.
+        constexpr int kSide = 48;
+        QImage icon(kSide, kSide, QImage::Format_ARGB32);
+        icon.fill(Qt::transparent);
+        QPainter painter(&icon);
+        paintTableIcon(painter, TableIcon::ShieldQuestion, QRectF(0, 0, kSide, kSide), Qt::black);
+        painter.end();
+        const QImage mirrored = icon.mirrored(true, false);
+        int ink = 0;
+        int differing = 0;
+        for (int y = 0; y < kSide; ++y) {
+            for (int x = 0; x < kSide; ++x) {
+                ink += qAlpha(icon.pixel(x, y)) > 128 ? 1 : 0;
+                differing += std::abs(qAlpha(icon.pixel(x, y)) - qAlpha(mirrored.pixel(x, y))) > 128 ? 1 : 0;
+            }
+        }
+        QVERIFY(ink > kSide * kSide / 4);
+        QVERIFY2(differing > 30, qPrintable(QString::number(differing)));
     }
 
     void card_beforeAnyScan_showsLocalNetworkTextAndHint() {
@@ -131,7 +155,16 @@ private slots:
 
         const auto mac = painted.text(shown.mac());
         QVERIFY2(mac, qPrintable(painted.describe()));
-        QVERIFY(QFontInfo(mac->font).fixedPitch());
+        // Monospaced as drawn: every character a MAC address can hold takes the same width, so
+        // the addresses of all rows line up, whatever the font calls itself.
+        const QFontMetricsF macMetrics(mac->font);
+        const qreal advance = macMetrics.horizontalAdvance(u'0');
+        QVERIFY(advance > 0);
+        for (const QChar c : u"0123456789ABCDEFabcdef:-iW"_s)
+            QVERIFY2(qFuzzyCompare(macMetrics.horizontalAdvance(c), advance),
+                     qPrintable(u"'%1' is %2 px wide, '0' %3 px"_s.arg(c)
+                                    .arg(macMetrics.horizontalAdvance(c))
+                                    .arg(advance)));
         const QColor red = PageColors::kRedAccent;
         if (macTag) {
             QCOMPARE(mac->color, red);

@@ -15,6 +15,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cstdlib>
+
 #include "support/device_table_fixture.h"
 
 using namespace Qt::StringLiterals;
@@ -83,12 +85,21 @@ private slots:
     void drawnIcons_copyAndClear_paintInTheirColour() {
         for (TableIcon icon : {TableIcon::Copy, TableIcon::Clear}) {
             const QImage image = tableIcon(icon, PageColors::kRedAccent, 24).pixmap(24, 24).toImage();
-            int inColour = 0;
+            // Antialiased edges are the colour at a lower opacity; nothing painted is another colour.
+            const QColor wanted = PageColors::kRedAccent;
+            int solid = 0;
             for (int y = 0; y < image.height(); ++y) {
-                for (int x = 0; x < image.width(); ++x)
-                    inColour += image.pixelColor(x, y) == PageColors::kRedAccent ? 1 : 0;
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    if (pixel.alpha() < 96)
+                        continue;
+                    QVERIFY2(std::abs(pixel.red() - wanted.red()) <= 6 && std::abs(pixel.green() - wanted.green()) <= 6 &&
+                                 std::abs(pixel.blue() - wanted.blue()) <= 6,
+                             qPrintable(pixel.name()));
+                    ++solid;
+                }
             }
-            QVERIFY2(inColour > 30, qPrintable(QString::number(inColour)));
+            QVERIFY2(solid > 30, qPrintable(QString::number(solid)));
             QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
         }
     }

@@ -72,8 +72,8 @@ private slots:
         QVERIFY(f.exportButton()->isEnabled());
         QVERIFY(f.table()->header()->sortArrowRect().isEmpty());
         // The controls sit under the table, beside "Limpar Tabela", not in the control bar.
-        QVERIFY(f.search()->mapTo(f.page.get(), QPoint(0, 0)).y() >=
-                f.table()->mapTo(f.page.get(), QPoint(0, f.table()->height())).y());
+        QVERIFY(f.search()->mapTo(f.page, QPoint(0, 0)).y() >=
+                f.table()->mapTo(f.page, QPoint(0, f.table()->height())).y());
     }
 
     void typing_filtersRows_countCardKeepsCountingEveryDevice_escapeClears() {
@@ -100,8 +100,8 @@ private slots:
         ToolsPage f;
         f.arriveFour();
         f.page->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(f.page.get()));
-        QTest::keyClick(f.page.get(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(QTest::qWaitForWindowActive(f.page));
+        QTest::keyClick(f.page, Qt::Key_F, Qt::ControlModifier);
         QTRY_VERIFY(f.search()->hasFocus());
         QTest::keyClicks(f.search(), u"baterias"_s);
         QTest::keyClick(f.search(), Qt::Key_Down);
@@ -115,19 +115,19 @@ private slots:
     void f5_startsScanLikeTheButton() {
         ToolsPage f;
         f.page->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(f.page.get()));
-        QTest::keyClick(f.page.get(), Qt::Key_F5);
+        QVERIFY(QTest::qWaitForWindowActive(f.page));
+        QTest::keyClick(f.page, Qt::Key_F5);
         QTRY_COMPARE(f.repository->sends, 1);
         QVERIFY(f.devices().isScanning().value());
         QVERIFY(!f.page->scanButton()->isEnabled());
-        QTest::keyClick(f.page.get(), Qt::Key_F5);
+        QTest::keyClick(f.page, Qt::Key_F5);
         QTest::qWait(50);
         QCOMPARE(f.repository->sends, 1);
         QTRY_VERIFY_WITH_TIMEOUT(!f.devices().isScanning().value(), 5000);
 
         f.arriveFour();
-        f.page->_showDeviceInfo(f.page.get(), f.devices().devices().at(0));
-        QTest::keyClick(f.page.get(), Qt::Key_F5);
+        f.page->_showDeviceInfo(f.page, f.devices().devices().at(0));
+        QTest::keyClick(f.page, Qt::Key_F5);
         QTest::qWait(50);
         QVERIFY(!f.devices().isScanning().value());
         QCOMPARE(f.devices().devices().size(), 4);

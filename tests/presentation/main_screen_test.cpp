@@ -1,19 +1,28 @@
-#include "presentation/widgets/discovery/add_discovered_dialog.h"
-#include "presentation/widgets/discovery/device_info_dialog.h"
-#include "presentation/widgets/discovery/device_table_card.h"
+#include "presentation/theme/page_palette.h"
 #include "presentation/widgets/common/filter_button.h"
+#include "presentation/widgets/common/material_icons.h"
 #include "presentation/widgets/common/page_header.h"
 #include "presentation/widgets/common/scan_button.h"
 #include "presentation/widgets/common/stat_card.h"
 #include "presentation/widgets/common/warning_badge.h"
+#include "presentation/widgets/discovery/add_discovered_dialog.h"
+#include "presentation/widgets/discovery/device_info_dialog.h"
+#include "presentation/widgets/discovery/device_table_card.h"
+#include "presentation/widgets/discovery/device_table_icons.h"
 #include "support/page_fixture.h"
+#include "support/recording_paint_device.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSet>
 #include <QToolButton>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -39,6 +48,29 @@ template <typename T> T* findOpen(QWidget* window) {
             return candidate;
     }
     return nullptr;
+}
+
+// Where `widget` lies in the window, in the window's pixels.
+QRect inWindow(const QWidget* widget, const QWidget& window) {
+    return QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+}
+
+// Puts a theme in effect and waits until the old one has faded out.
+void useTheme(PageFixture& f, bool dark) {
+    f.registry.find<ThemeController>()->isDarkMode().set(dark);
+    QTRY_VERIFY(!f.root->fadeOverlay());
+    QCoreApplication::processEvents();
+}
+
+int colourDistance(QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+}
+
+// `over` laid at `opacity` on `under`, as the painter blends it.
+QRgb blended(const QColor& under, const QColor& over, double opacity) {
+    const auto mix = [opacity](int a, int b) { return int(std::lround(a + (b - a) * opacity)); };
+    return qRgb(mix(under.red(), over.red()), mix(under.green(), over.green()),
+                mix(under.blue(), over.blue()));
 }
 
 } // namespace
@@ -78,6 +110,18 @@ private slots:
         QCOMPARE(f.page->ipConflictBadge()->countLine(), u"1 Conflito(s) de IP"_s);
     }
 
+    void conflictBadge_drawsTheTagsShieldWithAQuestionMark() {
+        PageFixture f;
+        f.arrive({found(u"AA"_s, u"10.0.0.5"_s), found(u"BB"_s, u"10.0.0.5"_s)});
+        QTRY_VERIFY(f.page->ipConflictBadge()->isVisible());
+        RecordingPaintDevice device(f.page->ipConflictBadge()->size());
+        f.page->ipConflictBadge()->render(&device);
+        const QString shield = materialIconText(tableIconName(TableIcon::ShieldQuestion));
+        QVERIFY(!shield.isEmpty());
+        QVERIFY2(device.record().text(shield, PageColors::kOrangeAccent),
+                 qPrintable(device.record().describe()));
+    }
+
     void filterButton_twoLooks_andMenuEntries() {
         PageFixture f;
         QMenu* closed = f.page->_buildFilterMenu();
@@ -100,6 +144,65 @@ private slots:
         QTRY_COMPARE(f.page->filterButton()->selectedCount(), 0);
         QVERIFY(f.devices().selectedCategories().isEmpty());
         delete open;
+    }
+
+    void filterMenu_openedFromTheButton_entriesAndCornersAsTheBarAsks() {
+        PageFixture f;
+        f.devices().toggleCategory(u"PDUs"_s);
+        QTRY_COMPARE(f.page->filterButton()->selectedCount(), 1);
+        QTest::mouseClick(f.page->filterButton(), Qt::LeftButton);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(menu->geometry().top(), f.page->filterButton()->mapToGlobal(QPoint(0, 0)).y() + 52);
+
+        const QList<QAction*> actions = menu->actions();
+        QCOMPARE(actions.at(0)->text(), u"Limpar Filtros"_s);
+        QCOMPARE(menu->actionGeometry(actions.at(0)).height(), 36);
+        QVERIFY(actions.at(1)->isSeparator());
+        for (qsizetype i = 2; i < actions.size(); ++i)
+            QCOMPARE(menu->actionGeometry(actions.at(i)).height(), 48);
+
+        const PagePalette palette = PagePalette::forTheme(true);
+        const QImage shot = menu->grab().toImage();
+        const auto near = [&shot](const QRect& area, const QColor& color) {
+            int n = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x)
+                    n += colourDistance(shot.pixel(x, y), color.rgba()) < 40 ? 1 : 0;
+            }
+            return n;
+        };
+        QAction* pdus = nullptr;
+        QAction* inversores = nullptr;
+        for (QAction* action : actions) {
+            if (action->text() == u"PDUs"_s)
+                pdus = action;
+            if (action->text() == u"Inversores"_s)
+                inversores = action;
+        }
+        // "Limpar Filtros": its icon and label in the red accent, nothing in the text colour.
+        const QRect clear = menu->actionGeometry(actions.at(0));
+        QVERIFY2(near(clear, PageColors::kRedAccent) > 40,
+                 qPrintable(QString::number(near(clear, PageColors::kRedAccent))));
+        QCOMPARE(near(clear, palette.text), 0);
+        // The chosen category: ticked, its name in the accent; the others in the text colour.
+        const QRect chosen = menu->actionGeometry(pdus);
+        QVERIFY2(near(chosen, palette.accent) > 40,
+                 qPrintable(QString::number(near(chosen, palette.accent))));
+        QCOMPARE(near(chosen, palette.text), 0);
+        const QRect other = menu->actionGeometry(inversores);
+        QCOMPARE(near(other, palette.accent), 0);
+        QVERIFY(near(other, palette.text) > 20);
+        // Corners rounded with a 12 px radius: the page shows through the corner, not 6 px in.
+        const int w = shot.width() - 1;
+        const int h = shot.height() - 1;
+        for (const QPoint outside : {QPoint(2, 2), QPoint(w - 2, 2), QPoint(2, h - 2), QPoint(w - 2, h - 2)})
+            QCOMPARE(qAlpha(shot.pixel(outside)), 0);
+        for (const QPoint inside : {QPoint(6, 6), QPoint(w - 6, 6), QPoint(6, h - 6), QPoint(w - 6, h - 6)})
+            QCOMPARE(qAlpha(shot.pixel(inside)), 255);
+        QCOMPARE(shot.pixel(w / 2, 3), palette.surface.rgba());
+        menu->close();
     }
 
     void scanButton_disabledWhileScanning() {
@@ -170,7 +273,7 @@ private slots:
     void openWebPage_refusedByThePlatform_contextGone_isSilent() {
         PageFixture f;
         f.browser->refuseAll = true;
-        auto* row = new QWidget(f.page.get());
+        auto* row = new QWidget(f.page);
         row->show();
         awaitTask(f.page->_openWebPage(QPointer<QWidget>(row), u"http://10.0.0.1:80"_s));
         QCOMPARE(f.banners.size(), 1);
@@ -180,6 +283,96 @@ private slots:
         delete row;
         awaitTask(std::move(pending));
         QCOMPARE(f.banners.size(), 1);
+    }
+
+    void discoveryTab_tableAndClearAction_leaveTheBodyPaddingAround() {
+        PageFixture f;
+        const QWidget& window = f.window();
+        const QRect table = inWindow(f.page->deviceTable(), window);
+        const QRect clear = inWindow(f.page->clearTableButton(), window);
+        QCOMPARE(table.left(), 20);
+        QCOMPARE(window.width() - (table.right() + 1), 20);
+        QCOMPARE(table.top(),
+                 f.page->header()->height() + 20 + f.page->foundDevicesCard()->parentWidget()->height() + 20);
+        // 10 px between the card and the row of "Limpar Tabela", 10 px under that row, and the
+        // body's 20 px under everything.
+        QCOMPARE(clear.top() - (table.bottom() + 1), 10);
+        QCOMPARE(window.height() - (clear.bottom() + 1), 30);
+        QCOMPARE(window.width() - (clear.right() + 1), 20);
+    }
+
+    void header_bothThemes_bandMeetsThePageWithoutARule() {
+        PageFixture f;
+        for (const bool dark : {true, false}) {
+            useTheme(f, dark);
+            const PagePalette palette = PagePalette::forTheme(dark);
+            const QImage shot = f.window().grab().toImage();
+            const int lastRow = f.page->header()->height() - 1;
+            // Left of the logo and between the tabs and the theme switch.
+            for (const int x : {4, 800}) {
+                QCOMPARE(shot.pixel(x, lastRow - 1), palette.surface.rgba());
+                QCOMPARE(shot.pixel(x, lastRow), palette.surface.rgba());
+                QCOMPARE(shot.pixel(x, lastRow + 1), palette.pageBackground.rgba());
+            }
+        }
+    }
+
+    void themeSwitch_bothThemes_drawsAnOutlinedSunOrMoon() {
+        PageFixture f;
+        for (const bool dark : {true, false}) {
+            useTheme(f, dark);
+            const PagePalette palette = PagePalette::forTheme(dark);
+            QWidget& window = f.window();
+            const QImage icon =
+                window.grab().toImage().copy(inWindow(f.page->header()->themeButton(), window));
+            const QRgb background = palette.surface.rgba();
+            const auto isInk = [&](int x, int y) {
+                return colourDistance(icon.pixel(x, y), background) > 120;
+            };
+            QRect ink;
+            for (int y = 0; y < icon.height(); ++y) {
+                for (int x = 0; x < icon.width(); ++x) {
+                    if (isInk(x, y))
+                        ink |= QRect(x, y, 1, 1);
+                }
+            }
+            QVERIFY2(ink.width() >= 14 && ink.height() >= 14,
+                     qPrintable(u"ink %1 x %2"_s.arg(ink.width()).arg(ink.height())));
+            // An outline encloses background: the sun's ring its disc, the moon's outline its
+            // body. A filled glyph encloses nothing. Background that cannot be reached from the
+            // edge of the button without crossing ink is enclosed.
+            QList<QPoint> open;
+            QSet<quint64> reached;
+            const auto visit = [&](int x, int y) {
+                if (x < 0 || y < 0 || x >= icon.width() || y >= icon.height() || isInk(x, y))
+                    return;
+                if (!reached.contains((quint64(y) << 32) | quint64(x))) {
+                    reached.insert((quint64(y) << 32) | quint64(x));
+                    open.append(QPoint(x, y));
+                }
+            };
+            for (int x = 0; x < icon.width(); ++x) {
+                visit(x, 0);
+                visit(x, icon.height() - 1);
+            }
+            for (int y = 0; y < icon.height(); ++y) {
+                visit(0, y);
+                visit(icon.width() - 1, y);
+            }
+            while (!open.isEmpty()) {
+                const QPoint at = open.takeLast();
+                visit(at.x() + 1, at.y());
+                visit(at.x() - 1, at.y());
+                visit(at.x(), at.y() + 1);
+                visit(at.x(), at.y() - 1);
+            }
+            int enclosed = 0;
+            for (int y = 0; y < icon.height(); ++y) {
+                for (int x = 0; x < icon.width(); ++x)
+                    enclosed += !isInk(x, y) && !reached.contains((quint64(y) << 32) | quint64(x)) ? 1 : 0;
+            }
+            QVERIFY2(enclosed >= 6, qPrintable(u"%1 enclosed pixels"_s.arg(enclosed)));
+        }
     }
 
     void themeToggle_switchesAtOnceAndStoresTheChoice() {
@@ -200,24 +393,71 @@ private slots:
         PageFixture f;
         const Device device(DeviceFields{.host = u"<b>pdu</b>"_s, .mac = u"AA"_s, .ip = u"10.0.0.1"_s});
         f.page->_showDeviceInfo(f.page->deviceTable(), device);
-        auto* dialog = findOpen<DeviceInfoDialog>(f.page.get());
+        auto* dialog = findOpen<DeviceInfoDialog>(&f.window());
         QVERIFY(dialog);
         QCOMPARE(dialog->pictureState(), DeviceInfoDialog::PictureState::Unavailable);
         QVERIFY(f.images->requested.isEmpty());
         QCOMPARE(dialog->infoLines().at(1).second, u"Modelo Desconhecido  (nº: ---) "_s);
         QCOMPARE(dialog->infoLines().at(0).second, u"<b>pdu</b>"_s);
+        // A device whose way in is not known (typed in, say) shows the placeholder there.
+        QCOMPARE(dialog->infoLines().size(), 8);
+        QCOMPARE(dialog->infoLines().last(), (QPair<QString, QString>{u"Adaptador"_s, u"---"_s}));
         QVERIFY(!dialog->findChildren<QLabel*>().isEmpty());
         for (QLabel* label : dialog->findChildren<QLabel*>())
             QVERIFY(label->textFormat() == Qt::PlainText || label->text().isEmpty());
         dialog->dismiss();
-        QTRY_VERIFY(!findOpen<DeviceInfoDialog>(f.page.get()));
+        QTRY_VERIFY(!findOpen<DeviceInfoDialog>(&f.window()));
 
         f.images->picture = QImage(40, 20, QImage::Format_ARGB32);
         f.images->picture->fill(Qt::red);
-        f.page->_showDeviceInfo(f.page->deviceTable(), found(u"BB"_s, u"10.0.0.2"_s, u"7"_s));
-        dialog = findOpen<DeviceInfoDialog>(f.page.get());
+        f.page->_showDeviceInfo(
+            f.page->deviceTable(),
+            found(u"BB"_s, u"10.0.0.2"_s, u"7"_s).receivedThrough(u"<i>Ethernet 2</i>"_s, u"10.0.0.50"_s));
+        dialog = findOpen<DeviceInfoDialog>(&f.window());
         QTRY_COMPARE(dialog->pictureState(), DeviceInfoDialog::PictureState::Shown);
         QVERIFY(f.images->requested.front().endsWith(u"/devices/7.png"_s));
+        // The adapter's name is the system's (a user can name an adapter anything): plain text.
+        QCOMPARE(dialog->infoLines().last().second, u"<i>Ethernet 2</i> (10.0.0.50)"_s);
+        const auto labels = dialog->findChildren<QLabel*>();
+        const auto shown = std::find_if(labels.cbegin(), labels.cend(), [](QLabel* label) {
+            return label->text() == u"<i>Ethernet 2</i> (10.0.0.50)"_s;
+        });
+        QVERIFY(shown != labels.cend());
+        QCOMPARE((*shown)->textFormat(), Qt::PlainText);
+        QVERIFY((*shown)->isVisible());
+    }
+
+    void deviceInfo_titleIcon_sitsOnATileOfTheAccent() {
+        PageFixture f;
+        for (const bool dark : {true, false}) {
+            useTheme(f, dark);
+            const PagePalette palette = PagePalette::forTheme(dark);
+            f.page->_showDeviceInfo(f.page->deviceTable(), found(u"AA"_s, u"10.0.0.1"_s));
+            auto* dialog = findOpen<DeviceInfoDialog>(&f.window());
+            QVERIFY(dialog);
+            auto* tile = dialog->findChild<QWidget*>(u"titleIcon"_s);
+            QVERIFY(tile);
+            QCoreApplication::processEvents();
+            const QRect area = inWindow(tile, f.window());
+            const QImage shot = f.window().grab().toImage();
+            // Inside the tile, clear of its rounded corners and of the icon: the accent at 12 %
+            // over the dialog's surface. Beside it, the surface alone.
+            const QRgb tint = blended(palette.surface, palette.accent, 0.12);
+            for (const QPoint inside :
+                 {QPoint(area.center().x(), area.top() + 2), QPoint(area.left() + 2, area.center().y())})
+                QVERIFY2(colourDistance(shot.pixel(inside), tint) <= 4,
+                         qPrintable(QColor::fromRgba(shot.pixel(inside)).name()));
+            QCOMPARE(shot.pixel(area.left() - 3, area.center().y()), palette.surface.rgba());
+            // The icon itself, in the accent.
+            int accent = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x)
+                    accent += shot.pixel(x, y) == palette.accent.rgba() ? 1 : 0;
+            }
+            QVERIFY(accent > 20);
+            dialog->dismiss();
+            QTRY_VERIFY(!findOpen<DeviceInfoDialog>(&f.window()));
+        }
     }
 
     void addDialog_createsGeralWhenThereIsNoGroup_andRefusesASavedDevice() {
@@ -228,7 +468,7 @@ private slots:
 
         const Device device = found(u"AA:01"_s, u"10.0.0.1"_s, u"2"_s, u"pdu-sala"_s);
         awaitTask(f.page->_showAddDiscoveredModal(QPointer<QWidget>(f.page->deviceTable()), device));
-        auto* dialog = findOpen<AddDiscoveredDialog>(f.page.get());
+        auto* dialog = findOpen<AddDiscoveredDialog>(&f.window());
         QVERIFY(dialog);
         QCOMPARE(controller->groups().size(), 1);
         QCOMPARE(controller->groups().at(0).name(), u"Geral"_s);
@@ -243,7 +483,7 @@ private slots:
         QCOMPARE(f.banners.last().title, u"Adicionado!"_s);
 
         awaitTask(f.page->_showAddDiscoveredModal(QPointer<QWidget>(f.page->deviceTable()), device));
-        dialog = findOpen<AddDiscoveredDialog>(f.page.get());
+        dialog = findOpen<AddDiscoveredDialog>(&f.window());
         QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
         QTRY_COMPARE(f.banners.last().title, u"Atenção"_s);
         QCOMPARE(f.banners.last().message, u"Este dispositivo já está cadastrado em Meus Equipamentos"_s);

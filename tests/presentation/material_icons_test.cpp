@@ -46,12 +46,36 @@ private slots:
 
     void paintMaterialIcon_namesThePageUses_drawOneCentredIcon_data() {
         QTest::addColumn<QString>("name");
-        for (const char16_t* name :
-             {u"add", u"add_circle_outline", u"check", u"chevron_right", u"clear_all", u"create_new_folder",
-              u"dark_mode", u"delete", u"delete_outline", u"domain_add", u"drive_file_move", u"edit", u"error",
-              u"expand_more", u"file_download", u"file_upload", u"filter_alt", u"hardware", u"info",
-              u"light_mode", u"more_horiz", u"more_vert", u"router", u"search", u"shield_question", u"sync",
-              u"warning", u"wifi", u"wifi_find", u"wifi_off"}) {
+        for (const char16_t* name : {u"add",
+                                     u"add_circle_outline",
+                                     u"check",
+                                     u"chevron_right",
+                                     u"clear_all",
+                                     u"create_new_folder",
+                                     u"dark_mode",
+                                     u"delete",
+                                     u"delete_outline",
+                                     u"domain_add",
+                                     u"drive_file_move",
+                                     u"edit",
+                                     u"error",
+                                     u"expand_more",
+                                     u"file_download",
+                                     u"file_upload",
+                                     u"filter_alt",
+                                     u"hardware",
+                                     u"info",
+                                     u"light_mode",
+                                     u"more_horiz",
+                                     u"more_vert",
+                                     u"router",
+                                     u"search",
+                                     u"shield_question",
+                                     u"sync",
+                                     u"warning",
+                                     u"wifi",
+                                     u"wifi_find",
+                                     u"wifi_off"}) {
             const QString text = QString::fromUtf16(name);
             QTest::newRow(qPrintable(text)) << text;
         }

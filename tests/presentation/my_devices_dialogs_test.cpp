@@ -5,12 +5,16 @@
 #include "support/my_devices_dialogs_support.h"
 
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QWindow>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -34,8 +38,8 @@ private slots:
         QFETCH(bool, takenNotice);
         PageFixture f;
         auto& c = loaded(f);
-        f.page->_showAddGroupModal(f.page.get(), c);
-        auto* dialog = findOpen<GroupNameDialog>(f.page.get());
+        f.page->_showAddGroupModal(f.page, c);
+        auto* dialog = findOpen<GroupNameDialog>(&f.window());
         QVERIFY(dialog);
         QCOMPARE(dialog->titleLabel()->text(), u"Novo Grupo"_s);
         QVERIFY(dialog->nameField()->text().isEmpty());
@@ -53,8 +57,8 @@ private slots:
     void addGroup_newName_createsItTrimmedAndCloses() {
         PageFixture f;
         auto& c = loaded(f);
-        f.page->_showAddGroupModal(f.page.get(), c);
-        auto* dialog = findOpen<GroupNameDialog>(f.page.get());
+        f.page->_showAddGroupModal(f.page, c);
+        auto* dialog = findOpen<GroupNameDialog>(&f.window());
         dialog->nameField()->setText(u"  Rack 2 "_s);
         dialog->confirmButton()->click();
         QTRY_VERIFY(!dialog->isOpen());
@@ -80,8 +84,8 @@ private slots:
         auto& c = loaded(f);
         QVERIFY(awaitValue(c.addGroup(u"Sala"_s)));
         const EquipmentGroup geral = c.groups().at(0);
-        f.page->_showEditGroupModal(f.page.get(), c, geral.id(), geral.name());
-        auto* dialog = findOpen<GroupNameDialog>(f.page.get());
+        f.page->_showEditGroupModal(f.page, c, geral.id(), geral.name());
+        auto* dialog = findOpen<GroupNameDialog>(&f.window());
         QCOMPARE(dialog->titleLabel()->text(), u"Editar Nome do Grupo"_s);
         QCOMPARE(dialog->nameField()->text(), u"Geral"_s);
         dialog->nameField()->setText(typed);
@@ -101,8 +105,8 @@ private slots:
         addDevice(c, u"a"_s, geral);
         addDevice(c, u"b"_s, sala);
         addDevice(c, u"c"_s, geral);
-        f.page->_confirmDeleteGroup(f.page.get(), c, geral, u"Geral"_s);
-        auto* dialog = findOpen<DeleteGroupDialog>(f.page.get());
+        f.page->_confirmDeleteGroup(f.page, c, geral, u"Geral"_s);
+        auto* dialog = findOpen<DeleteGroupDialog>(&f.window());
         QCOMPARE(dialog->titleLabel()->text(), u"Excluir \"Geral\"?"_s);
         dialog->deleteButton()->click();
         QTRY_VERIFY(!dialog->isOpen());
@@ -121,8 +125,8 @@ private slots:
                                                                   .customName = u"solto"_s,
                                                                   .ip = u"10.0.0.1"_s,
                                                                   .groupId = u" "_s + geral + u" "_s}));
-        f.page->_showExportGroupModal(f.page.get(), c, geral, u"Geral"_s);
-        QVERIFY(!findOpen<ExportGroupDialog>(f.page.get()));
+        f.page->_showExportGroupModal(f.page, c, geral, u"Geral"_s);
+        QVERIFY(!findOpen<ExportGroupDialog>(&f.window()));
         QCOMPARE(f.banners.size(), 1);
         QCOMPARE(f.banners[0].title, u"Atenção"_s);
         QCOMPARE(f.banners[0].message, u"Este grupo não possui dispositivos para exportar."_s);
@@ -138,8 +142,8 @@ private slots:
         addDevice(c, u"outro"_s, c.groups().at(1).id());
         const QString b = addDevice(c, u"b"_s, geral, u"10.0.0.2"_s).id();
 
-        f.page->_showExportGroupModal(f.page.get(), c, geral, u"Geral"_s);
-        auto* dialog = findOpen<ExportGroupDialog>(f.page.get());
+        f.page->_showExportGroupModal(f.page, c, geral, u"Geral"_s);
+        auto* dialog = findOpen<ExportGroupDialog>(&f.window());
         QVERIFY(dialog);
         QCOMPARE(dialog->selection(), (QList<QString>{a, b}));
         QCOMPARE(boxStates(dialog), (QStringList{u"x"_s, u"x"_s}));
@@ -182,11 +186,133 @@ private slots:
         QVERIFY(!f.banners[1].isError);
     }
 
+    void exportGroup_row_clickAnywhereTogglesIt_andATickedBoxShowsItsTick() {
+        PageFixture f;
+        auto& c = loaded(f);
+        const QString geral = c.groups().at(0).id();
+        const QString a = addDevice(c, u"a"_s, geral, u"10.0.0.1"_s).id();
+        const QString b = addDevice(c, u"b"_s, geral, u"10.0.0.2"_s).id();
+        f.page->_showExportGroupModal(f.page, c, geral, u"Geral"_s);
+        auto* dialog = findOpen<ExportGroupDialog>(&f.window());
+        QVERIFY(dialog);
+        QWindow* window = f.window().windowHandle();
+        const auto rowOf = [dialog](int index) { return dialog->checkBoxes().at(index)->parentWidget(); };
+        const auto at = [&f](QWidget* widget, QPoint point) { return widget->mapTo(&f.window(), point); };
+
+        // On the device's name, then on the empty end of its row, as the system delivers clicks.
+        QLabel* name = nullptr;
+        for (QLabel* label : rowOf(0)->findChildren<QLabel*>()) {
+            if (label->text() == u"a"_s)
+                name = label;
+        }
+        QVERIFY(name);
+        QTest::mouseClick(window, Qt::LeftButton, {}, at(name, name->rect().center()));
+        QCOMPARE(dialog->selection(), QList<QString>{b});
+        QCOMPARE(boxStates(dialog), (QStringList{u"-"_s, u"x"_s}));
+        QWidget* row = rowOf(0);
+        QTest::mouseClick(window, Qt::LeftButton, {}, at(row, QPoint(row->width() - 4, row->height() / 2)));
+        QCOMPARE(dialog->selection(), (QList<QString>{b, a}));
+        QCOMPARE(boxStates(dialog), (QStringList{u"x"_s, u"x"_s}));
+        QTest::mouseClick(window, Qt::LeftButton, {}, at(rowOf(1), QPoint(rowOf(1)->width() / 2, 3)));
+        QCOMPARE(dialog->selection(), QList<QString>{a});
+
+        // What the boxes show, in the dark theme: the ticked one the accent with a white tick
+        // in it, the other none of the accent.
+        QCoreApplication::processEvents();
+        const QImage shot = f.window().grab().toImage();
+        const auto count = [&](QCheckBox* box, const std::function<bool(QRgb)>& test) {
+            const QRect area(at(box, QPoint(0, 0)), box->size());
+            int n = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x)
+                    n += test(shot.pixel(x, y)) ? 1 : 0;
+            }
+            return n;
+        };
+        const auto isAccent = [](QRgb pixel) { return pixel == PageColors::kAccent.rgba(); };
+        const auto isWhite = [](QRgb pixel) {
+            return qRed(pixel) > 235 && qGreen(pixel) > 235 && qBlue(pixel) > 235;
+        };
+        QCheckBox* ticked = dialog->checkBoxes().at(0);
+        QCheckBox* cleared = dialog->checkBoxes().at(1);
+        QVERIFY(ticked->isChecked() && !cleared->isChecked());
+        QVERIFY2(count(ticked, isAccent) > 60, qPrintable(QString::number(count(ticked, isAccent))));
+        QVERIFY2(count(ticked, isWhite) > 8, qPrintable(QString::number(count(ticked, isWhite))));
+        QCOMPARE(count(cleared, isAccent), 0);
+    }
+
+    void banner_refusalWhileDialogOpen_isAboveInItsColourAndNeverClosesTheDialog_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("add group, name taken") << u"add group"_s;
+        QTest::newRow("export, nothing chosen") << u"export"_s;
+        QTest::newRow("manual add, no address") << u"manual add"_s;
+    }
+
+    void banner_refusalWhileDialogOpen_isAboveInItsColourAndNeverClosesTheDialog() {
+        QFETCH(QString, dialog);
+        PageFixture f;
+        auto& c = loaded(f);
+        const QString geral = c.groups().at(0).id();
+        addDevice(c, u"PDU 1"_s, geral);
+        ModalDialog* open = nullptr;
+        QLineEdit* typed = nullptr;
+        if (dialog == u"add group"_s) {
+            f.page->_showAddGroupModal(f.page, c);
+            auto* names = findOpen<GroupNameDialog>(&f.window());
+            typed = names->nameField();
+            typed->setText(u"geral"_s);
+            names->confirmButton()->click();
+            open = names;
+        } else if (dialog == u"export"_s) {
+            f.page->_showExportGroupModal(f.page, c, geral, u"Geral"_s);
+            auto* exporter = findOpen<ExportGroupDialog>(&f.window());
+            exporter->clearAllButton()->click();
+            exporter->exportButton()->click();
+            open = exporter;
+        } else {
+            awaitTask(f.page->_showManualAddDialog(QPointer<QWidget>(f.page), c));
+            auto* manual = findOpen<ManualAddDialog>(&f.window());
+            typed = manual->nameField();
+            typed->setText(u"Rack"_s);
+            manual->saveButton()->click();
+            open = manual;
+        }
+        QTRY_COMPARE(f.banners.size(), 1);
+        QVERIFY(f.banners[0].isError);
+        SnackbarHost* host = f.page->snackbarHost();
+        QTRY_COMPARE_WITH_TIMEOUT(host->phase(), SnackbarHost::Phase::Resting, 3000);
+        QVERIFY(open->isOpen());
+        const QString text = typed ? typed->text() : QString();
+
+        // The window as the user sees it: dimmed by the dialog, and the banner over that in its
+        // own red, not the red behind the dim.
+        const QRect banner = host->bannerGeometry();
+        const QImage shot = f.window().grab().toImage();
+        QCOMPARE(shot.pixel(banner.left() + 4, banner.center().y()), PageColors::kRedAccent.rgba());
+
+        // A click and then a swipe on the banner, sent to the window where the pointer is, as the
+        // system sends them: the banner takes both, the dialog and its text stay.
+        QWindow* window = f.window().windowHandle();
+        QTest::mouseClick(window, Qt::LeftButton, {}, banner.center());
+        QCoreApplication::processEvents();
+        QVERIFY(open->isOpen());
+        QCOMPARE(host->phase(), SnackbarHost::Phase::Resting);
+        QTest::mousePress(window, Qt::LeftButton, {}, banner.center());
+        for (int dy = 15; dy <= 60; dy += 15)
+            QTest::mouseMove(window, banner.center() + QPoint(0, dy));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, banner.center() + QPoint(0, 60));
+        QCOMPARE(host->phase(), SnackbarHost::Phase::SlidingOut);
+        QCoreApplication::processEvents();
+        QVERIFY(open->isOpen());
+        if (typed)
+            QCOMPARE(typed->text(), text);
+    }
+
     void manualAdd_emptyNameAndPort_storesAddressAsNameAndPort80() {
         PageFixture f;
         auto& c = loaded(f);
-        awaitTask(f.page->_showManualAddDialog(QPointer<QWidget>(f.page.get()), c));
-        auto* dialog = findOpen<ManualAddDialog>(f.page.get());
+        awaitTask(f.page->_showManualAddDialog(QPointer<QWidget>(f.page), c));
+        auto* dialog = findOpen<ManualAddDialog>(&f.window());
         QVERIFY(dialog);
         QCOMPARE(dialog->portField()->text(), u"80"_s);
         QCOMPARE(dialog->groupField()->currentText(), u"Geral"_s);
@@ -207,8 +333,8 @@ private slots:
     void manualAdd_addressOfSpaces_showsErrorAndAddsNothing() {
         PageFixture f;
         auto& c = loaded(f);
-        awaitTask(f.page->_showManualAddDialog(QPointer<QWidget>(f.page.get()), c));
-        auto* dialog = findOpen<ManualAddDialog>(f.page.get());
+        awaitTask(f.page->_showManualAddDialog(QPointer<QWidget>(f.page), c));
+        auto* dialog = findOpen<ManualAddDialog>(&f.window());
         dialog->nameField()->setText(u"PDU"_s);
         dialog->addressField()->setText(u"   "_s);
         dialog->saveButton()->click();
@@ -227,8 +353,8 @@ private slots:
         auto& c = loaded(f);
         awaitTask(c.deleteGroup(c.groups().at(0).id()));
         QVERIFY(c.groups().isEmpty());
-        awaitTask(f.page->_showManualAddDialog(QPointer<QWidget>(f.page.get()), c));
-        auto* dialog = findOpen<ManualAddDialog>(f.page.get());
+        awaitTask(f.page->_showManualAddDialog(QPointer<QWidget>(f.page), c));
+        auto* dialog = findOpen<ManualAddDialog>(&f.window());
         QVERIFY(dialog);
         QCOMPARE(groupNames(c), QStringList{u"Geral"_s});
         QCOMPARE(dialog->groupField()->currentText(), u"Geral"_s);
@@ -243,8 +369,8 @@ private slots:
         auto& c = loaded(f);
         QVERIFY(awaitValue(c.addGroup(u"Sala"_s)));
         const QString geral = c.groups().at(0).id();
-        awaitTask(f.page->_showManualAddDialog(QPointer<QWidget>(f.page.get()), c));
-        auto* dialog = findOpen<ManualAddDialog>(f.page.get());
+        awaitTask(f.page->_showManualAddDialog(QPointer<QWidget>(f.page), c));
+        auto* dialog = findOpen<ManualAddDialog>(&f.window());
         GroupPicker* picker = dialog->groupField();
         QCOMPARE(picker->count(), 2);
 
@@ -277,8 +403,8 @@ private slots:
                 edited = c.equipments().at(0);
         });
 
-        f.page->_showEditEquipmentModal(f.page.get(), c, c.equipments().at(0));
-        auto* dialog = findOpen<EditEquipmentDialog>(f.page.get());
+        f.page->_showEditEquipmentModal(f.page, c, c.equipments().at(0));
+        auto* dialog = findOpen<EditEquipmentDialog>(&f.window());
         QCOMPARE(dialog->titleLabel()->text(), u"Editar \"PDU 1\""_s);
         QCOMPARE(dialog->addressField()->text(), u"10.0.0.7"_s);
         dialog->nameField()->setText(QString());
@@ -309,8 +435,8 @@ private slots:
         auto& c = loaded(f);
         addDevice(c, u"PDU 1"_s, c.groups().at(0).id());
         const QString stored = f.saved.stored(EquipmentStorageDatasource::kEquipmentsKey);
-        f.page->_showEditEquipmentModal(f.page.get(), c, c.equipments().at(0));
-        auto* dialog = findOpen<EditEquipmentDialog>(f.page.get());
+        f.page->_showEditEquipmentModal(f.page, c, c.equipments().at(0));
+        auto* dialog = findOpen<EditEquipmentDialog>(&f.window());
         dialog->nameField()->setText(u"Outro"_s);
         dialog->addressField()->setText(u"  "_s);
         dialog->saveButton()->click();
@@ -333,8 +459,8 @@ private slots:
         auto& c = loaded(f);
         QVERIFY(awaitValue(c.addGroup(u"Sala"_s)));
         const SavedEquipment device = addDevice(c, u"PDU 1"_s, c.groups().at(0).id());
-        f.page->_showMoveGroupModal(f.page.get(), c, device);
-        auto* dialog = findOpen<MoveGroupDialog>(f.page.get());
+        f.page->_showMoveGroupModal(f.page, c, device);
+        auto* dialog = findOpen<MoveGroupDialog>(&f.window());
         QCOMPARE(dialog->titleLabel()->text(), u"Mover \"PDU 1\""_s);
         QCOMPARE(dialog->groupField()->currentText(), u"Geral"_s);
         if (toOther) {
@@ -365,7 +491,7 @@ private slots:
         QVERIFY(awaitValue(c.addGroup(u"Sala"_s)));
         const QString groups = f.saved.stored(EquipmentStorageDatasource::kGroupsKey);
         const QString equipments = f.saved.stored(EquipmentStorageDatasource::kEquipmentsKey);
-        QWidget* page = f.page.get();
+        QWidget* page = f.page;
 
         if (dialog == u"add group"_s)
             f.page->_showAddGroupModal(page, c);
@@ -382,7 +508,7 @@ private slots:
         else
             f.page->_showMoveGroupModal(page, c, device);
 
-        auto* open = findOpen<ModalDialog>(page);
+        auto* open = findOpen<ModalDialog>(&f.window());
         QVERIFY(open);
         for (QLineEdit* field : open->findChildren<QLineEdit*>())
             field->setText(u"Sala"_s);
@@ -412,8 +538,8 @@ private slots:
         auto& c = loaded(f);
         const QString longName = QString(200, u'W');
         const SavedEquipment device = addDevice(c, longName, c.groups().at(0).id());
-        f.page->_showEditEquipmentModal(f.page.get(), c, device);
-        auto* dialog = findOpen<EditEquipmentDialog>(f.page.get());
+        f.page->_showEditEquipmentModal(f.page, c, device);
+        auto* dialog = findOpen<EditEquipmentDialog>(&f.window());
         QVERIFY(dialog->titleLabel()->text().endsWith(u'…'));
         QVERIFY(dialog->titleLabel()->text().size() < longName.size());
         QCOMPARE(dialog->titleLabel()->textFormat(), Qt::PlainText);

@@ -240,8 +240,10 @@ private slots:
         awaitTask(f.controller().checkAllConnections());
         QCoreApplication::processEvents();
         QVERIFY(card);
-        QCOMPARE(card->toolTipAt(dot), u"Online"_s);
-        QCOMPARE(card->toolTipAt(card->statusDotRect(1).center()), u"Offline"_s);
+        // The state heads the tooltip; the strip of results and when the device was last seen
+        // follow it.
+        QCOMPARE(card->toolTipAt(dot).section(u'\n', 0, 0), u"Online"_s);
+        QCOMPARE(card->toolTipAt(card->statusDotRect(1).center()), u"Offline\n○"_s);
         QCOMPARE(f.view->onlineText(), u"1"_s);
         QCOMPARE(f.view->offlineText(), u"1"_s);
         QCOMPARE(card->grab().toImage().pixelColor(dot * card->devicePixelRatio()), kOnlineGreen);
@@ -252,7 +254,7 @@ private slots:
         f.saved.network.online.clear();
         awaitTask(f.controller().checkAllConnections());
         QCoreApplication::processEvents();
-        QCOMPARE(card->toolTipAt(dot), u"Offline"_s);
+        QCOMPARE(card->toolTipAt(dot).section(u'\n', 0, 1), u"Offline\n●○"_s);
         QCOMPARE(f.view->onlineText(), u"0"_s);
         QCOMPARE(f.view->offlineText(), u"2"_s);
     }

@@ -1,10 +1,12 @@
 #include "presentation/pages/main_screen.h"
 #include "presentation/widgets/common/snackbar_host.h"
+#include "presentation/widgets/common/ui_fonts.h"
 
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTest>
 
 #include <algorithm>
@@ -89,11 +91,28 @@ QPair<int, int> inkColumns(const QImage& image, int top, int bottom) {
     return {left, right};
 }
 
-QFont fontAt(const QFont& base, qreal points, bool bold) {
+QFont fontAt(const QFont& base, int pixels, bool bold) {
     QFont font = base;
-    font.setPointSizeF(points);
+    font.setPixelSize(pixels);
     font.setBold(bold);
     return font;
+}
+
+// The first and last rows in [top, bottom) that hold the white text.
+QPair<int, int> inkRows(const QImage& image, int top, int bottom) {
+    int first = -1;
+    int last = -1;
+    for (int y = std::max(0, top); y < std::min(bottom, image.height()); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y).blue() > 150) {
+                if (first < 0)
+                    first = y;
+                last = y;
+                break;
+            }
+        }
+    }
+    return {first, last};
 }
 
 } // namespace
@@ -280,6 +299,40 @@ private slots:
             inkColumns(image, image.height() - 12 - int(lineHeight), image.height() - 12);
         QVERIFY(right > left);
         QVERIFY(right < image.width() - 16 + 2);
+    }
+
+    void enqueue_texts_areAsLargeAsThePageTextsOfTheSameSize() {
+        // The page gives every size in logical pixels; the banner's 13 and 12 are the same unit,
+        // not points, which come out a third larger on a 96 dpi screen.
+        Page page;
+        const QString title = u"HEIH"_s;
+        const QString message = u"HEIHEIH"_s;
+        page.host->enqueue({title, message});
+        const QImage banner = page.host->grab().toImage();
+
+        const auto inkHeight = [](const QImage& image, int top, int bottom) {
+            const auto [first, last] = inkRows(image, top, bottom);
+            return first < 0 ? 0 : last - first + 1;
+        };
+        const auto drawnAlone = [&](const QFont& font, const QString& text) {
+            QImage image(banner.width(), 60, QImage::Format_ARGB32);
+            image.fill(kGreen);
+            QPainter painter(&image);
+            painter.setFont(font);
+            painter.setPen(Qt::white);
+            painter.drawText(QRect(0, 0, image.width(), image.height()), Qt::AlignCenter, text);
+            painter.end();
+            return inkHeight(image, 0, image.height());
+        };
+        const QFontMetricsF titleMetrics(uiFont(13, QFont::Bold));
+        const int messageTop = 12 + int(std::ceil(titleMetrics.height())) + 6;
+        const int titleInk = inkHeight(banner, 12, messageTop - 6);
+        const int messageInk = inkHeight(banner, messageTop, banner.height() - 12);
+        QVERIFY(titleInk > 0 && messageInk > 0);
+        QVERIFY2(std::abs(titleInk - drawnAlone(uiFont(13, QFont::Bold), title)) <= 1,
+                 qPrintable(u"title %1 px high"_s.arg(titleInk)));
+        QVERIFY2(std::abs(messageInk - drawnAlone(uiFont(12), message)) <= 1,
+                 qPrintable(u"message %1 px high"_s.arg(messageInk)));
     }
 
     void enqueue_markupInTexts_drawsTheCharactersLiterally() {

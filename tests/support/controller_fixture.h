@@ -62,11 +62,15 @@ private:
 struct RecordingProbe {
     QStringList attempts; // "host:port"
     QHash<QString, bool> online;
+    // Called with "host:port" while an attempt is under way, to let time pass for instance.
+    std::function<void(const QString& target)> duringAttempt;
 
     ConnectionProbe probe() {
         return [this](QString host, quint16 port, std::chrono::milliseconds) -> QCoro::Task<bool> {
             const QString target = host + u':' + QString::number(port);
             attempts.append(target);
+            if (duringAttempt)
+                duringAttempt(target);
             co_return online.value(target, false);
         };
     }
@@ -85,8 +89,8 @@ struct ControllerFixture {
     // Builds the controller as the registry would and waits until its first load has ended.
     MyEquipmentsController& start() {
         store = openStore();
-        controller = std::make_unique<MyEquipmentsController>(store, dialogs, useRealNetwork ? ConnectionProbe(canConnect)
-                                                                                           : network.probe());
+        controller = std::make_unique<MyEquipmentsController>(
+            store, dialogs, useRealNetwork ? ConnectionProbe(canConnect) : network.probe(), clock);
         controller->onInit();
         // The load itself never waits for the network; one turn of the loop settles it.
         QCoreApplication::processEvents();
@@ -113,6 +117,8 @@ struct ControllerFixture {
     RecordingProbe network;
     // Reachability tests against listeners on 127.0.0.1 use real connections.
     bool useRealNetwork = false;
+    // What the controller reads the time from; a test may put a ManualClock here before start().
+    std::shared_ptr<const TimeSource> clock = systemTimeSource();
     std::unique_ptr<MyEquipmentsController> controller;
     QList<SnackbarNotice> banners;
 };

@@ -10,14 +10,16 @@
 class FakeDeviceRepository : public DeviceRepository {
 public:
     Stream<Device> onDeviceDiscovered() const override { return devices.stream(); }
-    QCoro::Task<> sendDiscoveryBroadcast() override {
+    QCoro::Task<DiscoveryBroadcast> sendDiscoveryBroadcast() override {
         ++sends;
         if (failure)
             throw SocketError(*failure);
-        co_return;
+        co_return DiscoveryBroadcast{adapterCount};
     }
 
     StreamController<Device> devices;
     int sends = 0;
     std::optional<QString> failure;
+    // What each scan reports about the adapters it sent through.
+    std::optional<int> adapterCount = 1;
 };

@@ -4,6 +4,8 @@
 #include "core/delay.h"
 #include "core/image_loader.h"
 #include "core/service_registry.h"
+#include "presentation/app/my_app.h"
+#include "presentation/app/startup.h"
 #include "presentation/app/zira_resources.h"
 #include "presentation/controllers/device_controller.h"
 #include "presentation/controllers/theme_controller.h"
@@ -12,6 +14,8 @@
 #include "support/controller_fixture.h"
 #include "support/fake_device_repository.h"
 
+#include <QApplication>
+#include <QTest>
 
 // Records what the page would have opened; opens nothing.
 class RecordingBrowser : public Browser {
@@ -45,8 +49,9 @@ public:
     std::optional<QImage> picture;
 };
 
-// The page over stand-ins: found devices pushed by the test, saved devices in a temporary
-// store, the browser and the picture server recorded. Banners are shown by the page itself.
+// The program's window, built as start-up builds it, over stand-ins: found devices pushed by the
+// test, saved devices in a temporary store, the browser and the picture server recorded. The
+// page sits inside the window with the banner and the dialogs beside it, as the user has them.
 struct PageFixture {
     PageFixture() {
         initZiraResources();
@@ -58,20 +63,24 @@ struct PageFixture {
         });
         registry.lazyPut<MyEquipmentsController>([this] {
             return std::make_shared<MyEquipmentsController>(saved.openStore(), saved.dialogs,
-                                                            saved.network.probe());
+                                                            saved.network.probe(), saved.clock);
         });
         registry.put(std::make_shared<ThemeController>(saved.openStore()));
-        page = std::make_unique<MainScreen>(registry, PageServices{browser, images, listDialogs});
-        page->resize(1000, 600);
-        page->show();
+        root = buildMainWindow(registry, *qobject_cast<QApplication*>(QCoreApplication::instance()),
+                               PageServices{browser, images, listDialogs});
+        page = &mainScreenOf(*root);
+        // The window is sized and shown once the event loop turns, as at start-up.
+        if (!QTest::qWaitFor([this] { return window().isVisible(); }))
+            QTest::qFail("the window was never shown", __FILE__, __LINE__);
         // Every notice is recorded on its way to the page's own banner.
         MainScreen::setSnackbarPresenter([this](const SnackbarNotice& notice) {
             banners.append(notice);
             page->snackbarHost()->enqueue(notice);
         });
     }
-    ~PageFixture() { page.reset(); }
+    ~PageFixture() { root.reset(); }
 
+    QWidget& window() { return root->window(); }
     DeviceController& devices() { return *registry.find<DeviceController>(); }
     // Pushes devices as replies would and waits until the controller has them.
     void arrive(const QList<Device>& list) {
@@ -89,6 +98,7 @@ struct PageFixture {
     std::shared_ptr<FakeImageLoader> images = std::make_shared<FakeImageLoader>();
     // The save dialog of the found-devices list.
     std::shared_ptr<ScriptedFileDialogs> listDialogs = std::make_shared<ScriptedFileDialogs>();
-    std::unique_ptr<MainScreen> page;
+    std::unique_ptr<MyApp> root; // the window; goes before the registry
+    MainScreen* page = nullptr;  // inside the window
     QList<SnackbarNotice> banners;
 };

@@ -2,22 +2,29 @@
 
 #include "core/shared_udp_socket.h"
 
+#include <QNetworkDatagram>
 #include <QUdpSocket>
 
 #include "core/delay.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
 constexpr int kRequestRepetitions = 3;
 constexpr auto kPauseAfterRequest = std::chrono::milliseconds(100);
-// Larger than any UDP payload over IPv4, so no datagram is ever cut short.
-constexpr qsizetype kMaxDatagramBytes = 65536;
+
+// Whether `address` can only be a destination shared by many hosts, never our own address.
+bool isGroupAddress(const QHostAddress& address) {
+    return address.isBroadcast() || address.isMulticast() || address.isNull();
+}
 } // namespace
 
-DeviceUdpDatasourceImpl::DeviceUdpDatasourceImpl(quint16 listenPort, QHostAddress target)
+DeviceUdpDatasourceImpl::DeviceUdpDatasourceImpl(quint16 listenPort, QHostAddress target,
+                                                 NetworkAdapterSource adapters)
     : _listenPort(listenPort)
-    , _target(std::move(target)) {}
+    , _target(std::move(target))
+    , _adapterSource(std::move(adapters)) {}
 
 DeviceUdpDatasourceImpl::~DeviceUdpDatasourceImpl() = default;
 
@@ -35,7 +42,6 @@ QCoro::Task<> DeviceUdpDatasourceImpl::_bindSocket() {
     auto socket = std::make_unique<QUdpSocket>();
     bindSharedUdpSocket(*socket, QHostAddress(QHostAddress::AnyIPv4), _listenPort);
     _socket = std::move(socket);
-    _readBuffer.resize(kMaxDatagramBytes);
     QObject::connect(_socket.get(), &QUdpSocket::readyRead, _socket.get(),
                      [this] { _drainPendingDatagrams(); });
     co_return;
@@ -44,32 +50,116 @@ QCoro::Task<> DeviceUdpDatasourceImpl::_bindSocket() {
 void DeviceUdpDatasourceImpl::_drainPendingDatagrams() {
     // Take everything that is waiting in one pass: a burst of replies costs one event, not one
     // event per datagram.
-    QHostAddress sender;
-    quint16 senderPort = 0;
     while (_socket->hasPendingDatagrams()) {
-        const qint64 size =
-            _socket->readDatagram(_readBuffer.data(), _readBuffer.size(), &sender, &senderPort);
-        if (size < 0)
+        // Sized to the datagram, with the address it was sent to and the adapter it came in by.
+        const QNetworkDatagram received = _socket->receiveDatagram();
+        if (!received.isValid())
             break;
-        _datagramController.add(
-            Datagram{QByteArray(_readBuffer.constData(), size), sender.toString(), senderPort});
+        _datagramController.add(_toDatagram(received));
     }
 }
 
-QCoro::Task<> DeviceUdpDatasourceImpl::sendBroadcast(QString message, quint16 port) {
+Datagram DeviceUdpDatasourceImpl::_toDatagram(const QNetworkDatagram& received) {
+    Datagram datagram{received.data(),
+                      received.senderAddress().toString(),
+                      quint16(received.senderPort()),
+                      {},
+                      int(received.interfaceIndex()),
+                      {}};
+    const QHostAddress destination = received.destinationAddress();
+    const NetworkAdapter* adapter =
+        datagram.adapterIndex > 0 ? _adapterByIndex(datagram.adapterIndex) : nullptr;
+    QHostAddress local;
+    if (adapter) {
+        datagram.adapterName = adapter->name;
+        // A reply sent to one of our addresses names it; a broadcast (our own request heard
+        // back, say) names no host, so our address on that adapter stands in.
+        const bool ours =
+            std::any_of(adapter->ipv4.cbegin(), adapter->ipv4.cend(),
+                        [&](const AdapterAddress& address) { return address.ip == destination; });
+        local = ours ? destination : adapter->localAddressFor(received.senderAddress());
+    }
+    if (local.isNull() && !isGroupAddress(destination))
+        local = destination;
+    if (!local.isNull())
+        datagram.localAddress = local.toString();
+    return datagram;
+}
+
+const NetworkAdapter* DeviceUdpDatasourceImpl::_adapterByIndex(int index) {
+    auto known = _adaptersByIndex.constFind(index);
+    if (known == _adaptersByIndex.cend() && _adapterSource) {
+        // An adapter that appeared since the last scan: list once more. Whatever the listing
+        // says, the index is remembered, so a flood through an unlisted adapter lists only once.
+        _learnAdapters(_adapterSource());
+        known = _adaptersByIndex.constFind(index);
+        if (known == _adaptersByIndex.cend())
+            known = _adaptersByIndex.insert(index, NetworkAdapter{index, {}, {}});
+    }
+    return known == _adaptersByIndex.cend() ? nullptr : &*known;
+}
+
+void DeviceUdpDatasourceImpl::_learnAdapters(const QList<NetworkAdapterDescription>& adapters) {
+    _adaptersByIndex.clear();
+    for (const NetworkAdapterDescription& adapter : adapters)
+        _adaptersByIndex.insert(adapter.index, describeAdapter(adapter));
+}
+
+// How the request reaches every adapter. The limited broadcast (255.255.255.255) leaves by the
+// one adapter the routing table picks (on Windows the preferred interface), so each round also
+// sends it once through every adapter that can broadcast (the routed one hears it twice), from
+// the same socket, with the adapter's index and our first address on it attached to the
+// datagram (IP_PKTINFO: Qt hands them to sendmsg on Linux, where the index chooses the
+// interface, and to WSASendMsg on Windows, where IN_PKTINFO's ipi_ifindex chooses the interface
+// and ipi_addr the source address).
+//
+// - The limited broadcast rather than the adapter's subnet broadcast, so that a device whose
+//   address belongs to another network (a factory default, a wrong mask) still hears it.
+// - One socket rather than a socket per adapter bound to the adapter's address: the devices
+//   answer to the request's source, our address on that adapter, at port 30303, which is the
+//   port this socket holds on every address. A socket bound to that address and port would be
+//   the more specific bind, and Windows (Linux too) hands a unicast datagram to the most specific
+//   bind only: the replies would leave the 0.0.0.0 socket, and with address reuse they would be
+//   taken from any other program listening on 30303 as well (a second instance, another tool).
+// - Windows firewall: a reply is unsolicited inbound traffic to port 30303. It passes with an
+//   inbound rule for the program (the one Windows offers to make when it first binds, for the
+//   network profiles the user allows), or for about 3 seconds after a broadcast through the
+//   firewall's allowance for unicast replies to a broadcast, which a policy can switch off. A
+//   cable straight to a device is an unidentified network, so that adapter is in the Public
+//   profile: the user must allow the program there too, or its replies may be dropped.
+// - A send the system refuses (an adapter that went down since the scan began, no route for the
+//   limited broadcast once every adapter is down) is skipped; the other sends go on, and the
+//   next round tries that adapter again.
+QCoro::Task<BroadcastReport> DeviceUdpDatasourceImpl::sendBroadcast(QString message, quint16 port) {
     co_await initSocket();
+    BroadcastReport report;
     if (!_socket)
-        co_return;
+        co_return report;
     const QByteArray bytes = message.toUtf8();
+    if (_adapterSource) {
+        // Listed once per scan: adapters come and go between scans, not within 300 ms.
+        const QList<NetworkAdapterDescription> listed = _adapterSource();
+        _learnAdapters(listed);
+        report.adaptersListed = true;
+        report.adapters = selectBroadcastAdapters(listed);
+    }
     const auto alive = _lifetime.watch();
+    const auto count = [&report](qint64 written) {
+        ++(written >= 0 ? report.datagramsSent : report.sendsRefused);
+    };
     for (int i = 0; i < kRequestRepetitions; ++i) {
-        // A send that the system refuses (no route, say) is not an error of the scan: devices
-        // that heard an earlier copy still answer.
-        _socket->writeDatagram(bytes, _target, port);
+        count(_socket->writeDatagram(bytes, _target, port));
+        for (const NetworkAdapter& adapter : report.adapters) {
+            QNetworkDatagram datagram(bytes, _target, port);
+            datagram.setInterfaceIndex(uint(adapter.index));
+            datagram.setSender(adapter.ipv4.first().ip);
+            count(_socket->writeDatagram(datagram));
+        }
         co_await delay(kPauseAfterRequest);
         if (alive.expired())
-            co_return;
+            co_return report;
     }
+    co_return report;
 }
 
 quint16 DeviceUdpDatasourceImpl::localPort() const {

@@ -2,8 +2,10 @@
 
 #include "core/lifetime.h"
 #include "core/stream.h"
+#include "data/datasources/network_adapters.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QHostAddress>
 #include <QString>
 
@@ -12,16 +14,32 @@
 #include <memory>
 #include <optional>
 
+class QNetworkDatagram;
 class QUdpSocket;
 
 // The port that devices listen on and answer to.
 inline constexpr quint16 kDiscoveryPort = 30303;
 
-// One received datagram: its bytes as they came, and who sent it.
+// One received datagram: its bytes as they came, who sent it, and how it reached us.
 struct Datagram {
     QByteArray payload;
     QString senderAddress; // IPv4, dotted decimal
     quint16 senderPort = 0;
+    // Our own address the datagram came in on (for a broadcast, our address on that adapter),
+    // and the adapter's index and name; empty or 0 where the system did not say.
+    QString localAddress = QString();
+    int adapterIndex = 0;
+    QString adapterName = QString();
+};
+
+// What one sendBroadcast did.
+struct BroadcastReport {
+    // False when the transport sends to its target alone and never looks for adapters.
+    bool adaptersListed = false;
+    // The adapters the request was also sent through, as found when the sending began.
+    QList<NetworkAdapter> adapters;
+    int datagramsSent = 0; // taken by the system
+    int sendsRefused = 0;  // refused (an adapter that went away, no route); skipped
 };
 
 // The program's one UDP endpoint: sends the discovery request and hands on every datagram that
@@ -32,21 +50,24 @@ public:
 
     // Binds the socket once; every call waits for that same bind and reports its outcome.
     virtual QCoro::Task<> initSocket() = 0;
-    // Sends `message` three times, 100 ms apart.
-    virtual QCoro::Task<> sendBroadcast(QString message, quint16 port) = 0;
+    // Sends `message` three times, 100 ms apart: each time to the target, and through every
+    // adapter that can broadcast.
+    virtual QCoro::Task<BroadcastReport> sendBroadcast(QString message, quint16 port) = 0;
     virtual Stream<Datagram> datagramStream() const = 0;
 };
 
 class DeviceUdpDatasourceImpl final : public DeviceUdpDatasource {
 public:
     // The target is the limited broadcast address in the program; tests give 127.0.0.1, and a
-    // listen port of 0 to get a free one.
+    // listen port of 0 to get a free one. `adapters` lists the adapters to send through as well
+    // and to name replies by; without it the request goes to the target alone.
     explicit DeviceUdpDatasourceImpl(quint16 listenPort = kDiscoveryPort,
-                                     QHostAddress target = QHostAddress(QHostAddress::Broadcast));
+                                     QHostAddress target = QHostAddress(QHostAddress::Broadcast),
+                                     NetworkAdapterSource adapters = {});
     ~DeviceUdpDatasourceImpl() override;
 
     QCoro::Task<> initSocket() override;
-    QCoro::Task<> sendBroadcast(QString message, quint16 port) override;
+    QCoro::Task<BroadcastReport> sendBroadcast(QString message, quint16 port) override;
     Stream<Datagram> datagramStream() const override { return _datagramController.stream(); }
 
     // The bound port, or 0 before a bind has succeeded.
@@ -55,12 +76,19 @@ public:
 private:
     QCoro::Task<> _bindSocket();
     void _drainPendingDatagrams();
+    Datagram _toDatagram(const QNetworkDatagram& received);
+    void _learnAdapters(const QList<NetworkAdapterDescription>& adapters);
+    const NetworkAdapter* _adapterByIndex(int index);
 
     quint16 _listenPort;
     QHostAddress _target;
+    NetworkAdapterSource _adapterSource;
+    // Every adapter seen at the last listing, by index, to name the adapter a reply came in by.
+    // An index met that the listing lacked is listed again once, then remembered as unknown
+    // until the next scan lists afresh.
+    QHash<int, NetworkAdapter> _adaptersByIndex;
     std::unique_ptr<QUdpSocket> _socket;
     StreamController<Datagram> _datagramController;
     std::optional<QCoro::Task<>> _initFuture;
-    QByteArray _readBuffer;
     LifetimeToken _lifetime;
 };

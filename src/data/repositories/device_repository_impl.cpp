@@ -28,13 +28,17 @@ void DeviceRepositoryImpl::_handleDatagram(const Datagram& datagram) {
         return;
     const DeviceModel device = DeviceModel::fromPayload(text, datagram.senderAddress);
     if (device.isValidDiscoveryResponse())
-        _devicesController.add(device);
+        _devicesController.add(device.receivedThrough(datagram.adapterName, datagram.localAddress));
 }
 
-QCoro::Task<> DeviceRepositoryImpl::sendDiscoveryBroadcast() {
+QCoro::Task<DiscoveryBroadcast> DeviceRepositoryImpl::sendDiscoveryBroadcast() {
     // The frame keeps the transport alive for the whole send, whatever happens to this object.
     const auto datasource = _datasource;
     const quint16 port = _discoveryPort;
     co_await datasource->initSocket();
-    co_await datasource->sendBroadcast(kDiscoveryRequest, port);
+    const BroadcastReport report = co_await datasource->sendBroadcast(kDiscoveryRequest, port);
+    DiscoveryBroadcast result;
+    if (report.adaptersListed)
+        result.adapterCount = int(report.adapters.size());
+    co_return result;
 }

@@ -14,7 +14,7 @@ public:
                                   quint16 discoveryPort = kDiscoveryPort);
 
     Stream<Device> onDeviceDiscovered() const override { return _devicesController.stream(); }
-    QCoro::Task<> sendDiscoveryBroadcast() override;
+    QCoro::Task<DiscoveryBroadcast> sendDiscoveryBroadcast() override;
 
     static const QString kDiscoveryRequest;
 

@@ -12,6 +12,13 @@ const QString kFactoryDefaultMac = QStringLiteral(ZIRA_FACTORY_DEFAULT_MAC).toUp
 const QString kPictureHost = QStringLiteral(ZIRA_PICTURE_HOST);
 } // namespace
 
+Device Device::receivedThrough(QString adapterName, QString localAddress) const {
+    DeviceFields fields = _fields;
+    fields.adapterName = std::move(adapterName);
+    fields.localAddress = std::move(localAddress);
+    return Device(std::move(fields));
+}
+
 QString Device::cleanModelId() const {
     QString digits;
     digits.reserve(_fields.modelo.size());

@@ -17,6 +17,10 @@ struct DeviceFields {
     QString porta = kDefaultWebPort;
     QString ziraOs = kPlaceholder;
     QString hardware = kPlaceholder;
+    // How the reply reached us, not what it said: the name of our network adapter it came in by
+    // and our own address there. Empty when not known.
+    QString adapterName = QString();
+    QString localAddress = QString();
 };
 
 // A device found by a scan. Immutable; two records are the same device only by the checks the
@@ -34,7 +38,12 @@ public:
     const QString& porta() const { return _fields.porta; }
     const QString& ziraOs() const { return _fields.ziraOs; }
     const QString& hardware() const { return _fields.hardware; }
+    const QString& adapterName() const { return _fields.adapterName; }
+    const QString& localAddress() const { return _fields.localAddress; }
     const DeviceFields& fields() const { return _fields; }
+
+    // The same device, heard through the adapter `adapterName` at our address `localAddress`.
+    Device receivedThrough(QString adapterName, QString localAddress) const;
 
     // The ASCII digits of `modelo`.
     QString cleanModelId() const;

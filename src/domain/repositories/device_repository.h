@@ -5,6 +5,15 @@
 
 #include <QCoro/QCoroTask>
 
+#include <optional>
+
+// What sending the discovery request found out.
+struct DiscoveryBroadcast {
+    // How many network adapters the request went out through besides the routed broadcast;
+    // absent when the transport does not look for adapters. 0 means no adapter is active.
+    std::optional<int> adapterCount;
+};
+
 // Turns what the network brings into devices, and asks the network who is there.
 class DeviceRepository {
 public:
@@ -12,5 +21,5 @@ public:
 
     // One event per valid reply, in arrival order; repeats included.
     virtual Stream<Device> onDeviceDiscovered() const = 0;
-    virtual QCoro::Task<> sendDiscoveryBroadcast() = 0;
+    virtual QCoro::Task<DiscoveryBroadcast> sendDiscoveryBroadcast() = 0;
 };

@@ -1,6 +1,6 @@
 #include "domain/usecases/discover_devices.h"
 
-QCoro::Task<> DiscoverDevices::execute() {
+QCoro::Task<DiscoveryBroadcast> DiscoverDevices::execute() {
     const auto repository = _repository;
-    co_await repository->sendDiscoveryBroadcast();
+    co_return co_await repository->sendDiscoveryBroadcast();
 }

@@ -12,7 +12,7 @@ public:
     explicit DiscoverDevices(std::shared_ptr<DeviceRepository> repository)
         : _repository(std::move(repository)) {}
 
-    QCoro::Task<> execute();
+    QCoro::Task<DiscoveryBroadcast> execute();
 
 private:
     std::shared_ptr<DeviceRepository> _repository;

@@ -6,6 +6,7 @@
 #include "presentation/app/window_preparation.h"
 #include "presentation/app/zira_resources.h"
 #include "presentation/controllers/theme_controller.h"
+#include "presentation/pages/main_screen.h"
 
 #include <QApplication>
 
@@ -17,7 +18,23 @@ namespace {
 const QString kOrganisationName = u"Zira"_s;
 } // namespace
 
-int runApplication(int argc, char** argv, std::function<QWidget*(ServiceRegistry&)> homePage) {
+std::unique_ptr<MyApp> buildMainWindow(ServiceRegistry& registry, QApplication& app, PageServices services) {
+    auto root = std::make_unique<MyApp>(registry, app, [&registry, services = std::move(services)] {
+        return new MainScreen(registry, services);
+    });
+    // Not awaited: it waits for the event loop, and by then the page below has been built.
+    prepareWindowWhenReady(root->window());
+    root->run();
+    return root;
+}
+
+MainScreen& mainScreenOf(MyApp& root) {
+    auto* page = dynamic_cast<MainScreen*>(root.homePage());
+    Q_ASSERT(page);
+    return *page;
+}
+
+int runApplication(int argc, char** argv, std::function<PageServices()> services) {
     QApplication app(argc, argv);
     app.setOrganizationName(kOrganisationName);
     app.setApplicationName(kWindowTitle);
@@ -25,12 +42,8 @@ int runApplication(int argc, char** argv, std::function<QWidget*(ServiceRegistry
 
     // Declared before the root so that it outlives the window and every page built from it.
     ServiceRegistry registry;
-    MyApp root(registry, app, [&registry, homePage = std::move(homePage)] { return homePage(registry); });
-
-    // Not awaited: it waits for the event loop, and by then the page below has been built.
-    prepareWindowWhenReady(root.window());
     // Registering initialises it at once, which starts reading the stored theme.
     registry.put(std::make_shared<ThemeController>(std::make_shared<SettingsPreferenceStore>()));
-    root.run();
+    const std::unique_ptr<MyApp> root = buildMainWindow(registry, app, services());
     return app.exec();
 }

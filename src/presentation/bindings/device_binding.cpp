@@ -11,7 +11,10 @@
 
 void DeviceBinding::dependencies() {
     ServiceRegistry& registry = _registry;
-    registry.lazyPut<DeviceUdpDatasource>([] { return std::make_shared<DeviceUdpDatasourceImpl>(); });
+    registry.lazyPut<DeviceUdpDatasource>([] {
+        return std::make_shared<DeviceUdpDatasourceImpl>(
+            kDiscoveryPort, QHostAddress(QHostAddress::Broadcast), systemNetworkAdapters);
+    });
     registry.lazyPut<DeviceRepository>(
         [&registry] { return std::make_shared<DeviceRepositoryImpl>(registry.find<DeviceUdpDatasource>()); });
     registry.lazyPut<DiscoverDevices>(

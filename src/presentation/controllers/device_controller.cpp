@@ -1,10 +1,18 @@
 #include "presentation/controllers/device_controller.h"
 
 #include "domain/entities/model_catalogue.h"
+#include "presentation/pages/main_screen.h"
 
 #include <QSet>
 
 #include "core/delay.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kNoAdapterTitle = u"Atenção"_s;
+const QString kNoAdapterMessage = u"Nenhum adaptador de rede ativo"_s;
+} // namespace
 
 DeviceController::DeviceController(std::shared_ptr<DiscoverDevices> discoverDevices,
                                    std::shared_ptr<DeviceRepository> repository)
@@ -68,9 +76,13 @@ QCoro::Task<> DeviceController::startDiscovery() {
     const auto alive = _lifetime.watch();
     const auto discoverDevices = _discoverDevices;
     try {
-        co_await discoverDevices->execute();
+        const DiscoveryBroadcast sent = co_await discoverDevices->execute();
         if (alive.expired())
             co_return;
+        // The scan still runs its course (an adapter may come up, a cable be plugged in), but the
+        // user learns at once why nothing is likely to answer.
+        if (sent.adapterCount == 0)
+            MainScreen::showCompactSnackbar(kNoAdapterTitle, kNoAdapterMessage, true);
         // The scan ends by time, not by the replies: late devices still join the list afterwards.
         co_await delay(kScanWindow);
     } catch (...) {

@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 using namespace Qt::StringLiterals;
@@ -21,32 +23,41 @@ struct Column {
     QString (*value)(const Device&);
 };
 
-// The adapter a reply came through, for records that carry one.
-template <typename D> constexpr bool kRecordsAdapter = requires(const D& device) { device.adapter(); };
-
-template <typename D> QString adapterOf(const D& device) {
-    if constexpr (kRecordsAdapter<D>)
-        return QString(device.adapter());
-    else
-        return {};
+// Our adapter a reply came in by, and our address there, as the details dialog writes them.
+QString adapterText(const Device& device) {
+    const QString& name = device.adapterName();
+    const QString& address = device.localAddress();
+    if (name.isEmpty() || address.isEmpty())
+        return name.isEmpty() ? address : name;
+    return name + u" ("_s + address + u')';
 }
 
-const QList<Column>& columns() {
-    static const QList<Column> all = [] {
-        QList<Column> list{
-            {u"HOST"_s, [](const Device& d) { return d.host(); }},
-            {u"ENDEREÇO MAC"_s, [](const Device& d) { return d.mac(); }},
-            {u"ENDEREÇO IP"_s, [](const Device& d) { return d.ip(); }},
-            {u"PORTA"_s, [](const Device& d) { return d.porta(); }},
-            {u"ZIRA OS"_s, [](const Device& d) { return d.ziraOs(); }},
-            {u"HARDWARE"_s, [](const Device& d) { return d.hardware(); }},
-            {u"MODELO"_s, [](const Device& d) { return d.nomeModelo(); }},
-        };
-        if constexpr (kRecordsAdapter<Device>)
-            list.append({u"ADAPTADOR"_s, [](const Device& d) { return adapterOf(d); }});
-        return list;
-    }();
+bool hasAdapter(const Device& device) {
+    return !device.adapterName().isEmpty() || !device.localAddress().isEmpty();
+}
+
+const QList<Column>& tableColumns() {
+    static const QList<Column> all{
+        {u"HOST"_s, [](const Device& d) { return d.host(); }},
+        {u"ENDEREÇO MAC"_s, [](const Device& d) { return d.mac(); }},
+        {u"ENDEREÇO IP"_s, [](const Device& d) { return d.ip(); }},
+        {u"PORTA"_s, [](const Device& d) { return d.porta(); }},
+        {u"ZIRA OS"_s, [](const Device& d) { return d.ziraOs(); }},
+        {u"HARDWARE"_s, [](const Device& d) { return d.hardware(); }},
+        {u"MODELO"_s, [](const Device& d) { return d.nomeModelo(); }},
+    };
     return all;
+}
+
+const Column kAdapterColumn{u"ADAPTADOR"_s, &adapterText};
+
+// The adapter's column only where some device of the list has one: a scan over a single network
+// would otherwise hand over a column that is empty all the way down.
+QList<Column> columnsFor(const QList<Device>& devices) {
+    QList<Column> list = tableColumns();
+    if (std::any_of(devices.cbegin(), devices.cend(), hasAdapter))
+        list.append(kAdapterColumn);
+    return list;
 }
 
 void appendCell(QString& line, const QString& value) {
@@ -85,13 +96,10 @@ QChar csvSeparator(const QLocale& locale) {
     return locale.decimalPoint() == u","_s ? u';' : u',';
 }
 
-const QStringList& columnTitles() {
-    static const QStringList titles = [] {
-        QStringList list;
-        for (const Column& column : columns())
-            list.append(column.title);
-        return list;
-    }();
+QStringList columnTitles(const QList<Device>& devices) {
+    QStringList titles;
+    for (const Column& column : columnsFor(devices))
+        titles.append(column.title);
     return titles;
 }
 
@@ -105,19 +113,20 @@ QString neutralisedCell(const QString& value) {
 }
 
 QByteArray csv(const QList<Device>& devices, QChar separator) {
+    const QList<Column> columns = columnsFor(devices);
     QString text;
     const auto endLine = [&text] { text += u"\r\n"_s; };
-    for (qsizetype i = 0; i < columns().size(); ++i) {
+    for (qsizetype i = 0; i < columns.size(); ++i) {
         if (i > 0)
             text += separator;
-        appendCell(text, columns().at(i).title);
+        appendCell(text, columns.at(i).title);
     }
     endLine();
     for (const Device& device : devices) {
-        for (qsizetype i = 0; i < columns().size(); ++i) {
+        for (qsizetype i = 0; i < columns.size(); ++i) {
             if (i > 0)
                 text += separator;
-            appendCell(text, columns().at(i).value(device));
+            appendCell(text, columns.at(i).value(device));
         }
         endLine();
     }
@@ -136,8 +145,10 @@ QByteArray json(const QList<Device>& devices) {
         object["hardware"] = toUtf8String(device.hardware());
         object["modelo"] = toUtf8String(device.modelo());
         object["nomeModelo"] = toUtf8String(device.nomeModelo());
-        if constexpr (kRecordsAdapter<Device>)
-            object["adaptador"] = toUtf8String(adapterOf(device));
+        if (!device.adapterName().isEmpty())
+            object["adaptador"] = toUtf8String(device.adapterName());
+        if (!device.localAddress().isEmpty())
+            object["enderecoLocal"] = toUtf8String(device.localAddress());
         array.push_back(std::move(object));
     }
     const std::string text = array.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);

@@ -11,8 +11,8 @@
 #include <QStringList>
 
 // The list of found devices as a file to hand over: CSV for spreadsheets, or JSON for programs.
-// Both hold the columns of the table, then the model's name (and the network adapter, where the
-// record carries one).
+// Both hold the columns of the table, then the model's name, then our network adapter the reply
+// came in by, where one is known.
 namespace DeviceListExport {
 
 enum class Format { Csv, Json };
@@ -30,8 +30,9 @@ QString pathForFormat(const QString& path, Format format);
 // ";" where the locale writes decimals with a comma (spreadsheets there split on ";"), else ",".
 QChar csvSeparator(const QLocale& locale);
 
-// The titles of the columns, as in the table's header.
-const QStringList& columnTitles();
+// The titles of the CSV columns for `devices`: those of the table's header, "MODELO", and
+// "ADAPTADOR" when any of the devices came in by a known adapter.
+QStringList columnTitles(const QList<Device>& devices);
 
 // UTF-8 with a byte-order mark, one header line, one line per device, lines ending in CR LF.
 // Every cell is quoted, quotes doubled, line breaks kept inside the quotes. A cell that a
@@ -43,7 +44,8 @@ QByteArray csv(const QList<Device>& devices, QChar separator);
 QString neutralisedCell(const QString& value);
 
 // An array of one object per device, indented by two spaces, UTF-8 without a byte-order mark.
-// The values are the device's own texts, "---" included.
+// The values are the device's own texts, "---" included; "adaptador" and "enderecoLocal" (our
+// adapter and our address on it) only where they are known.
 QByteArray json(const QList<Device>& devices);
 
 } // namespace DeviceListExport

@@ -22,10 +22,12 @@ const QString kUnreadableMessage =
 } // namespace
 
 MyEquipmentsController::MyEquipmentsController(std::shared_ptr<PreferenceStore> store,
-                                               std::shared_ptr<FileDialogs> fileDialogs, ConnectionProbe probe)
+                                               std::shared_ptr<FileDialogs> fileDialogs, ConnectionProbe probe,
+                                               std::shared_ptr<const TimeSource> clock)
     : _storage(std::move(store))
     , _fileDialogs(std::move(fileDialogs))
-    , _probe(std::move(probe)) {}
+    , _probe(std::move(probe))
+    , _clock(std::move(clock)) {}
 
 MyEquipmentsController::~MyEquipmentsController() = default;
 
@@ -192,6 +194,7 @@ QCoro::Task<> MyEquipmentsController::deleteGroup(QString groupId) {
         if (_equipments.at(i).groupId() == groupId)
             _equipments.removeAt(i);
     }
+    _forgetRemovedDevices();
     const auto alive = _lifetime.watch();
     co_await saveGroups();
     if (!alive.expired())
@@ -292,6 +295,7 @@ QCoro::Task<> MyEquipmentsController::removeEquipment(QString equipmentId) {
         if (_equipments.at(i).id() == equipmentId)
             _equipments.removeAt(i);
     }
+    _forgetRemovedDevices();
     co_await saveEquipments();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/time_source.h"
 #include "core/controller.h"
 #include "core/file_dialogs.h"
 #include "core/lifetime.h"
@@ -9,15 +10,25 @@
 #include "data/datasources/equipment_storage_datasource.h"
 #include "domain/entities/device.h"
 #include "domain/entities/equipment_group.h"
+#include "domain/entities/reachability_history.h"
 #include "domain/entities/saved_equipment.h"
 
 #include <QTimer>
 
 #include <QCoro/QCoroTask>
 
+#include <QHash>
+
 #include <chrono>
 #include <memory>
 #include <optional>
+
+// Where a scan last found a saved device whose address or web port is no longer the one saved.
+struct AddressOffer {
+    QString ip;
+    QString porta;
+    friend bool operator==(const AddressOffer&, const AddressOffer&) = default;
+};
 
 // Everything "Meus Dispositivos" shows: the saved devices, the groups and which group cards are
 // open. Every change of a list is stored at once.
@@ -27,7 +38,7 @@ public:
     static constexpr std::chrono::milliseconds kAutoPingPeriod{10000};
 
     MyEquipmentsController(std::shared_ptr<PreferenceStore> store, std::shared_ptr<FileDialogs> fileDialogs,
-                           ConnectionProbe probe = canConnect);
+                           ConnectionProbe probe = canConnect, std::shared_ptr<const TimeSource> clock = systemTimeSource());
     ~MyEquipmentsController() override;
 
     // The edit dialog replaces an entry itself and then saves, so the list is writable.
@@ -57,6 +68,20 @@ public:
     // numbers but no TCP port come back as they are, and their test fails.
     static qint64 probePort(const QString& porta);
 
+    // What the latest tests of a device found, or nullptr before its first test. In memory only;
+    // valid until the next change of `equipments`.
+    const ReachabilityHistory* reachabilityHistory(const QString& equipmentId) const;
+    const TimeSource& clock() const { return *_clock; }
+
+    // New addresses of saved devices, by device `id`, as the scans found them. In memory only:
+    // nothing is stored until the user applies one.
+    const ObservableMap<QString, AddressOffer>& addressOffers() const { return _addressOffers; }
+    void offerAddress(const QString& equipmentId, const AddressOffer& offer);
+    void withdrawAddressOffer(const QString& equipmentId);
+    // Gives the device the address on offer, saves the list and tests the device, as an edit
+    // does; false when there is no such offer or device.
+    QCoro::Task<bool> applyAddressOffer(QString equipmentId);
+
     // Backups: a JSON file of everything, or of part of one group, and merging one back.
     QCoro::Task<> exportBackup();
     QCoro::Task<> exportSpecificGroup(QString groupId, QList<QString> selectedIds);
@@ -68,8 +93,21 @@ public:
     bool isAutoPingActive() const { return _pingTimer != nullptr; }
 
 private:
+    // The devices whose state turned during one pass, by name.
+    struct StatusChanges {
+        QStringList wentOffline;
+        QStringList cameOnline;
+    };
+
     void _onActiveTabChanged(int tab);
-    void _updateEquipmentStatus(const QString& equipmentId, bool isOnline);
+    // `hint`: where the device probably is in the list, or -1.
+    QCoro::Task<> _checkConnection(SavedEquipment equipment, std::shared_ptr<StatusChanges> changes,
+                                   qsizetype hint = -1);
+    void _updateEquipmentStatus(const QString& equipmentId, bool isOnline, qint64 connectMicros = -1,
+                                StatusChanges* changes = nullptr, qsizetype hint = -1);
+    void _reportStatusChanges(const StatusChanges& changes);
+    // Drops the history and the offers of devices that are no longer saved.
+    void _forgetRemovedDevices();
     void _startAutoPing();
     void _stopAutoPing();
     // An id for a new record: the current time in milliseconds, moved on by one when two records
@@ -82,9 +120,12 @@ private:
     EquipmentStorageDatasource _storage;
     std::shared_ptr<FileDialogs> _fileDialogs;
     ConnectionProbe _probe;
+    std::shared_ptr<const TimeSource> _clock;
     ObservableList<SavedEquipment> _equipments;
     ObservableList<EquipmentGroup> _groups;
     ObservableMap<QString, bool> _expandedGroups;
+    ObservableMap<QString, AddressOffer> _addressOffers;
+    QHash<QString, ReachabilityHistory> _history;
     std::unique_ptr<QTimer> _pingTimer;
     Subscription _activeTabWatch;
     qint64 _lastIssuedId = 0;

@@ -2,15 +2,23 @@
 
 #include "core/delay.h"
 #include "presentation/controllers/my_equipments_controller.h"
+#include "presentation/pages/main_screen.h"
+
+#include <QElapsedTimer>
 
 #include <algorithm>
 
 #include <limits>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 constexpr quint16 kFallbackPort = 80;
-constexpr std::size_t kConnectionsPerTurn = 64;
+// How long one turn of the event loop may spend opening connections before it lets the window
+// draw and answer. Opening one costs tens of microseconds, and the answers to one turn's worth
+// (a refusal, say) come back together in a later turn: short turns keep both small.
+constexpr qint64 kOpeningBudgetNs = 1'000'000;
 } // namespace
 
 qint64 MyEquipmentsController::probePort(const QString& porta) {
@@ -41,13 +49,25 @@ qint64 MyEquipmentsController::probePort(const QString& porta) {
 }
 
 QCoro::Task<> MyEquipmentsController::checkConnection(SavedEquipment equipment) {
+    co_await _checkConnection(std::move(equipment), nullptr);
+}
+
+QCoro::Task<> MyEquipmentsController::_checkConnection(SavedEquipment equipment,
+                                                        std::shared_ptr<StatusChanges> changes, qsizetype hint) {
     const qint64 port = probePort(equipment.porta());
     const auto alive = _lifetime.watch();
+    // Held by the coroutine: the controller may go while the attempt runs.
+    const auto clock = _clock;
     bool online = false;
-    if (port >= 1 && port <= std::numeric_limits<quint16>::max())
+    qint64 connectMicros = -1;
+    if (port >= 1 && port <= std::numeric_limits<quint16>::max()) {
+        const qint64 started = clock->steadyMicros();
         online = co_await _probe(equipment.ip().trimmed(), quint16(port), kConnectionTimeout);
+        if (online)
+            connectMicros = std::max<qint64>(0, clock->steadyMicros() - started);
+    }
     if (!alive.expired())
-        _updateEquipmentStatus(equipment.id(), online);
+        _updateEquipmentStatus(equipment.id(), online, connectMicros, changes.get(), hint);
 }
 
 QCoro::Task<> MyEquipmentsController::checkAllConnections() {
@@ -58,28 +78,88 @@ QCoro::Task<> MyEquipmentsController::checkAllConnections() {
     std::vector<QCoro::Task<>> tests;
     tests.reserve(snapshot.size());
     const auto alive = _lifetime.watch();
+    const auto changes = std::make_shared<StatusChanges>();
+    QElapsedTimer slice;
+    slice.start();
     for (const auto& equipment : snapshot) {
-        // Hundreds of connections are opened a slice at a time, so that the window keeps
-        // answering while a long list is being tested.
-        if (!tests.empty() && tests.size() % kConnectionsPerTurn == 0) {
+        // Hundreds of connections are opened a few milliseconds' worth at a time, so that the
+        // window keeps answering while a long list is being tested.
+        if (slice.nsecsElapsed() > kOpeningBudgetNs) {
             co_await delay(std::chrono::milliseconds(0));
             if (alive.expired())
                 break;
+            slice.restart();
         }
-        tests.push_back(checkConnection(equipment));
+        tests.push_back(_checkConnection(equipment, changes, qsizetype(tests.size())));
     }
     for (auto& test : tests)
         co_await test;
+    if (!alive.expired())
+        _reportStatusChanges(*changes);
 }
 
-void MyEquipmentsController::_updateEquipmentStatus(const QString& equipmentId, bool isOnline) {
-    // Applied to the record in the list now, so an edit made while the test ran is kept.
-    for (qsizetype i = 0; i < _equipments.size(); ++i) {
-        if (_equipments.at(i).id() == equipmentId) {
-            _equipments.replace(i, _equipments.at(i).copyWith({.isOnline = isOnline}));
-            return;
-        }
+const ReachabilityHistory* MyEquipmentsController::reachabilityHistory(const QString& equipmentId) const {
+    const auto found = _history.constFind(equipmentId);
+    return found == _history.cend() ? nullptr : &*found;
+}
+
+void MyEquipmentsController::_updateEquipmentStatus(const QString& equipmentId, bool isOnline,
+                                                    qint64 connectMicros, StatusChanges* changes, qsizetype hint) {
+    // Applied to the record in the list now, so an edit made while the test ran is kept. A pass
+    // knows where each device was when it started, which is almost always where it still is.
+    const auto isAt = [&](qsizetype i) { return _equipments.at(i).id() == equipmentId; };
+    qsizetype index = hint >= 0 && hint < _equipments.size() && isAt(hint) ? hint : -1;
+    for (qsizetype i = 0; index < 0 && i < _equipments.size(); ++i) {
+        if (isAt(i))
+            index = i;
     }
+    if (index < 0)
+        return; // removed while it was tested
+
+    // The history first: whoever redraws on the replacement reads it.
+    ReachabilityHistory& history = _history[equipmentId];
+    const ReachabilitySample* previous = history.latest();
+    // A turn needs a state before it: the first test after start-up is no change.
+    if (changes && previous && previous->online != isOnline)
+        (isOnline ? changes->cameOnline : changes->wentOffline).append(_equipments.at(index).customName());
+    history.record({.atMs = _clock->currentMSecsSinceEpoch(),
+                    .online = isOnline,
+                    .connectMicros = isOnline ? connectMicros : -1});
+    _equipments.replace(index, _equipments.at(index).copyWith({.isOnline = isOnline}));
+}
+
+namespace {
+
+const QString kWentOfflineTitle = QStringLiteral("Atenção");
+const QString kCameOnlineTitle = QStringLiteral("Dispositivos Online");
+constexpr qsizetype kNamesInBanner = 5;
+
+// "2 dispositivos ficaram offline: Inversor 1, PDU 3", the names cut short after a few.
+QString changeSentence(const QStringList& names, const QString& one, const QString& many) {
+    QStringList shown = names.mid(0, kNamesInBanner);
+    QString list = shown.join(u", ");
+    if (names.size() > kNamesInBanner)
+        list += u" e mais "_s + QString::number(names.size() - kNamesInBanner);
+    return QString::number(names.size()) + (names.size() == 1 ? one : many) + list;
+}
+
+} // namespace
+
+void MyEquipmentsController::_reportStatusChanges(const StatusChanges& changes) {
+    // Only for someone looking at the list; a pass in the background speaks to nobody.
+    if (MainScreen::activeTab().value() != MainScreen::kMyDevicesTab)
+        return;
+    QStringList sentences;
+    if (!changes.wentOffline.isEmpty())
+        sentences.append(changeSentence(changes.wentOffline, u" dispositivo ficou offline: "_s,
+                                        u" dispositivos ficaram offline: "_s));
+    if (!changes.cameOnline.isEmpty())
+        sentences.append(changeSentence(changes.cameOnline, u" dispositivo voltou a ficar online: "_s,
+                                        u" dispositivos voltaram a ficar online: "_s));
+    if (sentences.isEmpty())
+        return;
+    const bool lost = !changes.wentOffline.isEmpty();
+    MainScreen::showCompactSnackbar(lost ? kWentOfflineTitle : kCameOnlineTitle, sentences.join(u'\n'), lost);
 }
 
 void MyEquipmentsController::_startAutoPing() {

@@ -8,6 +8,7 @@
 #include "presentation/controllers/device_controller.h"
 #include "presentation/controllers/device_list_export.h"
 #include "presentation/controllers/my_equipments_controller.h"
+#include "presentation/controllers/saved_device_matcher.h"
 #include "presentation/controllers/theme_controller.h"
 #include "presentation/widgets/common/filter_button.h"
 #include "presentation/widgets/common/focus_ring.h"
@@ -68,6 +69,8 @@ const QString kOpenErrorMessage = u"Não foi possível navegar para "_s;
 constexpr int kBodyMargin = 20;
 constexpr int kBarToTable = 20;
 constexpr int kTableToAction = 10;
+// Under "Limpar Tabela", inside the body's own margin.
+constexpr int kActionToBottom = 10;
 constexpr int kBadgeMargin = 6;
 constexpr int kFilterToScan = 12;
 constexpr int kMenuOffset = 52;
@@ -82,8 +85,10 @@ constexpr int kTextButtonRadius = 4;
 struct MainScreen::Watches {
     std::vector<Subscription> subscriptions;
     CoalescedCall controlBar;
-    explicit Watches(std::function<void()> refresh)
-        : controlBar(std::move(refresh)) {}
+    CoalescedCall savedDevices;
+    Watches(std::function<void()> refresh, std::function<void()> followSaved)
+        : controlBar(std::move(refresh))
+        , savedDevices(std::move(followSaved)) {}
 };
 
 Observable<int>& MainScreen::activeTab() {
@@ -117,7 +122,7 @@ MainScreen::MainScreen(ServiceRegistry& registry, PageServices services, QWidget
     , _images(std::move(services.images))
     , _files(services.files ? std::move(services.files) : std::make_shared<NativeFileDialogs>())
     , _palette(PagePalette::forTheme(_isDarkMode()))
-    , _watches(std::make_unique<Watches>([this] { _refreshControlBar(); })) {
+    , _watches(std::make_unique<Watches>([this] { _refreshControlBar(); }, [this] { _followSavedDevices(); })) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -147,8 +152,11 @@ MainScreen::MainScreen(ServiceRegistry& registry, PageServices services, QWidget
     showTab(activeTab().value());
 
     DeviceController& devices = _deviceController();
-    subscriptions.push_back(
-        devices.devices().observe([this](const ListChange&) { _watches->controlBar.request(); }));
+    subscriptions.push_back(devices.devices().observe([this](const ListChange&) {
+        _watches->controlBar.request();
+        if (!_savedMatcher)
+            _watches->savedDevices.request();
+    }));
     subscriptions.push_back(devices.selectedCategories().observe(
         [this](const QList<QString>&) { _watches->controlBar.request(); }));
     subscriptions.push_back(
@@ -191,7 +199,7 @@ void MainScreen::_toggleTheme() {
 QWidget* MainScreen::_buildDiscoveryTab() {
     auto* tab = new QWidget(this);
     auto* column = new QVBoxLayout(tab);
-    column->setContentsMargins(kBodyMargin, kBodyMargin, kBodyMargin, kTableToAction);
+    column->setContentsMargins(kBodyMargin, kBodyMargin, kBodyMargin, kBodyMargin + kActionToBottom);
     column->setSpacing(0);
     column->addWidget(_buildControlBar());
     for (QWidget* control : {static_cast<QWidget*>(_filterButton), static_cast<QWidget*>(_scanButton)})
@@ -294,7 +302,8 @@ QWidget* MainScreen::_buildControlBar() {
 
     row->addStretch(1);
     _zeroMacBadge = new WarningBadge(u"warning"_s, PageColors::kRedAccent, kZeroMacCaption, bar);
-    _ipConflictBadge = new WarningBadge(u"shield_question"_s, PageColors::kOrangeAccent, kConflictCaption, bar);
+    _ipConflictBadge =
+        new WarningBadge(u"shield_question"_s, PageColors::kOrangeAccent, kConflictCaption, bar);
     for (auto* badge : {_zeroMacBadge, _ipConflictBadge}) {
         row->addSpacing(kBadgeMargin);
         row->addWidget(badge, 0, Qt::AlignVCenter);
@@ -331,7 +340,25 @@ QWidget* MainScreen::_buildDeviceTableCard() {
         QObject::connect(model, signal, this, [this] { _refreshExportButton(); });
     QObject::connect(model, &QAbstractItemModel::modelReset, this, [this] { _refreshExportButton(); });
     QObject::connect(model, &QAbstractItemModel::layoutChanged, this, [this] { _refreshExportButton(); });
+    QObject::connect(_tableCard, &DeviceTableCard::showSavedDeviceRequested, this,
+                     [this](const QString& id) { _showSavedDevice(id); });
     return _tableCard;
+}
+
+void MainScreen::_followSavedDevices() {
+    // The first found device is what makes the saved list worth reading: from then on every row
+    // can say whether it is saved, and saved devices learn where a scan found them.
+    if (_savedMatcher || _deviceController().devices().isEmpty())
+        return;
+    _savedMatcher = std::make_shared<SavedDeviceMatcher>(_registry.find<DeviceController>(),
+                                                         _registry.find<MyEquipmentsController>());
+    _tableCard->setSavedDeviceMatcher(_savedMatcher);
+}
+
+void MainScreen::_showSavedDevice(const QString& equipmentId) {
+    activeTab().set(kMyDevicesTab); // builds the view on a first visit
+    if (_myDevicesView)
+        _myDevicesView->revealEquipment(equipmentId);
 }
 
 QWidget* MainScreen::_buildMyEquipmentsView() {
@@ -382,6 +409,7 @@ QMenu* MainScreen::_buildFilterMenu() {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setToolTipsVisible(false);
+    dressFilterMenu(menu, _palette);
     if (!controller.selectedCategories().isEmpty()) {
         QAction* clear =
             menu->addAction(materialIcon(u"clear_all", PageColors::kRedAccent, 18), kClearFilters);

@@ -29,6 +29,7 @@ class ServiceRegistry;
 class SnackbarHost;
 class MyEquipmentsController;
 class SavedEquipment;
+class SavedDeviceMatcher;
 class StatCard;
 class WarningBadge;
 class DeviceTableCard;
@@ -105,6 +106,9 @@ public:
     SnackbarHost* snackbarHost() const { return _snackbars; }
     // Null until the "Meus Dispositivos" tab is first shown.
     MyEquipmentsView* myDevicesView() const { return _myDevicesView; }
+    // Null until something was found: the saved devices are read once there is a scan to
+    // compare them with.
+    SavedDeviceMatcher* savedDeviceMatcher() const { return _savedMatcher.get(); }
     QMenu* _buildFilterMenu();
     const PagePalette& pagePalette() const { return _palette; }
 
@@ -121,6 +125,8 @@ private:
     void _refreshControlBar();
     void _showFilterMenu();
     void _toggleTheme();
+    void _followSavedDevices();
+    void _showSavedDevice(const QString& equipmentId);
     bool _isDarkMode();
     QWidget* _buildListActions(QWidget* tab);
     void _installShortcuts();
@@ -148,6 +154,7 @@ private:
     SnackbarHost* _snackbars = nullptr;
     QWidget* _myDevicesTab = nullptr;
     MyEquipmentsView* _myDevicesView = nullptr;
+    std::shared_ptr<SavedDeviceMatcher> _savedMatcher;
     struct Watches;
     std::unique_ptr<Watches> _watches;
 };

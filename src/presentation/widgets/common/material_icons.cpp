@@ -84,7 +84,8 @@ QString materialIconText(QStringView name) {
     QString text;
     const char32_t codepoint = materialIconCodepoint(name);
     // A name in the map whose glyph is missing would draw the font's empty box.
-    if (codepoint != 0 && !materialIconFamily().isEmpty() && QFontMetrics(materialIconFont(24)).inFontUcs4(codepoint))
+    if (codepoint != 0 && !materialIconFamily().isEmpty() &&
+        QFontMetrics(materialIconFont(24)).inFontUcs4(codepoint))
         text = QString::fromUcs4(&codepoint, 1);
     known.insert(key, text);
     return text;

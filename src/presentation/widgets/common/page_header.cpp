@@ -114,8 +114,7 @@ void PageHeader::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(PageColors::withOpacity(_palette.accent, kLogoTint));
     painter.drawRoundedRect(QRectF(_logo->geometry().translated(_brand->pos())), kLogoRadius, kLogoRadius);
-    painter.setPen(_palette.line);
-    painter.drawLine(0, height() - 1, width(), height() - 1);
+    // No rule under the band: the change from the band's colour to the page's marks its edge.
 }
 
 TabSwitcher::TabSwitcher(std::function<void(int)> chooseTab, QWidget* parent)

@@ -25,8 +25,9 @@ constexpr int kPaddingSide = 16;
 constexpr int kPaddingTop = 12;
 constexpr int kTitleMessageGap = 6;
 constexpr int kPaddingBottom = 12;
-constexpr qreal kTitlePointSize = 13.0;
-constexpr qreal kMessagePointSize = 12.0;
+// In logical pixels, as every other text of the program.
+constexpr int kTitlePx = 13;
+constexpr int kMessagePx = 12;
 
 const QColor kTitleColor = Qt::white;
 const QColor kMessageColor = QColor::fromRgba(0xB3FFFFFF);
@@ -39,14 +40,14 @@ constexpr int kSwipeDistance = 20;
 
 QFont titleFont(const QFont& base) {
     QFont font = base;
-    font.setPointSizeF(kTitlePointSize);
+    font.setPixelSize(kTitlePx);
     font.setBold(true);
     return font;
 }
 
 QFont messageFont(const QFont& base) {
     QFont font = base;
-    font.setPointSizeF(kMessagePointSize);
+    font.setPixelSize(kMessagePx);
     return font;
 }
 
@@ -74,9 +75,10 @@ qreal layOut(QTextLayout& layout, const QString& text, qreal width) {
 
 } // namespace
 
-SnackbarHost::SnackbarHost(QWidget* parent)
-    : QWidget(parent) {
-    Q_ASSERT(parent);
+SnackbarHost::SnackbarHost(QWidget* page)
+    : QWidget(page)
+    , _page(page) {
+    Q_ASSERT(page);
     // A notice must never pull the caret out of the field the user is typing in.
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -102,7 +104,8 @@ SnackbarHost::SnackbarHost(QWidget* parent)
     _displayTimer.setInterval(kDisplayMs);
     connect(&_displayTimer, &QTimer::timeout, this, &SnackbarHost::_slideOut);
 
-    parent->installEventFilter(this);
+    _page->installEventFilter(this);
+    _attachToWindow();
 }
 
 SnackbarHost::~SnackbarHost() = default;
@@ -138,15 +141,62 @@ QColor SnackbarHost::bannerColor() const {
     return _notices.front().isError ? PageColors::kRedAccent : PageColors::kAccent;
 }
 
+void SnackbarHost::_attachToWindow() {
+    QWidget* window = _page->window();
+    if (parentWidget() != window) {
+        if (QWidget* previous = parentWidget()) {
+            previous->removeEventFilter(this);
+            for (QObject* child : previous->children())
+                child->removeEventFilter(this);
+        }
+        const bool onShow = _phase != Phase::Idle;
+        setParent(window); // hides it
+        if (onShow)
+            show();
+    }
+    window->installEventFilter(this);
+    for (QObject* child : window->children())
+        _watchSibling(child);
+    if (_phase != Phase::Idle)
+        _relayout();
+    _stayOnTop();
+}
+
+void SnackbarHost::_watchSibling(QObject* child) {
+    if (child != this && child->isWidgetType())
+        child->installEventFilter(this);
+}
+
+void SnackbarHost::_stayOnTop() {
+    if (_phase == Phase::Idle || !parentWidget())
+        return;
+    const QObjectList& siblings = parentWidget()->children();
+    for (auto it = siblings.crbegin(); it != siblings.crend(); ++it) {
+        if (*it == this)
+            return; // already above every widget beside it
+        if ((*it)->isWidgetType())
+            break;
+    }
+    raise();
+}
+
 bool SnackbarHost::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && _phase != Phase::Idle) {
-        if (event->type() == QEvent::Resize) {
+    if (watched == _page && event->type() == QEvent::ParentChange) {
+        _attachToWindow();
+    } else if (watched == parentWidget()) {
+        if (event->type() == QEvent::Resize && _phase != Phase::Idle) {
             _relayout();
         } else if (event->type() == QEvent::ChildAdded) {
-            // A view the page builds while a notice is up would otherwise be stacked over it.
-            if (static_cast<QChildEvent*>(event)->child() != this)
-                raise();
+            // A dialog, or anything else put in the window, must not cover the banner.
+            _watchSibling(static_cast<QChildEvent*>(event)->child());
+            _stayOnTop();
         }
+    } else if (watched->parent() == parentWidget() &&
+               (event->type() == QEvent::ZOrderChange || event->type() == QEvent::Show)) {
+        // Raised or shown over the banner. Two banners in one window would raise each other for
+        // ever, so another one is left where it is.
+        if (!qobject_cast<SnackbarHost*>(watched))
+            _stayOnTop();
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -256,8 +306,8 @@ void SnackbarHost::_setPhase(Phase phase) {
 }
 
 void SnackbarHost::_relayout() {
-    const QWidget* page = parentWidget();
-    const int bannerWidth = std::clamp(page->width() - 2 * kMinSideMargin, 0, kMaxWidth);
+    const QWidget* window = parentWidget();
+    const int bannerWidth = std::clamp(window->width() - 2 * kMinSideMargin, 0, kMaxWidth);
     const SnackbarNotice& notice = _notices.front();
     const qreal textWidth = std::max(1, bannerWidth - 2 * kPaddingSide);
 
@@ -274,9 +324,9 @@ void SnackbarHost::_relayout() {
 }
 
 void SnackbarHost::_place() {
-    const QWidget* page = parentWidget();
-    const int hiddenY = page->height();
-    const int restY = page->height() - kBottomGap - _bannerHeight;
+    const QWidget* window = parentWidget();
+    const int hiddenY = window->height();
+    const int restY = window->height() - kBottomGap - _bannerHeight;
     const int y = int(std::lround(hiddenY + (restY - hiddenY) * _progress)) + _dragOffset;
-    move((page->width() - width()) / 2, y);
+    move((window->width() - width()) / 2, y);
 }

@@ -13,9 +13,13 @@
 // its header may well include this one.
 struct SnackbarNotice;
 
-// The window's one notification banner: a painted child of the page that floats at its bottom
-// edge, shows one notice at a time and serves the rest in the order they came. It never takes
-// the focus and covers only its own rectangle, so the page stays usable underneath.
+// The window's one notification banner: it floats at the bottom edge of the page's window, shows
+// one notice at a time and serves the rest in the order they came. It never takes the focus and
+// covers only its own rectangle, so the page stays usable underneath.
+//
+// It lives in the window, not in the page, and keeps itself above everything else there: a
+// dialog's dimmed barrier is a child of the window too, and a banner under it would be drawn
+// dimmed and hand its clicks to the barrier, which closes the dialog with what was typed in it.
 class SnackbarHost : public QWidget {
     Q_OBJECT
 
@@ -23,8 +27,9 @@ public:
     enum class Phase { Idle, SlidingIn, Resting, SlidingOut };
     Q_ENUM(Phase)
 
-    // `parent` is the page the banner floats over; the banner follows its size.
-    explicit SnackbarHost(QWidget* parent);
+    // `page` is what the banner floats over. The banner moves into the page's window whenever
+    // the page is put in one, and follows the window's size.
+    explicit SnackbarHost(QWidget* page);
     ~SnackbarHost() override;
 
     // Queues a notice and returns at once. It slides in when every earlier one has gone.
@@ -35,7 +40,7 @@ public:
     int queuedCount() const;
     std::optional<SnackbarNotice> current() const;
     Phase phase() const { return _phase; }
-    // In the parent's coordinates; empty while nothing is on show.
+    // In the window's coordinates; empty while nothing is on show.
     QRect bannerGeometry() const;
     // The background of the notice on show; invalid while nothing is on show.
     QColor bannerColor() const;
@@ -52,6 +57,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void _attachToWindow();
+    void _watchSibling(QObject* child);
+    void _stayOnTop();
     void _showNext();
     void _slideOut();
     void _remove();
@@ -59,6 +67,7 @@ private:
     void _relayout();
     void _place();
 
+    QWidget* _page;
     // The front one is on show whenever the phase is not Idle.
     std::vector<SnackbarNotice> _notices;
     Phase _phase = Phase::Idle;

@@ -32,8 +32,39 @@ constexpr int kLabelPx = 12;
 constexpr int kValuePx = 13;
 constexpr int kPlaceholderIcon = 48;
 constexpr double kPlaceholderOpacity = 0.4;
+constexpr int kTitleIcon = 22;
+constexpr int kTitleTilePadding = 7;
+constexpr int kTitleTileRadius = 8;
+constexpr double kTitleTileTint = 0.12;
 const QColor kDarkPictureBackground = QColor::fromRgba(0xFF0F172A);
 const QColor kLightPictureBackground = QColor::fromRgba(0xFFF1F5F9);
+
+// The title's information icon, on a rounded square of the accent at 12 %.
+class TitleIconTile : public QWidget {
+public:
+    TitleIconTile(const QColor& accent, QWidget* parent)
+        : QWidget(parent)
+        , _accent(accent) {
+        setObjectName(u"titleIcon"_s);
+        setFixedSize(kTitleIcon + 2 * kTitleTilePadding, kTitleIcon + 2 * kTitleTilePadding);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(PageColors::withOpacity(_accent, kTitleTileTint));
+        painter.drawRoundedRect(QRectF(rect()), kTitleTileRadius, kTitleTileRadius);
+        paintMaterialIcon(painter,
+                          QRectF(rect()).adjusted(kTitleTilePadding, kTitleTilePadding, -kTitleTilePadding,
+                                                  -kTitleTilePadding),
+                          u"info", _accent);
+    }
+
+private:
+    QColor _accent;
+};
 
 // The framed box the picture sits in.
 class PictureFrame : public QStackedWidget {
@@ -75,14 +106,24 @@ QString DeviceInfoDialog::modelLine(const Device& device) {
     return device.nomeModelo() + u"  (nº: "_s + device.modelo() + u") "_s;
 }
 
+QString DeviceInfoDialog::adapterLine(const Device& device) {
+    const QString& name = device.adapterName();
+    const QString& address = device.localAddress();
+    if (name.isEmpty() && address.isEmpty())
+        return kPlaceholder;
+    if (name.isEmpty())
+        return address;
+    if (address.isEmpty())
+        return name;
+    return name + u" ("_s + address + u')';
+}
+
 DeviceInfoDialog::DeviceInfoDialog(QWidget* page, const PagePalette& palette, const Device& device,
                                    std::shared_ptr<ImageLoader> images)
     : ModalDialog(page, palette, kContentWidth)
     , _images(std::move(images)) {
     auto* title = new QHBoxLayout();
-    auto* icon = new QLabel(this);
-    icon->setPixmap(materialIcon(u"info", palette.accent, 22).pixmap(22, 22));
-    title->addWidget(icon);
+    title->addWidget(new TitleIconTile(palette.accent, this));
     title->addWidget(plainLabel(kTitle, uiFont(kTitlePx, QFont::Bold), palette.text, this), 1);
     contentLayout()->addLayout(title);
     contentLayout()->addSpacing(16);
@@ -93,7 +134,7 @@ DeviceInfoDialog::DeviceInfoDialog(QWidget* page, const PagePalette& palette, co
         {u"Host"_s, device.host()},         {u"Modelo"_s, modelLine(device)},
         {u"Endereço MAC"_s, device.mac()},  {u"Endereço IP"_s, device.ip()},
         {u"Porta"_s, device.porta()},       {u"Zira OS"_s, device.ziraOs()},
-        {u"Hardware"_s, device.hardware()},
+        {u"Hardware"_s, device.hardware()}, {u"Adaptador"_s, adapterLine(device)},
     };
     for (const auto& [label, value] : _lines)
         contentLayout()->addWidget(_buildInfoRow(label, value));

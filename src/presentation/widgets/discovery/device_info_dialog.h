@@ -23,6 +23,8 @@ public:
     QList<QPair<QString, QString>> infoLines() const;
 
     static QString modelLine(const Device& device);
+    // The adapter the reply came in by and our address on it: "Ethernet 2 (192.168.10.5)".
+    static QString adapterLine(const Device& device);
 
 private:
     QCoro::Task<> _loadPicture(QString url);

@@ -238,6 +238,10 @@ void DeviceTableCard::setPagePalette(const PagePalette& palette) {
     update();
 }
 
+void DeviceTableCard::setSavedDeviceMatcher(std::shared_ptr<const SavedDeviceMatcher> matcher) {
+    _model->setSavedDeviceMatcher(std::move(matcher));
+}
+
 bool DeviceTableCard::isShowingEmptyState() const {
     return !_emptyPage->isHidden();
 }
@@ -381,6 +385,15 @@ QMenu* DeviceTableCard::openRowMenu(int row, std::optional<QPoint> globalPositio
     QAction* add = menu->addAction(tableIcon(TableIcon::DomainAdd, _palette.accent, kMenuIconPx), kAddEntry);
     add->setData(kAddValue);
     connect(add, &QAction::triggered, this, [this, device] { emit addDeviceRequested(device); });
+    // Adding stays on offer for a saved device too: the add dialog is what explains a refusal.
+    const SavedDeviceMatcher::Match saved = _model->savedMatch(row);
+    if (saved.isSaved()) {
+        QAction* show =
+            menu->addAction(tableIcon(TableIcon::ShowSaved, _palette.accent, kMenuIconPx), kShowSavedEntry);
+        show->setData(kShowSavedValue);
+        connect(show, &QAction::triggered, this,
+                [this, id = saved.saved.front().id] { emit showSavedDeviceRequested(id); });
+    }
 
     menu->addSeparator();
     const QIcon copyIcon = tableIcon(TableIcon::Copy, _palette.accent, kMenuIconPx);

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class DeviceController;
@@ -22,6 +23,7 @@ class QMenu;
 class QKeyEvent;
 class QMouseEvent;
 class QStyle;
+class SavedDeviceMatcher;
 
 // The card of found devices on the discovery tab: the column titles over a scrolling list of
 // the devices that pass the category filter and the search, or, when there is nothing to list
@@ -44,12 +46,14 @@ public:
     static inline const QString kNoSearchMatchTitle = QStringLiteral("Nenhum dispositivo corresponde à busca");
     static inline const QString kInfoEntry = QStringLiteral("Informações");
     static inline const QString kAddEntry = QStringLiteral("Adicionar Dispositivo");
+    static inline const QString kShowSavedEntry = QStringLiteral("Ver em Meus Dispositivos");
     static inline const QString kCopyIpEntry = QStringLiteral("Copiar IP");
     static inline const QString kCopyMacEntry = QStringLiteral("Copiar MAC");
     static inline const QString kCopyRowEntry = QStringLiteral("Copiar linha");
     // What the menu entries carry, so the caller can tell them apart without their labels.
     static inline const QString kInfoValue = QStringLiteral("info");
     static inline const QString kAddValue = QStringLiteral("add");
+    static inline const QString kShowSavedValue = QStringLiteral("show_saved");
     static inline const QString kCopyIpValue = QStringLiteral("copy-ip");
     static inline const QString kCopyMacValue = QStringLiteral("copy-mac");
     static inline const QString kCopyRowValue = QStringLiteral("copy-row");
@@ -66,6 +70,8 @@ public:
     // which shows in its rounded corners.
     void setPagePalette(const PagePalette& palette);
     const PagePalette& pagePalette() const { return _palette; }
+    // Tags the rows of saved devices and offers to show them; no tags without one.
+    void setSavedDeviceMatcher(std::shared_ptr<const SavedDeviceMatcher> matcher);
 
     QListView* listView() const { return _list; }
     DeviceTableModel* model() const { return _model; }
@@ -96,6 +102,8 @@ signals:
     void deviceInfoRequested(const Device& device);
     void addDeviceRequested(const Device& device);
     void sortRequested(DeviceSortColumn column);
+    // The saved device with that `id` is to be shown in "Meus Dispositivos".
+    void showSavedDeviceRequested(const QString& equipmentId);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -4,6 +4,7 @@
 #include "presentation/widgets/common/ui_fonts.h"
 
 #include <QAbstractItemView>
+#include <QTextDocument>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -11,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -41,6 +44,11 @@ constexpr double kBadgeBorderWidth = 0.8;
 constexpr double kBadgeFillOpacity = 0.12;
 constexpr double kBadgeBorderOpacity = 0.5;
 
+constexpr int kSavedTagPx = 10;
+constexpr int kSavedTagPaddingX = 6;
+constexpr int kSavedTagGap = 6;
+constexpr double kSavedTagFillOpacity = 0.14;
+
 constexpr int kMenuIconPx = 20;
 constexpr int kMenuButtonPx = 32;
 constexpr double kHoverOpacity = 0.06;
@@ -52,12 +60,14 @@ constexpr double kFocusRingRadius = 6;
 constexpr int kTotalWeight = std::accumulate(DeviceTableDelegate::kColumnWeights.cbegin(),
                                              DeviceTableDelegate::kColumnWeights.cend(), 0);
 
-// The row's device and whether its address is in conflict, or nullptr for a foreign model.
-const Device* deviceOf(const QModelIndex& index, bool& ipConflict) {
+// The row's device, whether its address is in conflict and which saved devices it is, or
+// nullptr for a foreign model.
+const Device* deviceOf(const QModelIndex& index, bool& ipConflict, SavedDeviceMatcher::Match& saved) {
     const auto* model = qobject_cast<const DeviceTableModel*>(index.model());
     if (!model || !index.isValid() || index.row() >= model->rowCount())
         return nullptr;
     ipConflict = model->hasIpConflict(index.row());
+    saved = model->savedMatch(index.row());
     return &model->deviceAt(index.row());
 }
 
@@ -65,9 +75,13 @@ const Device* deviceOf(const QModelIndex& index, bool& ipConflict) {
 struct ToolTipHit {
     QRect area;
     QString text;
+    bool isForeignText = false; // names from the store or a device, never to be read as markup
 };
 
-ToolTipHit toolTipHit(const QPoint& point, const DeviceTableDelegate::RowGeometry& geometry) {
+ToolTipHit toolTipHit(const QPoint& point, const DeviceTableDelegate::RowGeometry& geometry,
+                      const SavedDeviceMatcher::Match& saved) {
+    if (geometry.savedTag.contains(point))
+        return {geometry.savedTag, DeviceTableDelegate::savedToolTip(saved), true};
     if (geometry.macTag.contains(point))
         return {geometry.macTag, DeviceTableDelegate::kMacWarningToolTip};
     if (geometry.ipTag.contains(point))
@@ -92,7 +106,15 @@ DeviceTableDelegate::DeviceTableDelegate(QObject* parent)
     , _tagFont(monospaceFont(kTagTextPx, QFont::Bold))
     , _ipFont(monospaceFont(kBodyPx, QFont::Bold))
     , _bodyFont(uiFont(kBodyPx))
-    , _badgeFont(uiFont(kBadgePx, QFont::DemiBold)) {}
+    , _badgeFont(uiFont(kBadgePx, QFont::DemiBold))
+    , _savedTagFont(uiFont(kSavedTagPx, QFont::Bold)) {}
+
+QString DeviceTableDelegate::savedToolTip(const SavedDeviceMatcher::Match& saved) {
+    QStringList lines;
+    for (const auto& ref : saved.saved)
+        lines.append(ref.moved ? ref.name + u" — salvo com "_s + ref.ip + u" · Porta "_s + ref.porta : ref.name);
+    return lines.join(u'\n');
+}
 
 int DeviceTableDelegate::MeasuredFont::width(const QString& text) const {
     return int(std::ceil(exactMetrics.horizontalAdvance(text)));
@@ -135,7 +157,8 @@ QRect DeviceTableDelegate::badgeRect(const QRect& cell, const QString& text) con
 }
 
 DeviceTableDelegate::RowGeometry DeviceTableDelegate::rowGeometry(const QRect& rowRect, const Device& device,
-                                                                  bool ipConflict) const {
+                                                                  bool ipConflict,
+                                                                  const SavedDeviceMatcher::Match& saved) const {
     RowGeometry geometry;
     const QRect content = rowRect.adjusted(0, 0, 0, -kSeparator);
     geometry.columns = columnRects(content);
@@ -145,6 +168,17 @@ DeviceTableDelegate::RowGeometry DeviceTableDelegate::rowGeometry(const QRect& r
     geometry.hostLine = QRect(host.left(), top, host.width() - kCellMargin, _hostFont.metrics.height());
     geometry.modelLine = QRect(host.left(), geometry.hostLine.bottom() + 1 + kLineGap,
                                host.width() - kCellMargin, _modelFont.metrics.height());
+    if (saved.isSaved()) {
+        // Right after the name, which gives up room to it when the cell is narrow.
+        const QString text = saved.hasMoved() ? kMovedTag : kSavedTag;
+        const int width = std::min(_savedTagFont.width(text) + 2 * kSavedTagPaddingX, geometry.hostLine.width());
+        const int height = _savedTagFont.metrics.height() + 2;
+        const int nameRoom = std::max(0, geometry.hostLine.width() - width - kSavedTagGap);
+        const int nameWidth = std::min(_hostFont.width(DeviceTableModel::hostLabel(device)), nameRoom);
+        geometry.savedTag = QRect(geometry.hostLine.left() + nameWidth + (nameWidth > 0 ? kSavedTagGap : 0),
+                                  geometry.hostLine.center().y() - height / 2, width, height);
+        geometry.hostLine.setWidth(nameWidth);
+    }
 
     if (device.hasZeroMac())
         geometry.macTag = tagRect(geometry.columns[MacColumn], device.mac());
@@ -155,8 +189,8 @@ DeviceTableDelegate::RowGeometry DeviceTableDelegate::rowGeometry(const QRect& r
 }
 
 QString DeviceTableDelegate::toolTipAt(const QPoint& point, const QRect& rowRect, const Device& device,
-                                       bool ipConflict) const {
-    return toolTipHit(point, rowGeometry(rowRect, device, ipConflict)).text;
+                                       bool ipConflict, const SavedDeviceMatcher::Match& saved) const {
+    return toolTipHit(point, rowGeometry(rowRect, device, ipConflict, saved), saved).text;
 }
 
 void DeviceTableDelegate::paintCentredText(QPainter& painter, const QRect& cell, const MeasuredFont& font,
@@ -207,11 +241,12 @@ void DeviceTableDelegate::paintBadge(QPainter& painter, const QRect& cell, const
 void DeviceTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                 const QModelIndex& index) const {
     bool ipConflict = false;
-    const Device* device = deviceOf(index, ipConflict);
+    SavedDeviceMatcher::Match saved;
+    const Device* device = deviceOf(index, ipConflict, saved);
     if (!device)
         return;
     const QRect& row = option.rect;
-    const RowGeometry geometry = rowGeometry(row, *device, ipConflict);
+    const RowGeometry geometry = rowGeometry(row, *device, ipConflict, saved);
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -240,6 +275,18 @@ void DeviceTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->drawText(geometry.hostLine, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                       _hostFont.metrics.elidedText(DeviceTableModel::hostLabel(*device), Qt::ElideRight,
                                                    geometry.hostLine.width()));
+    if (geometry.savedTag.isValid()) {
+        const QColor color = saved.hasMoved() ? PageColors::kOrangeAccent : _palette.accent;
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(PageColors::withOpacity(color, kSavedTagFillOpacity));
+        painter->drawRoundedRect(QRectF(geometry.savedTag), kBadgeRadius, kBadgeRadius);
+        painter->setFont(_savedTagFont.font);
+        painter->setPen(color);
+        painter->drawText(geometry.savedTag, Qt::AlignCenter | Qt::TextSingleLine,
+                          _savedTagFont.metrics.elidedText(saved.hasMoved() ? kMovedTag : kSavedTag,
+                                                           Qt::ElideRight,
+                                                           geometry.savedTag.width() - 2 * kSavedTagPaddingX));
+    }
     painter->setFont(_modelFont.font);
     painter->setPen(_palette.subtext);
     painter->drawText(
@@ -276,15 +323,19 @@ bool DeviceTableDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
     if (event->type() != QEvent::ToolTip)
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     bool ipConflict = false;
-    const Device* device = deviceOf(index, ipConflict);
+    SavedDeviceMatcher::Match saved;
+    const Device* device = deviceOf(index, ipConflict, saved);
     const ToolTipHit hit =
-        device ? toolTipHit(event->pos(), rowGeometry(option.rect, *device, ipConflict)) : ToolTipHit{};
+        device ? toolTipHit(event->pos(), rowGeometry(option.rect, *device, ipConflict, saved), saved) : ToolTipHit{};
     if (hit.text.isEmpty()) {
         QToolTip::hideText();
         event->ignore();
         return true;
     }
-    // Hidden again as soon as the pointer leaves the tag or the dots.
-    QToolTip::showText(event->globalPos(), hit.text, view->viewport(), hit.area);
+    // Hidden again as soon as the pointer leaves the tag or the dots. A tooltip label guesses
+    // rich text from a leading tag, so foreign text goes in escaped and shows as typed.
+    QToolTip::showText(event->globalPos(),
+                       hit.isForeignText ? Qt::convertFromPlainText(hit.text, Qt::WhiteSpaceNoWrap) : hit.text,
+                       view->viewport(), hit.area);
     return true;
 }

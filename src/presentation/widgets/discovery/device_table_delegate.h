@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/entities/device.h"
+#include "presentation/controllers/saved_device_matcher.h"
 #include "presentation/theme/page_palette.h"
 #include "presentation/widgets/discovery/device_table_icons.h"
 
@@ -31,6 +32,12 @@ public:
     static inline const QString kIpWarningToolTip =
         QStringLiteral("Atenção: IP duplicado detectado para múltiplos dispositivos!");
     static inline const QString kMenuToolTip = QStringLiteral("Mais Ações");
+    // The tag in the host cell of a device that is saved already, or saved at another address.
+    static inline const QString kSavedTag = QStringLiteral("Salvo");
+    static inline const QString kMovedTag = QStringLiteral("IP mudou");
+
+    // The saved tag's tooltip: the saved names, and where the moved ones were saved.
+    static QString savedToolTip(const SavedDeviceMatcher::Match& saved);
 
     // Where each column lies across `row`, the same for the header and for every row.
     static ColumnRects columnRects(const QRect& row);
@@ -39,6 +46,7 @@ public:
     struct RowGeometry {
         ColumnRects columns;
         QRect hostLine;
+        QRect savedTag; // empty unless the device is saved
         QRect modelLine;
         QRect macTag; // empty unless the MAC warning is shown
         QRect ipTag;  // empty unless the address warning is shown
@@ -54,9 +62,11 @@ public:
     void setFocusRingVisible(bool visible) { _focusRingVisible = visible; }
     bool isFocusRingVisible() const { return _focusRingVisible; }
 
-    RowGeometry rowGeometry(const QRect& rowRect, const Device& device, bool ipConflict) const;
-    // The tooltip for a point of a row (a warning tag or the menu dots), or an empty text.
-    QString toolTipAt(const QPoint& point, const QRect& rowRect, const Device& device, bool ipConflict) const;
+    RowGeometry rowGeometry(const QRect& rowRect, const Device& device, bool ipConflict,
+                            const SavedDeviceMatcher::Match& saved = {}) const;
+    // The tooltip for a point of a row (a tag or the menu dots), or an empty text.
+    QString toolTipAt(const QPoint& point, const QRect& rowRect, const Device& device, bool ipConflict,
+                      const SavedDeviceMatcher::Match& saved = {}) const;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
@@ -96,4 +106,5 @@ private:
     MeasuredFont _ipFont;
     MeasuredFont _bodyFont;
     MeasuredFont _badgeFont;
+    MeasuredFont _savedTagFont;
 };

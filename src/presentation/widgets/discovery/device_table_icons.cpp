@@ -108,6 +108,8 @@ QString tableIconName(TableIcon icon) {
         return {}; // drawn here
     case TableIcon::Export:
         return u"file_download"_s;
+    case TableIcon::ShowSaved:
+        return u"search"_s;
     }
     return {};
 }

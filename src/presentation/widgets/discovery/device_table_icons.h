@@ -20,6 +20,7 @@ enum class TableIcon {
     Search,         // the search field
     Clear,          // emptying the search field
     Export,         // "Exportar Lista"
+    ShowSaved,      // menu entry "Ver em Meus Dispositivos": a magnifier, to find it there
 };
 
 // The icon's name in the icon font; empty for the icons the font lacks, which are drawn instead.

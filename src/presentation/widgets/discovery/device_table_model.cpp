@@ -77,6 +77,23 @@ bool DeviceTableModel::hasIpConflict(int row) const {
     return _controller.hasIpConflict(deviceAt(row).ip());
 }
 
+SavedDeviceMatcher::Match DeviceTableModel::savedMatch(int row) const {
+    if (!_savedMatcher || row < 0 || row >= _shownCount)
+        return {};
+    return _savedMatcher->match(deviceAt(row));
+}
+
+void DeviceTableModel::setSavedDeviceMatcher(std::shared_ptr<const SavedDeviceMatcher> matcher) {
+    _savedMatcher = std::move(matcher);
+    // Any row's tag can change with the saved list: one signal for all of them.
+    const auto repaintAll = [this] {
+        if (_shownCount > 0)
+            emit dataChanged(index(0), index(int(_shownCount - 1)));
+    };
+    _savedSubscription = _savedMatcher ? _savedMatcher->observe(repaintAll) : Subscription();
+    repaintAll();
+}
+
 QString DeviceTableModel::hostLabel(const Device& device) {
     return device.host().isEmpty() ? kNoHostName : device.host();
 }

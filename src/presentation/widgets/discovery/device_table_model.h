@@ -4,11 +4,14 @@
 #include "core/subscription.h"
 #include "domain/entities/device.h"
 #include "presentation/controllers/device_list_query.h"
+#include "presentation/controllers/saved_device_matcher.h"
 
 #include <QAbstractListModel>
 #include <QList>
 #include <QSet>
 #include <QString>
+
+#include <memory>
 
 class DeviceController;
 
@@ -43,6 +46,9 @@ public:
     QList<Device> shownDevices() const;
     // Asked of every found device, also those the filter hides.
     bool hasIpConflict(int row) const;
+    // The saved devices a row's device is, by its MAC address; none until a matcher is set.
+    SavedDeviceMatcher::Match savedMatch(int row) const;
+    void setSavedDeviceMatcher(std::shared_ptr<const SavedDeviceMatcher> matcher);
     const DeviceController& controller() const { return _controller; }
 
     // True from a change of the controller until the end of the turn that shows it.
@@ -129,4 +135,6 @@ private:
     Subscription _categoriesSubscription;
     Subscription _searchSubscription;
     Subscription _sortSubscription;
+    std::shared_ptr<const SavedDeviceMatcher> _savedMatcher;
+    Subscription _savedSubscription;
 };

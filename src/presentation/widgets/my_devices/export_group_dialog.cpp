@@ -9,7 +9,11 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -30,6 +34,10 @@ constexpr int kInstructionPx = 12;
 constexpr int kRowTitlePx = 14;
 constexpr int kRowSubtitlePx = 12;
 constexpr int kRowPadding = 6;
+constexpr int kBoxPx = 18;
+constexpr qreal kBoxRadius = 3.0;
+constexpr qreal kBoxBorder = 2.0;
+constexpr qreal kTickWidth = 2.0;
 
 QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -40,6 +48,76 @@ QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, 
     label->setPalette(colors);
     return label;
 }
+
+// Draws the rows' boxes: filled with the accent and a white tick when ticked, an outline in the
+// subtext colour when not. The application's style would draw its own look, and a style sheet
+// that colours the box drops the tick altogether.
+class TickBoxStyle : public QProxyStyle {
+public:
+    TickBoxStyle(const QString& baseStyleName, const QColor& outline)
+        : QProxyStyle(baseStyleName)
+        , _outline(outline) {}
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_IndicatorWidth || metric == PM_IndicatorHeight)
+            return kBoxPx;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element != PE_IndicatorCheckBox) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        const QRectF box = QRectF(option->rect).adjusted(1, 1, -1, -1);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        if (option->state & State_On) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(PageColors::kAccent);
+            painter->drawRoundedRect(box, kBoxRadius, kBoxRadius);
+            QPainterPath tick;
+            tick.moveTo(box.left() + box.width() * 0.24, box.top() + box.height() * 0.52);
+            tick.lineTo(box.left() + box.width() * 0.42, box.top() + box.height() * 0.70);
+            tick.lineTo(box.left() + box.width() * 0.77, box.top() + box.height() * 0.32);
+            painter->setPen(QPen(Qt::white, kTickWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawPath(tick);
+        } else {
+            const qreal inset = kBoxBorder / 2;
+            painter->setPen(QPen(_outline, kBoxBorder));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), kBoxRadius, kBoxRadius);
+        }
+        painter->restore();
+    }
+
+private:
+    QColor _outline;
+};
+
+// One device of the list: a click anywhere on it toggles its box, as a click on the box does.
+class DeviceRow : public QWidget {
+public:
+    DeviceRow(QCheckBox* box, QWidget* parent)
+        : QWidget(parent)
+        , _box(box) {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    // The box takes its own clicks; the labels pass theirs on to the row.
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            _box->click();
+        event->accept();
+    }
+
+private:
+    QCheckBox* _box;
+};
 
 QPushButton* textButton(const QString& text, const QColor& color, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
@@ -61,6 +139,8 @@ ExportGroupDialog::ExportGroupDialog(QWidget* page, const PagePalette& palette,
     , _groupId(std::move(groupId))
     , _devices(std::move(devices)) {
     _selection.reset(_allIds());
+    _tickStyle = new TickBoxStyle(style()->name(), palette.subtext);
+    _tickStyle->setParent(this);
 
     _title = DialogParts::addTitle(contentLayout(), this, palette, u"file_download",
                                    u"Exportar Grupo \""_s + groupName + u"\""_s, kContentWidth);
@@ -134,14 +214,15 @@ void ExportGroupDialog::_rebuildRows() {
 
 QWidget* ExportGroupDialog::_buildRow(const SavedEquipment& device, QWidget* parent) {
     const PagePalette& palette = pagePalette();
-    auto* row = new QWidget(parent);
+    auto* box = new QCheckBox();
+    auto* row = new DeviceRow(box, parent);
+    box->setParent(row);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, kRowPadding, 0, kRowPadding);
 
-    auto* box = new QCheckBox(row);
+    box->setStyle(_tickStyle);
+    box->setCursor(Qt::PointingHandCursor);
     box->setChecked(_selection.items().contains(device.id()));
-    box->setStyleSheet(u"QCheckBox::indicator:checked { background: %1; border-radius: 3px; }"_s.arg(
-        PageColors::kAccent.name()));
     const QString id = device.id();
     QObject::connect(box, &QCheckBox::clicked, this, [this, id](bool ticked) { _setTicked(id, ticked); });
     layout->addWidget(box, 0, Qt::AlignTop);

@@ -11,6 +11,7 @@ class MyEquipmentsController;
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QStyle;
 class QVBoxLayout;
 
 // Picks which devices of a group go into an export file. The devices are the ones the group had
@@ -44,6 +45,7 @@ private:
     Subscription _selectionWatch;
     QLabel* _title = nullptr;
     QWidget* _rows = nullptr;
+    QStyle* _tickStyle = nullptr; // the boxes' look, shared by every row
     QList<QCheckBox*> _boxes;
     QPushButton* _selectAllButton = nullptr;
     QPushButton* _clearAllButton = nullptr;

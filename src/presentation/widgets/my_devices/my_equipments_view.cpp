@@ -1,5 +1,6 @@
 #include "presentation/widgets/my_devices/my_equipments_view.h"
 
+#include "core/search_text.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/widgets/common/material_icons.h"
 #include "presentation/widgets/my_devices/saved_group_card.h"
@@ -8,6 +9,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -28,6 +31,10 @@ const QColor kOfflineGrey = QColor::fromRgba(0xFF9E9E9E);
 
 constexpr int kStatGap = 8;
 constexpr int kToolbarToList = 20;
+constexpr int kSearchToList = 12;
+constexpr int kSearchHeight = 38;
+constexpr int kSearchTextPx = 13;
+constexpr int kSearchIconPx = 18;
 constexpr int kCardGap = 12;
 constexpr int kToolIconPx = 22;
 constexpr int kButtonIconPx = 18;
@@ -58,6 +65,13 @@ QString trimmedGroupKey(const SavedEquipment& device) {
     return device.groupId() ? device.groupId()->trimmed() : QString();
 }
 
+// A MAC address, or what was typed to find one, without the separators people write it with.
+QString withoutSeparators(const QString& text) {
+    QString bare = text;
+    bare.removeIf([](QChar c) { return c == u':' || c == u'-' || c == u'.' || c.isSpace(); });
+    return bare;
+}
+
 } // namespace
 
 MyEquipmentsView::MyEquipmentsView(MyEquipmentsController& controller, const PagePalette& palette,
@@ -72,6 +86,21 @@ MyEquipmentsView::MyEquipmentsView(MyEquipmentsController& controller, const Pag
     column->setSpacing(0);
     column->addWidget(_buildToolbar());
     column->addSpacing(kToolbarToList);
+
+    _searchField = new QLineEdit(this);
+    _searchField->setPlaceholderText(kSearchPlaceholder);
+    _searchField->setClearButtonEnabled(true);
+    _searchField->setFont(uiFont(kSearchTextPx));
+    _searchField->setFixedHeight(kSearchHeight);
+    connect(_searchField, &QLineEdit::textChanged, this, [this](const QString& text) { _onSearchChanged(text); });
+    column->addWidget(_searchField);
+    column->addSpacing(kSearchToList);
+    _noMatchesLabel = new QLabel(kNoMatches, this);
+    _noMatchesLabel->setTextFormat(Qt::PlainText);
+    _noMatchesLabel->setAlignment(Qt::AlignCenter);
+    _noMatchesLabel->setFont(uiFont(kEmptyHintPx + 1));
+    _noMatchesLabel->hide();
+    column->addWidget(_noMatchesLabel);
 
     _emptyState = _buildEmptyState();
     column->addWidget(_emptyState, 1);
@@ -100,6 +129,11 @@ MyEquipmentsView::MyEquipmentsView(MyEquipmentsController& controller, const Pag
     _watches.push_back(_controller.expandedGroups().observe([this](const QList<QString>&) {
         _expandedDirty = true;
         _update.request();
+    }));
+    // An offer changes what a row shows, never how tall it is.
+    _watches.push_back(_controller.addressOffers().observe([this](const QList<QString>&) {
+        for (auto* card : _cards)
+            card->update();
     }));
     setPagePalette(_palette);
     _catchUp();
@@ -191,8 +225,22 @@ void MyEquipmentsView::setPagePalette(const PagePalette& palette) {
     _exportButton->setIcon(materialIcon(u"file_download", palette.accent, kToolIconPx));
     _importButton->setIcon(materialIcon(u"file_upload", palette.accent, kToolIconPx));
     _styleButtons();
-    for (auto [label, color] :
-         {std::pair{_emptyTitleLabel, palette.text}, std::pair{_emptyHintLabel, palette.subtext}}) {
+    _searchField->setStyleSheet(
+        u"QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; padding: 0 8px; }"_s.arg(
+            palette.surface.name(QColor::HexArgb), palette.text.name(QColor::HexArgb),
+            palette.line.name(QColor::HexArgb)));
+    QPalette searchColors = _searchField->palette();
+    searchColors.setColor(QPalette::PlaceholderText, palette.subtext);
+    _searchField->setPalette(searchColors);
+    for (QAction* action : _searchField->actions()) {
+        if (action->objectName() == u"search"_s)
+            delete action;
+    }
+    QAction* lens = _searchField->addAction(materialIcon(u"search", palette.subtext, kSearchIconPx),
+                                            QLineEdit::LeadingPosition);
+    lens->setObjectName(u"search"_s);
+    for (auto [label, color] : {std::pair{_emptyTitleLabel, palette.text}, std::pair{_emptyHintLabel, palette.subtext},
+                                std::pair{_noMatchesLabel, palette.subtext}}) {
         QPalette labelColors = label->palette();
         labelColors.setColor(QPalette::WindowText, color);
         label->setPalette(labelColors);
@@ -220,6 +268,10 @@ QString MyEquipmentsView::onlineText() const {
 
 QString MyEquipmentsView::offlineText() const {
     return _offlineCard->valueText();
+}
+
+bool MyEquipmentsView::isShowingNoMatches() const {
+    return !_noMatchesLabel->isHidden();
 }
 
 bool MyEquipmentsView::isShowingEmptyState() const {
@@ -282,7 +334,9 @@ void MyEquipmentsView::_applyReplace(qsizetype index) {
         return;
     }
     const SavedEquipment& device = items.at(index);
-    const auto& now = _cardsByTrimmedId.value(trimmedGroupKey(device));
+    // Where the device belongs now: its group's cards, or none while a search leaves it out.
+    const std::vector<int> now =
+        _matchesSearch(device) ? _cardsByTrimmedId.value(trimmedGroupKey(device)) : std::vector<int>{};
     const auto& shown = _placements[index].rows;
     const bool sameCards = now.size() == shown.size() &&
                            std::equal(now.begin(), now.end(), shown.begin(),
@@ -318,11 +372,7 @@ void MyEquipmentsView::_rebuildCards() {
         SavedGroupCard* card = old.take(group.id());
         if (!card) {
             SavedGroupCard::Handlers handlers{
-                .toggle =
-                    [this](const QString& id) {
-                        _controller.expandedGroups().insert(id,
-                                                            !_controller.expandedGroups().value(id, true));
-                    },
+                .toggle = [this](const QString& id) { _toggleGroup(id); },
                 .groupMenu = [this](const QString& value, const QString& id,
                                     const QString& name) { _onGroupMenu(value, id, name); },
                 .deviceMenu = [this](const QString& value,
@@ -331,8 +381,10 @@ void MyEquipmentsView::_rebuildCards() {
                     [this](QWidget* context, const SavedEquipment& device) {
                         if (_actions.openWebPage)
                             _actions.openWebPage(context, device.webUrl());
-                    }};
+                    },
+                .applyAddressOffer = [this](const QString& id) { _controller.applyAddressOffer(id); }};
             card = new SavedGroupCard(group.id(), group.name(), std::move(handlers), _palette, _listContent);
+            card->setController(&_controller);
         }
         card->setGroupName(group.name());
         _cardsByTrimmedId[group.id().trimmed()].push_back(int(cards.size()));
@@ -342,6 +394,7 @@ void MyEquipmentsView::_rebuildCards() {
         delete gone;
 
     std::vector<QList<SavedEquipment>> members(cards.size());
+    std::vector<qsizetype> groupSizes(cards.size(), 0);
     _placements.assign(devices.size(), {});
     for (qsizetype i = 0; i < devices.size(); ++i) {
         if (!devices.at(i).groupId())
@@ -349,18 +402,28 @@ void MyEquipmentsView::_rebuildCards() {
         const auto found = _cardsByTrimmedId.constFind(trimmedGroupKey(devices.at(i)));
         if (found == _cardsByTrimmedId.cend())
             continue;
+        const bool shown = _matchesSearch(devices.at(i));
         for (const int card : *found) {
+            ++groupSizes[card];
+            if (!shown)
+                continue;
             _placements[i].rows.emplace_back(card, members[card].size());
             members[card].append(devices.at(i));
         }
     }
+    // During a search a group without matches folds away; after it, every card comes back.
+    bool anyShown = false;
     for (std::size_t i = 0; i < cards.size(); ++i) {
-        cards[i]->setDevices(std::move(members[i]));
+        const bool visible = !isSearching() || !members[i].isEmpty();
+        cards[i]->setVisible(visible);
+        anyShown = anyShown || visible;
+        cards[i]->setDevices(std::move(members[i]), groupSizes[i]);
         // A kept card leaves the layout first, or it would hold the card twice.
         _listLayout->removeWidget(cards[i]);
         _listLayout->insertWidget(int(i), cards[i]);
     }
     _cards = std::move(cards);
+    _noMatchesLabel->setVisible(isSearching() && !groups.isEmpty() && !anyShown);
     Q_ASSERT(_listLayout->count() == int(_cards.size()) + 1); // the cards and the closing stretch
     _applyExpanded();
     _listLayout->activate();
@@ -370,9 +433,93 @@ void MyEquipmentsView::_rebuildCards() {
 
 void MyEquipmentsView::_applyExpanded() {
     _expandedDirty = false;
-    const auto& expanded = _controller.expandedGroups();
     for (auto* card : _cards)
-        card->setExpanded(expanded.value(card->groupId(), true));
+        card->setExpanded(_isCardExpanded(card));
+}
+
+bool MyEquipmentsView::_isCardExpanded(const SavedGroupCard* card) const {
+    // A search opens the groups it finds something in, unless the user folds one meanwhile.
+    if (isSearching())
+        return _searchExpanded.value(card->groupId(), true);
+    return _controller.expandedGroups().value(card->groupId(), true);
+}
+
+void MyEquipmentsView::_toggleGroup(const QString& groupId) {
+    const SavedGroupCard* target = card(groupId);
+    if (isSearching()) {
+        _searchExpanded.insert(groupId, !(target ? _isCardExpanded(target) : true));
+        _expandedDirty = true;
+        _update.request();
+        return;
+    }
+    _controller.expandedGroups().insert(groupId, !_controller.expandedGroups().value(groupId, true));
+}
+
+void MyEquipmentsView::_onSearchChanged(const QString& text) {
+    const QString key = searchKey(text.trimmed());
+    if (key == _searchKey)
+        return;
+    _searchKey = key;
+    _searchBareKey = withoutSeparators(key);
+    if (_searchKey.isEmpty())
+        _searchExpanded.clear();
+    _structureDirty = true;
+    _update.request();
+}
+
+bool MyEquipmentsView::_matchesSearch(const SavedEquipment& device) const {
+    if (_searchKey.isEmpty())
+        return true;
+    if (searchKey(device.customName()).contains(_searchKey) || searchKey(device.ip()).contains(_searchKey))
+        return true;
+    const QString mac = searchKey(device.mac());
+    return mac.contains(_searchKey) ||
+           (!_searchBareKey.isEmpty() && withoutSeparators(mac).contains(_searchBareKey));
+}
+
+void MyEquipmentsView::revealEquipment(const QString& equipmentId) {
+    const auto& items = _controller.equipments().items();
+    const auto device = std::find_if(items.cbegin(), items.cend(),
+                                     [&](const SavedEquipment& e) { return e.id() == equipmentId; });
+    if (device == items.cend())
+        return;
+    if (isSearching() && !_matchesSearch(*device))
+        _searchField->clear();
+    _catchUp(); // the cards as they are now, not at the end of the turn
+    SavedGroupCard* target = nullptr;
+    for (auto* card : _cards) {
+        if (card->rowOf(equipmentId) >= 0) {
+            target = card;
+            break;
+        }
+    }
+    if (!target)
+        return; // in no group: nothing to show
+    if (isSearching()) {
+        _searchExpanded.insert(target->groupId(), true);
+        _expandedDirty = true;
+    } else {
+        _controller.expandedGroups().insert(target->groupId(), true);
+    }
+    _catchUp();
+    target->highlightRow(target->rowOf(equipmentId));
+    _scrollToRow(target->groupId(), equipmentId);
+    // Once more after the layout has settled: a view shown just now has not been laid out yet.
+    QTimer::singleShot(0, this, [this, groupId = target->groupId(), equipmentId] {
+        _scrollToRow(groupId, equipmentId);
+    });
+}
+
+void MyEquipmentsView::_scrollToRow(const QString& groupId, const QString& equipmentId) {
+    SavedGroupCard* target = card(groupId);
+    if (!target)
+        return;
+    const QRect row = target->rowRect(target->rowOf(equipmentId));
+    if (row.isNull())
+        return;
+    _listLayout->activate();
+    const QPoint centre = target->mapTo(_listContent, row.center());
+    _scroll->ensureVisible(centre.x(), centre.y(), 0, row.height());
 }
 
 void MyEquipmentsView::_onGroupMenu(const QString& value, const QString& id, const QString& name) {

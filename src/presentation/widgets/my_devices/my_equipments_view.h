@@ -16,6 +16,7 @@
 
 class MyEquipmentsController;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPushButton;
 class QScrollArea;
@@ -47,6 +48,8 @@ public:
     static inline const QString kEmptyTitle = QStringLiteral("Nenhum dispositivo adicionado.");
     static inline const QString kEmptyHint =
         QStringLiteral("Clique em \"Adicionar Dispositivo\" para começar.");
+    static inline const QString kSearchPlaceholder = QStringLiteral("Buscar por nome, endereço ou MAC");
+    static inline const QString kNoMatches = QStringLiteral("Nenhum dispositivo encontrado para esta busca.");
 
     MyEquipmentsView(MyEquipmentsController& controller, const PagePalette& palette,
                      MyEquipmentsActions actions, QWidget* parent = nullptr);
@@ -65,7 +68,14 @@ public:
     QPushButton* newGroupButton() const { return _newGroupButton; }
     QPushButton* addDeviceButton() const { return _addDeviceButton; }
     QScrollArea* scrollArea() const { return _scroll; }
+    QLineEdit* searchField() const { return _searchField; }
+    // True while the search field holds something to look for.
+    bool isSearching() const { return !_searchKey.isEmpty(); }
+    bool isShowingNoMatches() const;
     bool isShowingEmptyState() const;
+    // Shows a saved device: ends a search that hides it, opens its group, scrolls to its row and
+    // tints it for a moment.
+    void revealEquipment(const QString& equipmentId);
     const std::vector<SavedGroupCard*>& cards() const { return _cards; }
     // The card of a group, or nullptr.
     SavedGroupCard* card(const QString& groupId) const;
@@ -92,6 +102,11 @@ private:
     void _applyReplace(qsizetype index);
     void _applyExpanded();
     void _onDeviceMenu(const QString& value, const SavedEquipment& device);
+    void _onSearchChanged(const QString& text);
+    bool _matchesSearch(const SavedEquipment& device) const;
+    bool _isCardExpanded(const SavedGroupCard* card) const;
+    void _toggleGroup(const QString& groupId);
+    void _scrollToRow(const QString& groupId, const QString& equipmentId);
     void _onGroupMenu(const QString& value, const QString& id, const QString& name);
     void _styleButtons();
 
@@ -109,6 +124,14 @@ private:
     QWidget* _emptyIcon = nullptr;
     QLabel* _emptyTitleLabel = nullptr;
     QLabel* _emptyHintLabel = nullptr;
+    QLineEdit* _searchField = nullptr;
+    QLabel* _noMatchesLabel = nullptr;
+    // What the search looks for, reduced as the texts it is compared with, and the same without
+    // separators for MAC addresses typed either way.
+    QString _searchKey;
+    QString _searchBareKey;
+    // Which cards are open during a search; the stored state comes back untouched after it.
+    QHash<QString, bool> _searchExpanded;
     QScrollArea* _scroll = nullptr;
     QWidget* _listContent = nullptr;
     QVBoxLayout* _listLayout = nullptr;

@@ -1,6 +1,8 @@
 #include "presentation/widgets/my_devices/saved_group_card.h"
 
 #include "presentation/widgets/common/material_icons.h"
+#include "presentation/widgets/my_devices/reachability_texts.h"
+#include "presentation/widgets/my_devices/status_tool_tip.h"
 #include "presentation/widgets/common/ui_fonts.h"
 
 #include <QHelpEvent>
@@ -9,6 +11,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -25,6 +28,8 @@ const QString kRowMenuTip = u"Mais Ações"_s;
 const QString kOnlineTip = u"Online"_s;
 const QString kOfflineTip = u"Offline"_s;
 const QString kPortJoin = u" · Porta "_s;
+const QString kCountOf = u" de "_s;
+const QString kOfferArrow = u"→"_s;
 
 const QColor kOfflineGrey = QColor::fromRgba(0xFF9E9E9E);
 
@@ -43,6 +48,16 @@ constexpr int kDotPx = 10;
 constexpr int kGlowPx = 20;
 constexpr int kDiscGap = 14;
 constexpr int kAddressPx = 12;
+constexpr int kStatusPx = 11;
+constexpr int kStatusGap = 10;
+constexpr int kOfferArrowGap = 5;
+constexpr int kOfferButtonPx = 12;
+constexpr int kOfferButtonHeight = 28;
+constexpr int kOfferButtonPadding = 12;
+constexpr int kOfferButtonGap = 12;
+constexpr double kOfferFillOpacity = 0.12;
+constexpr double kHighlightOpacity = 0.16;
+constexpr int kHighlightMs = 2500;
 constexpr int kEmptyHeight = 48;
 constexpr double kDiscOpacity = 0.15;
 constexpr double kHoverOpacity = 0.06;
@@ -64,6 +79,8 @@ SavedGroupCard::SavedGroupCard(QString groupId, QString groupName, Handlers hand
 
 void SavedGroupCard::setPagePalette(const PagePalette& palette) {
     _palette = palette;
+    if (_statusTip)
+        _statusTip->setPagePalette(palette);
     update();
 }
 
@@ -74,10 +91,17 @@ void SavedGroupCard::setGroupName(const QString& name) {
     update(headerRect());
 }
 
-void SavedGroupCard::setDevices(QList<SavedEquipment> devices) {
+void SavedGroupCard::setController(const MyEquipmentsController* controller) {
+    _controller = controller;
+    update();
+}
+
+void SavedGroupCard::setDevices(QList<SavedEquipment> devices, qsizetype groupSize) {
     _devices = std::move(devices);
+    _groupSize = groupSize < 0 ? _devices.size() : groupSize;
     if (_hoveredRow >= _devices.size())
         _hoveredRow = -1;
+    _highlightedRow = -1;
     _updateHeight();
     update();
 }
@@ -88,6 +112,8 @@ void SavedGroupCard::replaceDevice(qsizetype row, const SavedEquipment& device) 
     _devices[row] = device;
     if (_expanded)
         update(rowRect(row));
+    if (row == _statusTipRow && _statusTip && _statusTip->isVisible())
+        _statusTip->setContent(_statusContent(row));
 }
 
 void SavedGroupCard::setExpanded(bool expanded) {
@@ -100,7 +126,51 @@ void SavedGroupCard::setExpanded(bool expanded) {
 }
 
 QString SavedGroupCard::countLine() const {
+    // While a search shows part of the group, how much of it.
+    if (_groupSize != _devices.size())
+        return QString::number(_devices.size()) + kCountOf + QString::number(_groupSize) + kCountSuffix;
     return QString::number(_devices.size()) + kCountSuffix;
+}
+
+qsizetype SavedGroupCard::rowOf(const QString& equipmentId) const {
+    for (qsizetype row = 0; row < _devices.size(); ++row) {
+        if (_devices.at(row).id() == equipmentId)
+            return row;
+    }
+    return -1;
+}
+
+void SavedGroupCard::highlightRow(qsizetype row) {
+    if (!_highlightTimer) {
+        _highlightTimer = new QTimer(this);
+        _highlightTimer->setSingleShot(true);
+        connect(_highlightTimer, &QTimer::timeout, this, [this] {
+            update(rowRect(_highlightedRow));
+            _highlightedRow = -1;
+        });
+    }
+    update(rowRect(_highlightedRow));
+    _highlightedRow = row;
+    update(rowRect(row));
+    _highlightTimer->start(kHighlightMs);
+}
+
+std::optional<AddressOffer> SavedGroupCard::_offerFor(const SavedEquipment& device) const {
+    if (!_controller)
+        return std::nullopt;
+    const auto& offers = _controller->addressOffers().items();
+    const auto found = offers.constFind(device.id());
+    if (found == offers.cend())
+        return std::nullopt;
+    return *found;
+}
+
+QString SavedGroupCard::rowStatusText(qsizetype row) const {
+    if (!_controller || row < 0 || row >= _devices.size())
+        return {};
+    const SavedEquipment& device = _devices.at(row);
+    return ReachabilityTexts::rowStatus(_controller->reachabilityHistory(device.id()), device.isOnline(),
+                                        _controller->clock().currentMSecsSinceEpoch());
 }
 
 int SavedGroupCard::_contentHeight() const {
@@ -143,6 +213,16 @@ QRect SavedGroupCard::rowMenuButtonRect(qsizetype row) const {
     return {width() - kSide - kButtonPx, r.top() + (kRowHeight - kButtonPx) / 2, kButtonPx, kButtonPx};
 }
 
+QRect SavedGroupCard::offerButtonRect(qsizetype row) const {
+    const QRect r = rowRect(row);
+    if (r.isNull() || !_offerFor(_devices.at(row)))
+        return {};
+    const int width = QFontMetrics(uiFont(kOfferButtonPx, QFont::DemiBold)).horizontalAdvance(kApplyOfferText) +
+                      2 * kOfferButtonPadding;
+    const int right = rowMenuButtonRect(row).left() - kOfferButtonGap;
+    return {right - width, r.top() + (kRowHeight - kOfferButtonHeight) / 2, width, kOfferButtonHeight};
+}
+
 SavedGroupCard::Hit SavedGroupCard::_hitAt(const QPoint& point) const {
     if (!rect().contains(point))
         return {};
@@ -153,7 +233,9 @@ SavedGroupCard::Hit SavedGroupCard::_hitAt(const QPoint& point) const {
     const qsizetype row = (point.y() - kHeaderHeight - 1) / kRowHeight;
     if (point.y() <= kHeaderHeight || row >= _devices.size())
         return {};
-    return {rowMenuButtonRect(row).contains(point) ? Target::RowMenu : Target::Row, row};
+    if (rowMenuButtonRect(row).contains(point))
+        return {Target::RowMenu, row};
+    return {offerButtonRect(row).contains(point) ? Target::Offer : Target::Row, row};
 }
 
 QString SavedGroupCard::toolTipAt(const QPoint& point) const {
@@ -165,16 +247,57 @@ QString SavedGroupCard::toolTipAt(const QPoint& point) const {
         return kRowMenuTip;
     case Target::Row:
         if (statusDotRect(hit.row).contains(point))
-            return _devices.at(hit.row).isOnline() ? kOnlineTip : kOfflineTip;
+            return _statusContent(hit.row).text();
         return {};
     default:
         return {};
     }
 }
 
+StatusToolTip::Content SavedGroupCard::_statusContent(qsizetype row) const {
+    const SavedEquipment& device = _devices.at(row);
+    StatusToolTip::Content content{device.isOnline() ? kOnlineTip : kOfflineTip, {}, {}};
+    const ReachabilityHistory* history = _controller ? _controller->reachabilityHistory(device.id()) : nullptr;
+    if (history) {
+        for (int i = 0; i < history->size(); ++i)
+            content.results.append(history->at(i).online);
+        if (const auto lastSeen = history->lastSeenMs())
+            content.lastSeen = ReachabilityTexts::lastSeenLine(*lastSeen);
+    }
+    return content;
+}
+
+void SavedGroupCard::showStatusToolTip(qsizetype row, const QPoint& globalPos) {
+    if (row < 0 || row >= _devices.size())
+        return;
+    if (!_statusTip)
+        _statusTip = new StatusToolTip(this);
+    _statusTip->setPagePalette(_palette);
+    _statusTip->showContent(_statusContent(row), globalPos);
+    _statusTipRow = row;
+}
+
+void SavedGroupCard::_hideStatusToolTip() {
+    if (_statusTip && _statusTip->isVisible())
+        _statusTip->hide();
+    _statusTipRow = -1;
+}
+
+void SavedGroupCard::hideEvent(QHideEvent* event) {
+    _hideStatusToolTip();
+    QWidget::hideEvent(event);
+}
+
 bool SavedGroupCard::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
+        const Hit hit = _hitAt(help->pos());
+        if (hit.target == Target::Row && statusDotRect(hit.row).contains(help->pos())) {
+            QToolTip::hideText();
+            showStatusToolTip(hit.row, help->globalPos());
+            return true;
+        }
+        _hideStatusToolTip();
         const QString tip = toolTipAt(help->pos());
         if (tip.isEmpty())
             QToolTip::hideText();
@@ -199,7 +322,11 @@ void SavedGroupCard::_setHoveredRow(qsizetype row) {
 
 void SavedGroupCard::mouseMoveEvent(QMouseEvent* event) {
     const Hit hit = _hitAt(event->position().toPoint());
-    _setHoveredRow(hit.target == Target::Row || hit.target == Target::RowMenu ? hit.row : -1);
+    if (_statusTipRow >= 0 && !statusDotRect(_statusTipRow).contains(event->position().toPoint()))
+        _hideStatusToolTip();
+    _setHoveredRow(hit.target == Target::Row || hit.target == Target::RowMenu || hit.target == Target::Offer
+                       ? hit.row
+                       : -1);
     if (hit.target == Target::Header || hit.target == Target::GroupMenu)
         setCursor(Qt::PointingHandCursor);
     QWidget::mouseMoveEvent(event);
@@ -207,6 +334,7 @@ void SavedGroupCard::mouseMoveEvent(QMouseEvent* event) {
 
 void SavedGroupCard::leaveEvent(QEvent* event) {
     _setHoveredRow(-1);
+    _hideStatusToolTip();
     QWidget::leaveEvent(event);
 }
 
@@ -234,6 +362,10 @@ void SavedGroupCard::mouseReleaseEvent(QMouseEvent* event) {
         break;
     case Target::RowMenu:
         openDeviceMenu(hit.row);
+        break;
+    case Target::Offer:
+        if (_handlers.applyAddressOffer)
+            _handlers.applyAddressOffer(_devices.at(hit.row).id());
         break;
     case Target::Row:
         if (_handlers.openDevice)
@@ -303,7 +435,9 @@ void SavedGroupCard::_paintRow(QPainter& painter, qsizetype row) {
     ++_paintedRows;
     const SavedEquipment& device = _devices.at(row);
     const QRect r = rowRect(row);
-    if (row == _hoveredRow)
+    if (row == _highlightedRow)
+        painter.fillRect(r.adjusted(1, 0, -1, 0), PageColors::withOpacity(PageColors::kAccent, kHighlightOpacity));
+    else if (row == _hoveredRow)
         painter.fillRect(r.adjusted(1, 0, -1, 0),
                          PageColors::withOpacity(PageColors::kAccent, kHoverOpacity));
     if (row > 0)
@@ -324,8 +458,11 @@ void SavedGroupCard::_paintRow(QPainter& painter, qsizetype row) {
     painter.setBrush(status);
     painter.drawEllipse(disc.center(), kDotPx / 2.0, kDotPx / 2.0);
 
+    const std::optional<AddressOffer> offer = _offerFor(device);
+    const QRect offerButton = offerButtonRect(row);
     const int textX = kSide + kDiscPx + kDiscGap;
-    const int textWidth = rowMenuButtonRect(row).left() - 8 - textX;
+    const int textRight = (offerButton.isNull() ? rowMenuButtonRect(row).left() : offerButton.left()) - 8;
+    const int textWidth = textRight - textX;
     const QFont nameFont = uiFont(kNamePx, QFont::Bold);
     const QFont addressFont = monospaceFont(kAddressPx);
     const QFontMetrics nameMetrics(nameFont);
@@ -335,12 +472,38 @@ void SavedGroupCard::_paintRow(QPainter& painter, qsizetype row) {
     painter.setPen(_palette.text);
     painter.drawText(QRect(textX, top, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      nameMetrics.elidedText(device.customName(), Qt::ElideRight, textWidth));
-    painter.setFont(addressFont);
-    painter.setPen(_palette.subtext);
-    const QString address = device.ip() + kPortJoin + device.porta();
-    painter.drawText(QRect(textX, top + nameMetrics.height(), textWidth, addressMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter,
-                     addressMetrics.elidedText(address, Qt::ElideRight, textWidth));
+
+    // The address line: the saved address, what the latest tests found, and the address that a
+    // scan found the device at instead, each after the other while there is room.
+    const QRect line(textX, top + nameMetrics.height(), textWidth, addressMetrics.height());
+    int x = line.left();
+    const auto drawPiece = [&](const QString& text, const QFont& font, const QColor& color, int gap = kStatusGap) {
+        const QFontMetrics metrics(font);
+        const int room = line.right() + 1 - x;
+        if (room <= 0 || text.isEmpty())
+            return;
+        painter.setFont(font);
+        painter.setPen(color);
+        const QString shown = metrics.elidedText(text, Qt::ElideRight, room);
+        painter.drawText(QRect(x, line.top(), room, line.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
+        x += metrics.horizontalAdvance(shown) + gap;
+    };
+    drawPiece(device.ip() + kPortJoin + device.porta(), addressFont, _palette.subtext);
+    drawPiece(rowStatusText(row), uiFont(kStatusPx), _palette.subtext);
+    if (offer) {
+        drawPiece(kOfferArrow, uiFont(kAddressPx + 2, QFont::Bold), PageColors::kOrangeAccent, kOfferArrowGap);
+        drawPiece(offer->ip + kPortJoin + offer->porta, monospaceFont(kAddressPx, QFont::Bold),
+                  PageColors::kOrangeAccent);
+    }
+
+    if (!offerButton.isNull()) {
+        painter.setPen(QPen(PageColors::kOrangeAccent, 1));
+        painter.setBrush(PageColors::withOpacity(PageColors::kOrangeAccent, kOfferFillOpacity));
+        painter.drawRoundedRect(QRectF(offerButton).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        painter.setFont(uiFont(kOfferButtonPx, QFont::DemiBold));
+        painter.setPen(PageColors::kOrangeAccent);
+        painter.drawText(offerButton, Qt::AlignCenter, kApplyOfferText);
+    }
 
     const QRect dots = rowMenuButtonRect(row);
     const int inset = (kButtonPx - kButtonIconPx) / 2;

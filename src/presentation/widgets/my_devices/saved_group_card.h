@@ -1,7 +1,9 @@
 #pragma once
 
 #include "domain/entities/saved_equipment.h"
+#include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/theme/page_palette.h"
+#include "presentation/widgets/my_devices/status_tool_tip.h"
 
 #include <QList>
 #include <QPointer>
@@ -9,8 +11,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QMenu;
+class QTimer;
 
 // One group of "Meus Dispositivos": the header (chevron, name, device count, group menu) and,
 // when open, the device rows. The rows are painted, not widgets: a group of hundreds of
@@ -23,7 +27,10 @@ public:
         std::function<void(const QString& value, const QString& groupId, const QString& groupName)> groupMenu;
         std::function<void(const QString& value, const SavedEquipment& device)> deviceMenu;
         std::function<void(QWidget* context, const SavedEquipment& device)> openDevice;
+        std::function<void(const QString& equipmentId)> applyAddressOffer;
     };
+
+    static inline const QString kApplyOfferText = QStringLiteral("Atualizar endereço");
 
     // The values the menus hand to their handlers, whatever their labels say.
     static inline const QString kEditValue = QStringLiteral("edit");
@@ -36,7 +43,10 @@ public:
 
     void setPagePalette(const PagePalette& palette);
     void setGroupName(const QString& name);
-    void setDevices(QList<SavedEquipment> devices);
+    // Where the rows read their reachability history and address offers; none shows neither.
+    void setController(const MyEquipmentsController* controller);
+    // The rows, and how many devices the group has when a search shows only some of them.
+    void setDevices(QList<SavedEquipment> devices, qsizetype groupSize = -1);
     // A record that stays in this group at the same place: repaints its row alone.
     void replaceDevice(qsizetype row, const SavedEquipment& device);
     void setExpanded(bool expanded);
@@ -46,6 +56,13 @@ public:
     const QList<SavedEquipment>& devices() const { return _devices; }
     bool isExpanded() const { return _expanded; }
     QString countLine() const;
+    // The row of a device, or -1.
+    qsizetype rowOf(const QString& equipmentId) const;
+    // Tints a row for a while, so that the eye finds the device that was asked for.
+    void highlightRow(qsizetype row);
+    qsizetype highlightedRow() const { return _highlightedRow; }
+    // What follows the address of a row: the connect time or when it was last seen.
+    QString rowStatusText(qsizetype row) const;
 
     // Geometry, in the card's coordinates, for tests and for the menus.
     QRect headerRect() const;
@@ -53,8 +70,14 @@ public:
     QRect rowRect(qsizetype row) const;
     QRect statusDotRect(qsizetype row) const;
     QRect rowMenuButtonRect(qsizetype row) const;
+    // The "Atualizar endereço" button of a row with an address on offer, or an empty rectangle.
+    QRect offerButtonRect(qsizetype row) const;
     // What a hover at `point` explains, or an empty text.
     QString toolTipAt(const QPoint& point) const;
+    // The status dot's tooltip, on screen while the pointer rests on a dot; nullptr before.
+    StatusToolTip* statusToolTip() const { return _statusTip; }
+    // Shows the status tooltip of a row, as a hover does.
+    void showStatusToolTip(qsizetype row, const QPoint& globalPos);
     qsizetype hoveredRow() const { return _hoveredRow; }
 
     QMenu* openGroupMenu();
@@ -67,13 +90,14 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
-    enum class Target { None, Header, GroupMenu, Row, RowMenu };
+    enum class Target { None, Header, GroupMenu, Row, RowMenu, Offer };
     struct Hit {
         Target target = Target::None;
         qsizetype row = -1;
@@ -83,6 +107,9 @@ private:
     int _contentHeight() const;
     void _updateHeight();
     void _setHoveredRow(qsizetype row);
+    std::optional<AddressOffer> _offerFor(const SavedEquipment& device) const;
+    StatusToolTip::Content _statusContent(qsizetype row) const;
+    void _hideStatusToolTip();
     void _paintHeader(QPainter& painter);
     void _paintRow(QPainter& painter, qsizetype row);
     QMenu* _newMenu();
@@ -92,7 +119,13 @@ private:
     Handlers _handlers;
     PagePalette _palette;
     QList<SavedEquipment> _devices;
+    qsizetype _groupSize = 0;
+    const MyEquipmentsController* _controller = nullptr;
     bool _expanded = true;
+    qsizetype _highlightedRow = -1;
+    QTimer* _highlightTimer = nullptr;
+    StatusToolTip* _statusTip = nullptr;
+    qsizetype _statusTipRow = -1;
     qsizetype _hoveredRow = -1;
     Hit _pressed;
     QPointer<QMenu> _menu;

@@ -1,0 +1,392 @@
+// What following saved devices costs, with 1,000 of them.
+//
+// Matching: a scan of 1,000 found devices against 1,000 saved ones, by MAC address, as the scan
+// table and the address offers do it: building the index of the saved list, matching every found
+// device (what painting every row asks), and reviewing the offers for the whole scan. Half the
+// found devices are saved where they are, a quarter were saved at another address, a quarter are
+// unknown; their MACs are written in another case and with other separators than the saved ones.
+//
+// Reachability: the whole window as the program builds it, with "Meus Dispositivos" on screen,
+// and passes of the real connection test against 127.0.0.1: half the devices reach listeners (on
+// a thread of their own, accepting and closing), half a port that refuses at once, so every result
+// of a pass comes back within a few milliseconds of the others. Every result is recorded in the
+// device's history and redrawn. Per pass: its time, the longest stretch the event loop went
+// without running a 1 ms timer (how long the window would not answer), the heap in use and the
+// resident size after it, and how many history samples are held.
+//
+//   saved_devices_bench [--passes N] [--devices N]
+
+#include "core/browser.h"
+#include "core/file_dialogs.h"
+#include "core/image_loader.h"
+#include "core/preference_store.h"
+#include "core/service_registry.h"
+#include "domain/repositories/device_repository.h"
+#include "presentation/app/zira_resources.h"
+#include "presentation/controllers/device_controller.h"
+#include "presentation/controllers/my_equipments_controller.h"
+#include "presentation/controllers/saved_device_matcher.h"
+#include "presentation/pages/main_screen.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#if defined(Q_OS_UNIX)
+#include <time.h>
+#endif
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kMatchRuns = 21;
+constexpr int kListeners = 16;
+
+class NoFileDialogs final : public FileDialogs {
+public:
+    QCoro::Task<std::optional<QString>> saveFileName(QString, FileTypeFilter) override {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<QString>> openFileName(FileTypeFilter) override { co_return std::nullopt; }
+};
+
+class NoBrowser final : public Browser {
+public:
+    QCoro::Task<bool> canOpen(QUrl) override { co_return false; }
+    QCoro::Task<bool> open(QUrl) override { co_return false; }
+};
+
+class NoPictures final : public ImageLoader {
+public:
+    QCoro::Task<std::optional<QImage>> load(QUrl) override { co_return std::nullopt; }
+};
+
+class StandInRepository final : public DeviceRepository {
+public:
+    Stream<Device> onDeviceDiscovered() const override { return devices.stream(); }
+    QCoro::Task<DiscoveryBroadcast> sendDiscoveryBroadcast() override { co_return {}; }
+    StreamController<Device> devices;
+};
+
+QString macOf(int index, bool foundStyle) {
+    const QString hex = u"02AB%1"_s.arg(index, 8, 16, QLatin1Char('0')).toUpper();
+    QStringList pairs;
+    for (int i = 0; i < 12; i += 2)
+        pairs.append(hex.mid(i, 2));
+    return foundStyle ? pairs.join(u'-').toLower() : pairs.join(u':');
+}
+
+// The saved list as the store holds it.
+QString savedJson(int count, const std::vector<quint16>& ports, const QString& groupId) {
+    QStringList objects;
+    for (int i = 0; i < count; ++i)
+        objects.append(u"{\"id\":\"%1\",\"customName\":\"Dispositivo %1\",\"mac\":\"%2\",\"ip\":\"127.0.0.1\","
+                       "\"porta\":\"%3\",\"groupId\":\"%4\",\"createdAt\":\"2025-03-07T14:05:09.120\","
+                       "\"updatedAt\":\"2025-03-07T14:05:09.120\"}"_s.arg(i)
+                           .arg(macOf(i, false))
+                           .arg(ports[std::size_t(i) % ports.size()])
+                           .arg(groupId + QString::number(i % 10)));
+    return u'[' + objects.join(u',') + u']';
+}
+
+// CPU time of this thread, in nanoseconds: what the work itself took, without the time the machine
+// gave to other programs meanwhile. -1 where there is no such clock.
+qint64 threadCpuNs() {
+#if defined(Q_OS_UNIX)
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+#else
+    return -1;
+#endif
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+long long heapInUse() {
+#if defined(__GLIBC__)
+    return static_cast<long long>(mallinfo2().uordblks);
+#else
+    return -1;
+#endif
+}
+
+long long residentKb() {
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toLongLong();
+    }
+    return -1;
+}
+
+// Accepts and closes every connection, on a thread of its own: the devices' work stays off the
+// program's event loop.
+class Listeners : public QObject {
+public:
+    explicit Listeners(int count) {
+        thread.start();
+        QMetaObject::invokeMethod(
+            &thread.worker,
+            [this, count] {
+                for (int i = 0; i < count; ++i) {
+                    auto* server = new QTcpServer(&thread.worker);
+                    server->listen(QHostAddress::LocalHost, 0);
+                    server->setMaxPendingConnections(4096);
+                    QObject::connect(server, &QTcpServer::newConnection, server, [server] {
+                        while (QTcpSocket* socket = server->nextPendingConnection()) {
+                            socket->abort();
+                            socket->deleteLater();
+                        }
+                    });
+                    ports.push_back(server->serverPort());
+                }
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~Listeners() override {
+        QMetaObject::invokeMethod(
+            &thread.worker, [this] { qDeleteAll(thread.worker.children()); }, Qt::BlockingQueuedConnection);
+        thread.quit();
+        thread.wait();
+    }
+    std::vector<quint16> ports;
+
+private:
+    struct WorkerThread : QThread {
+        QObject worker;
+        WorkerThread() { worker.moveToThread(this); }
+    } thread;
+};
+
+// A port that nobody listens on: connections to it are refused at once.
+quint16 refusingPort() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+// The longest gap between two ticks of a 1 ms timer while it runs, on the wall clock and in the
+// CPU time this thread spent in it. On a busy machine the wall-clock gap also holds the time
+// other programs had the processor; the CPU figure is what the program itself kept the loop busy.
+struct StallWatch {
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 lastNs = 0;
+    qint64 lastCpuNs = 0;
+    qint64 longestNs = 0;
+    qint64 longestCpuNs = 0;
+    StallWatch() {
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [this] { tick(); });
+    }
+    void tick() {
+        const qint64 now = clock.nsecsElapsed();
+        const qint64 cpu = threadCpuNs();
+        longestNs = std::max(longestNs, now - lastNs);
+        longestCpuNs = std::max(longestCpuNs, cpu - lastCpuNs);
+        lastNs = now;
+        lastCpuNs = cpu;
+    }
+    void start() {
+        clock.start();
+        lastNs = 0;
+        lastCpuNs = threadCpuNs();
+        longestNs = longestCpuNs = 0;
+        timer.start();
+    }
+    void stop() {
+        tick();
+        timer.stop();
+    }
+    double wallMs() const { return double(longestNs) / 1e6; }
+    double cpuMs() const { return double(longestCpuNs) / 1e6; }
+};
+
+QCoro::Task<> runPass(MyEquipmentsController& controller, bool& done) {
+    co_await controller.checkAllConnections();
+    done = true;
+}
+
+void waitUntil(const std::function<bool()>& condition, int limitMs = 60'000) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition() && waited.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+int argument(const QStringList& args, const QString& name, int fallback) {
+    const auto at = args.indexOf(name);
+    return at >= 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    initZiraResources();
+#if !defined(NDEBUG)
+    std::printf("warning: not an optimised build; the figures are not the program's\n");
+#endif
+    const QStringList args = app.arguments();
+    const int devices = std::max(10, argument(args, u"--devices"_s, 1000));
+    const int passes = std::max(11, argument(args, u"--passes"_s, 30));
+
+    Listeners listeners(kListeners);
+    std::vector<quint16> ports = listeners.ports;
+    // Every other device refuses: half of the list through each port kind.
+    std::vector<quint16> interleaved;
+    const quint16 refused = refusingPort();
+    for (const quint16 port : ports) {
+        interleaved.push_back(port);
+        interleaved.push_back(refused);
+    }
+
+    QTemporaryDir folder;
+    auto store = std::make_shared<SettingsPreferenceStore>(folder.filePath(u"store.ini"_s));
+    QStringList groups;
+    for (int g = 0; g < 10; ++g)
+        groups.append(u"{\"id\":\"g%1\",\"name\":\"Grupo %1\"}"_s.arg(g));
+    store->setValue(u"saved_groups_v1"_s, u'[' + groups.join(u',') + u']');
+    store->setValue(u"saved_equipments_v1"_s, savedJson(devices, interleaved, u"g"_s));
+
+    ServiceRegistry registry;
+    auto repository = std::make_shared<StandInRepository>();
+    registry.lazyPut<DeviceController>([&] {
+        return std::make_shared<DeviceController>(std::make_shared<DiscoverDevices>(repository), repository);
+    });
+    registry.lazyPut<MyEquipmentsController>(
+        [&] { return std::make_shared<MyEquipmentsController>(store, std::make_shared<NoFileDialogs>()); });
+    MainScreen page(registry,
+                    PageServices{std::make_shared<NoBrowser>(), std::make_shared<NoPictures>(), nullptr});
+    page.resize(1000, 700);
+    page.show();
+
+    // ---- matching ----
+    auto found = registry.find<DeviceController>();
+    for (int i = 0; i < devices; ++i) {
+        const int kind = i % 4; // 0, 1: saved where it is; 2: saved elsewhere; 3: unknown
+        const int savedIndex = kind == 3 ? devices + i : i;
+        const QString port = QString::number(interleaved[std::size_t(i) % interleaved.size()]);
+        repository->devices.add(Device(DeviceFields{.host = u"d%1"_s.arg(i),
+                                                    .mac = macOf(savedIndex, true),
+                                                    .ip = kind == 2 ? u"127.0.0.2"_s : u"127.0.0.1"_s,
+                                                    .modelo = u"2"_s,
+                                                    .porta = port}));
+    }
+    waitUntil([&] { return found->devices().size() == devices; });
+    // The first found device is what makes the page read the saved list.
+    auto saved = registry.find<MyEquipmentsController>();
+    waitUntil([&] { return page.savedDeviceMatcher() && saved->equipments().size() == devices; });
+    waitUntil([&] { return saved->addressOffers().size() == devices / 4; }, 5'000);
+    SavedDeviceMatcher& matcher = *page.savedDeviceMatcher();
+
+    std::vector<double> indexMs, matchMs, offersMs, scanMs, scanCpuMs;
+    int savedRows = 0;
+    int movedRows = 0;
+    for (int run = 0; run < kMatchRuns; ++run) {
+        QElapsedTimer timer;
+        saved->equipments().refresh(); // as after a load or an import: the index is built again
+        const qint64 cpuStart = threadCpuNs();
+        timer.start();
+        matcher.match(found->devices().at(0));
+        indexMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        timer.restart();
+        savedRows = movedRows = 0;
+        for (const Device& device : found->devices().items()) {
+            const auto match = matcher.match(device);
+            savedRows += match.isSaved() ? 1 : 0;
+            movedRows += match.hasMoved() ? 1 : 0;
+        }
+        matchMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        timer.restart();
+        matcher.reviewOffers();
+        offersMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        scanMs.push_back(indexMs.back() + matchMs.back() + offersMs.back());
+        scanCpuMs.push_back(double(threadCpuNs() - cpuStart) / 1e6);
+        QCoreApplication::processEvents();
+    }
+    std::printf("Matching %d found devices against %d saved ones (median of %d runs)\n", devices, devices,
+                kMatchRuns);
+    std::printf("  index of the saved list      %8.3f ms\n", median(indexMs));
+    std::printf("  match every found device     %8.3f ms   (%d saved, %d of them moved)\n", median(matchMs),
+                savedRows, movedRows);
+    std::printf("  offers for the whole scan    %8.3f ms   (%lld offers)\n", median(offersMs),
+                static_cast<long long>(saved->addressOffers().size()));
+    std::printf("  per scan, all three          %8.3f ms   (best run %.3f ms, worst %.3f ms; CPU time %.3f ms)\n\n",
+                median(scanMs), *std::min_element(scanMs.begin(), scanMs.end()),
+                *std::max_element(scanMs.begin(), scanMs.end()), median(scanCpuMs));
+
+    // ---- reachability passes with history ----
+    MainScreen::activeTab().set(MainScreen::kMyDevicesTab);
+    waitUntil([&] { return page.myDevicesView() != nullptr; });
+    // The pass that opening the tab starts, then a quiet moment.
+    for (int i = 0; i < 200; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+
+    std::printf("Reachability passes over %d saved devices, \"Meus Dispositivos\" on screen\n", devices);
+    std::printf("  pass      ms   CPU ms   stall ms (CPU)   online  offline   samples   heap in use   resident kB\n");
+    StallWatch watch;
+    std::vector<long long> heap;
+    std::vector<long long> resident;
+    double worstStall = 0;
+    double worstCpuStall = 0;
+    for (int pass = 1; pass <= passes; ++pass) {
+        bool done = false;
+        QElapsedTimer timer;
+        watch.start();
+        const qint64 cpuStart = threadCpuNs();
+        timer.start();
+        auto task = runPass(*saved, done);
+        waitUntil([&] { return done; });
+        // The view catches up on the turn after the last result.
+        QCoreApplication::processEvents();
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        const double cpuMs = double(threadCpuNs() - cpuStart) / 1e6;
+        watch.stop();
+        worstStall = std::max(worstStall, watch.wallMs());
+        worstCpuStall = std::max(worstCpuStall, watch.cpuMs());
+        int online = 0;
+        long long samples = 0;
+        for (const auto& equipment : saved->equipments().items()) {
+            online += equipment.isOnline() ? 1 : 0;
+            if (const auto* history = saved->reachabilityHistory(equipment.id()))
+                samples += history->size();
+        }
+        heap.push_back(heapInUse());
+        resident.push_back(residentKb());
+        std::printf("  %4d %7.1f %8.1f %8.2f (%5.2f) %8d %8d %9lld %13lld %13lld\n", pass, ms, cpuMs, watch.wallMs(),
+                    watch.cpuMs(), online, devices - online, samples, heap.back(), resident.back());
+    }
+    const auto perPass = [&](const std::vector<long long>& values) {
+        return double(values.back() - values[9]) / double(values.size() - 10);
+    };
+    std::printf("\n  longest stall over all passes   %.2f ms (CPU time in it %.2f ms)\n", worstStall, worstCpuStall);
+    std::printf("  growth per pass after pass 10   heap %.0f bytes, resident %.1f kB\n", perPass(heap),
+                perPass(resident));
+    return 0;
+}

@@ -1,0 +1,359 @@
+// The window as the program builds it: a scan that recognises saved devices, the way from a scan
+// row to the device in "Meus Dispositivos", the address offer, the connect times and the status
+// tooltip, and the search above the groups.
+
+#include "presentation/controllers/saved_device_matcher.h"
+#include "presentation/widgets/discovery/device_table_card.h"
+#include "presentation/widgets/discovery/device_table_delegate.h"
+#include "presentation/widgets/discovery/device_table_model.h"
+#include "presentation/widgets/my_devices/my_equipments_view.h"
+#include "presentation/widgets/my_devices/saved_group_card.h"
+#include "presentation/widgets/my_devices/status_tool_tip.h"
+#include "support/manual_clock.h"
+#include "support/page_fixture.h"
+#include "support/recording_paint_device.h"
+
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolTip>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kEquipmentsKey = u"saved_equipments_v1"_s;
+const QString kGroupsKey = u"saved_groups_v1"_s;
+const QColor kAccent = QColor::fromRgba(0xFF05954D);
+const QColor kOrange = QColor::fromRgba(0xFFFFAB40);
+const QColor kGrey = QColor::fromRgba(0xFF9E9E9E);
+
+struct StoredDevice {
+    QString id, name, mac, ip, group;
+};
+
+QString storedDevices(const QList<StoredDevice>& devices) {
+    QStringList objects;
+    for (const auto& d : devices)
+        objects.append(u"{\"id\":\"%1\",\"customName\":\"%2\",\"mac\":\"%3\",\"ip\":\"%4\",\"groupId\":\"%5\","
+                       "\"createdAt\":\"2025-03-07T14:05:09.120\",\"updatedAt\":\"2025-03-07T14:05:09.120\"}"_s
+                           .arg(d.id, d.name, d.mac, d.ip, d.group));
+    return u'[' + objects.join(u',') + u']';
+}
+
+Device found(const QString& mac, const QString& ip, const QString& host = u"pdu"_s) {
+    return Device(DeviceFields{.host = host, .mac = mac, .ip = ip, .modelo = u"2"_s});
+}
+
+PaintRecord paintTableRow(DeviceTableCard* card, int row) {
+    const QRect rect = card->listView()->visualRect(card->model()->index(row));
+    RecordingPaintDevice target(QSize(rect.width(), 200));
+    QPainter painter(&target);
+    QStyleOptionViewItem option;
+    option.rect = QRect(QPoint(0, 0), rect.size());
+    card->delegate()->paint(&painter, option, card->model()->index(row));
+    painter.end();
+    return target.record();
+}
+
+PaintRecord paintCard(SavedGroupCard* card) {
+    RecordingPaintDevice target(card->size());
+    card->render(&target);
+    return target.record();
+}
+
+QAction* entry(QMenu* menu, const QString& value) {
+    for (QAction* action : menu->actions())
+        if (action->data().toString() == value)
+            return action;
+    return nullptr;
+}
+
+// A page whose store already holds groups and devices when it starts.
+struct SavedPage {
+    SavedPage(const QList<QPair<QString, QString>>& groups, const QList<StoredDevice>& devices,
+              std::shared_ptr<ManualClock> manualClock = nullptr) {
+        QStringList objects;
+        for (const auto& [id, name] : groups)
+            objects.append(u"{\"id\":\"%1\",\"name\":\"%2\"}"_s.arg(id, name));
+        f.saved.storeRaw(kGroupsKey, u'[' + objects.join(u',') + u']');
+        f.saved.storeRaw(kEquipmentsKey, storedDevices(devices));
+        if (manualClock)
+            f.saved.clock = manualClock;
+    }
+    MyEquipmentsController& saved() { return *f.registry.find<MyEquipmentsController>(); }
+    DeviceTableCard* table() { return f.page->deviceTable(); }
+    // Found devices arrive; the saved list is read because of them, and the rows are told.
+    void scan(const QList<Device>& devices) {
+        f.arrive(devices);
+        QTRY_VERIFY(f.page->savedDeviceMatcher());
+        QTRY_VERIFY(!saved().equipments().isEmpty());
+        QCoreApplication::processEvents();
+    }
+    void openMyDevices() {
+        MainScreen::activeTab().set(MainScreen::kMyDevicesTab);
+        QTRY_VERIFY(f.page->myDevicesView());
+        QCoreApplication::processEvents();
+    }
+    MyEquipmentsView* view() { return f.page->myDevicesView(); }
+    void type(const QString& text) {
+        view()->searchField()->clear();
+        // Key clicks are ASCII only; accents arrive as an input method would hand them over.
+        const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 128; });
+        if (ascii)
+            QTest::keyClicks(view()->searchField(), text);
+        else
+            view()->searchField()->insert(text);
+        QCoreApplication::processEvents();
+    }
+    QStringList visibleCards() {
+        QStringList ids;
+        for (auto* card : view()->cards())
+            if (card->isVisible())
+                ids.append(card->groupId() + u':' + QString::number(card->devices().size()) +
+                           (card->isExpanded() ? u"+"_s : u"-"_s));
+        return ids;
+    }
+
+    PageFixture f;
+};
+
+} // namespace
+
+class SavedDevicesPageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { MainScreen::activeTab().set(MainScreen::kDiscoveryTab); }
+
+    void scan_tagsSavedAndMovedDevices_withTheSavedNamesAsTooltip() {
+        SavedPage p({{u"g1"_s, u"Loja"_s}},
+                    {{u"1"_s, u"Inversor 1"_s, u"AA:BB:CC:00:00:01"_s, u"10.0.0.1"_s, u"g1"_s},
+                     {u"2"_s, u"PDU <b>3</b>"_s, u"AA:BB:CC:00:00:02"_s, u"10.0.0.2"_s, u"g1"_s}});
+        QVERIFY(!p.f.registry.isCreated<MyEquipmentsController>());
+        p.scan({found(u"aa-bb-cc-00-00-01"_s, u"10.0.0.1"_s), found(u"AA:BB:CC:00:00:02"_s, u"10.0.0.9"_s),
+                found(u"AA:BB:CC:00:00:03"_s, u"10.0.0.3"_s)});
+        DeviceTableCard* table = p.table();
+        QTRY_VERIFY(paintTableRow(table, 0).text(u"Salvo"_s, kAccent));
+        const PaintRecord moved = paintTableRow(table, 1);
+        QVERIFY2(moved.text(u"IP mudou"_s, kOrange), qPrintable(moved.describe()));
+        QVERIFY(!paintTableRow(table, 2).text(u"Salvo"_s));
+        QVERIFY(!paintTableRow(table, 2).text(u"IP mudou"_s));
+
+        // The tag sits after the host name, in the host cell; its tooltip names the saved device.
+        const QRect rowRect = table->listView()->visualRect(table->model()->index(0));
+        const auto geometry = table->delegate()->rowGeometry(rowRect, table->model()->deviceAt(0),
+                                                             false, table->model()->savedMatch(0));
+        QVERIFY(geometry.columns[DeviceTableDelegate::HostColumn].contains(geometry.savedTag));
+        QVERIFY(geometry.savedTag.left() >= geometry.hostLine.right());
+        QCOMPARE(table->delegate()->toolTipAt(geometry.savedTag.center(), rowRect, table->model()->deviceAt(0),
+                                              false, table->model()->savedMatch(0)),
+                 u"Inversor 1"_s);
+        const QRect movedRect = table->listView()->visualRect(table->model()->index(1));
+        const auto movedGeometry = table->delegate()->rowGeometry(
+            movedRect, table->model()->deviceAt(1), false, table->model()->savedMatch(1));
+        QCOMPARE(table->delegate()->toolTipAt(movedGeometry.savedTag.center(), movedRect,
+                                              table->model()->deviceAt(1), false, table->model()->savedMatch(1)),
+                 u"PDU <b>3</b> — salvo com 10.0.0.2 · Porta 80"_s);
+
+        // Shown as typed: the markup in a saved name is text, not bold.
+        QHelpEvent help(QEvent::ToolTip, movedGeometry.savedTag.center(),
+                        table->listView()->viewport()->mapToGlobal(movedGeometry.savedTag.center()));
+        QCoreApplication::sendEvent(table->listView()->viewport(), &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QVERIFY(QToolTip::text().contains(u"&lt;b&gt;3&lt;/b&gt;"_s));
+        QToolTip::hideText();
+
+        // A device saved from the scan is tagged at once.
+        QVERIFY(awaitValue(p.saved().addEquipmentFromDiscovered(table->model()->deviceAt(2), u"Sensor"_s,
+                                                                std::nullopt)));
+        QTRY_VERIFY(paintTableRow(table, 2).text(u"Salvo"_s, kAccent));
+    }
+
+    void rowMenu_showInMyDevices_switchesTabOpensTheGroupAndScrollsToTheDevice() {
+        QList<StoredDevice> devices;
+        for (int i = 0; i < 30; ++i)
+            devices.append({u"a%1"_s.arg(i), u"Filler %1"_s.arg(i), u"---"_s, u"10.0.1.%1"_s.arg(i), u"g1"_s});
+        devices.append({u"target"_s, u"Inversor 1"_s, u"AA:BB:CC:00:00:01"_s, u"10.0.0.1"_s, u"g2"_s});
+        SavedPage p({{u"g1"_s, u"Loja"_s}, {u"g2"_s, u"Telhado"_s}}, devices);
+        p.scan({found(u"AA:BB:CC:00:00:09"_s, u"10.0.0.9"_s), found(u"AA:BB:CC:00:00:01"_s, u"10.0.0.1"_s)});
+        p.saved().expandedGroups().insert(u"g2"_s, false);
+
+        QMenu* plain = p.table()->openRowMenu(0);
+        QVERIFY(!entry(plain, DeviceTableCard::kShowSavedValue));
+        QVERIFY(entry(plain, DeviceTableCard::kAddValue));
+        plain->close();
+        QMenu* menu = p.table()->openRowMenu(1);
+        QStringList labels;
+        for (QAction* action : menu->actions())
+            labels.append(action->text());
+        QCOMPARE(labels, (QStringList{u"Informações"_s, u"Adicionar Dispositivo"_s, u"Ver em Meus Dispositivos"_s}));
+        entry(menu, DeviceTableCard::kShowSavedValue)->trigger();
+
+        QCOMPARE(MainScreen::activeTab().value(), MainScreen::kMyDevicesTab);
+        MyEquipmentsView* view = p.view();
+        QVERIFY(view && view->isVisible());
+        SavedGroupCard* card = view->card(u"g2"_s);
+        QTRY_VERIFY(card->isExpanded());
+        QCOMPARE(p.saved().expandedGroups().value(u"g2"_s), true);
+        QCOMPARE(card->highlightedRow(), 0);
+        // The row is inside the visible part of the list.
+        QScrollArea* scroll = view->scrollArea();
+        QTRY_VERIFY(scroll->verticalScrollBar()->value() > 0);
+        const QRect row = card->rowRect(0);
+        const QRect shown(card->mapTo(scroll->viewport(), row.topLeft()), row.size());
+        QVERIFY2(scroll->viewport()->rect().contains(shown),
+                 qPrintable(u"%1,%2 in %3"_s.arg(shown.top()).arg(shown.bottom()).arg(scroll->viewport()->height())));
+    }
+
+    void showInMyDevices_endsASearchThatHidesTheDevice() {
+        SavedPage p({{u"g1"_s, u"Loja"_s}},
+                    {{u"1"_s, u"Inversor 1"_s, u"AA:BB:CC:00:00:01"_s, u"10.0.0.1"_s, u"g1"_s},
+                     {u"2"_s, u"PDU 3"_s, u"AA:BB:CC:00:00:02"_s, u"10.0.0.2"_s, u"g1"_s}});
+        p.scan({found(u"AA:BB:CC:00:00:01"_s, u"10.0.0.1"_s)});
+        p.openMyDevices();
+        p.type(u"pdu"_s);
+        QCOMPARE(p.visibleCards(), QStringList{u"g1:1+"_s});
+        MainScreen::activeTab().set(MainScreen::kDiscoveryTab);
+        entry(p.table()->openRowMenu(0), DeviceTableCard::kShowSavedValue)->trigger();
+        QVERIFY(!p.view()->isSearching());
+        QCOMPARE(p.view()->card(u"g1"_s)->highlightedRow(), 0);
+        QCOMPARE(p.visibleCards(), QStringList{u"g1:2+"_s});
+    }
+
+    void addressChanged_offerShownBesideTheOldAddress_appliedOnlyByItsButton() {
+        SavedPage p({{u"g1"_s, u"Loja"_s}},
+                    {{u"1"_s, u"Inversor 1"_s, u"AA:BB:CC:00:00:01"_s, u"10.0.0.1"_s, u"g1"_s},
+                     {u"2"_s, u"PDU 3"_s, u"AA:BB:CC:00:00:02"_s, u"10.0.0.2"_s, u"g1"_s}});
+        p.scan({found(u"AA:BB:CC:00:00:01"_s, u"10.0.0.7"_s)});
+        p.openMyDevices();
+        SavedGroupCard* card = p.view()->card(u"g1"_s);
+        QTRY_VERIFY(!card->offerButtonRect(0).isNull());
+        QVERIFY(card->offerButtonRect(1).isNull());
+        const PaintRecord painted = paintCard(card);
+        QVERIFY2(painted.text(u"10.0.0.1 · Porta 80"_s), qPrintable(painted.describe()));
+        QVERIFY(painted.text(u"→"_s, kOrange));
+        QVERIFY(painted.text(u"10.0.0.7 · Porta 80"_s, kOrange));
+        QVERIFY(painted.text(SavedGroupCard::kApplyOfferText, kOrange));
+        // The old address stays until the button is pressed, in memory and in the store.
+        QCOMPARE(p.saved().equipments().at(0).ip(), u"10.0.0.1"_s);
+        QVERIFY(p.f.saved.stored(kEquipmentsKey).contains(u"10.0.0.1"_s));
+
+        // A click on the row elsewhere opens the web page, as always, and applies nothing.
+        QTest::mouseClick(card, Qt::LeftButton, {}, card->rowRect(0).center() - QPoint(100, 0));
+        QTRY_COMPARE(p.f.browser->asked.size(), 1);
+        QCOMPARE(p.saved().equipments().at(0).ip(), u"10.0.0.1"_s);
+
+        QTest::mouseClick(card, Qt::LeftButton, {}, card->offerButtonRect(0).center());
+        QTRY_COMPARE(p.saved().equipments().at(0).ip(), u"10.0.0.7"_s);
+        QTRY_VERIFY(p.f.saved.stored(kEquipmentsKey).contains(u"10.0.0.7"_s));
+        QTRY_VERIFY(card->offerButtonRect(0).isNull());
+        QCOMPARE(p.f.browser->asked.size(), 1);
+        // The scan row now finds it where it is saved.
+        QTRY_VERIFY(paintTableRow(p.table(), 0).text(u"Salvo"_s, kAccent));
+    }
+
+    void rows_showConnectTimeOrLastSeen_andTheDotTooltipShowsTheStrip() {
+        auto clock = std::make_shared<ManualClock>();
+        SavedPage p({{u"g1"_s, u"Loja"_s}},
+                    {{u"1"_s, u"Inversor 1"_s, u"---"_s, u"10.0.0.1"_s, u"g1"_s},
+                     {u"2"_s, u"PDU 3"_s, u"---"_s, u"10.0.0.2"_s, u"g1"_s}},
+                    clock);
+        auto& network = p.f.saved.network;
+        network.online.insert(u"10.0.0.1:80"_s, true);
+        network.online.insert(u"10.0.0.2:80"_s, true);
+        network.duringAttempt = [&](const QString& target) {
+            clock->steady += target.startsWith(u"10.0.0.1"_s) ? 12'000 : 3'000;
+        };
+        p.openMyDevices();
+        MyEquipmentsController& saved = p.saved();
+        QTRY_COMPARE(saved.equipments().size(), 2);
+        QTRY_VERIFY(saved.reachabilityHistory(u"2"_s));
+        for (int pass = 0; pass < 3; ++pass) {
+            clock->advanceMs(10'000);
+            if (pass == 2)
+                network.online.insert(u"10.0.0.2:80"_s, false);
+            awaitTask(saved.checkAllConnections());
+        }
+        clock->advanceMs(3 * 60'000);
+        QCoreApplication::processEvents();
+        SavedGroupCard* card = p.view()->card(u"g1"_s);
+        QCOMPARE(card->rowStatusText(0), u"12 ms"_s);
+        QCOMPARE(card->rowStatusText(1), u"há 3 min"_s);
+        const PaintRecord painted = paintCard(card);
+        const PagePalette palette = p.f.page->pagePalette();
+        QVERIFY2(painted.text(u"12 ms"_s, palette.subtext), qPrintable(painted.describe()));
+        QVERIFY(painted.text(u"há 3 min"_s, palette.subtext));
+
+        // Hovering the dot of the device that went quiet.
+        const QPoint dot = card->statusDotRect(1).center();
+        QHelpEvent help(QEvent::ToolTip, dot, card->mapToGlobal(dot));
+        QCoreApplication::sendEvent(card, &help);
+        StatusToolTip* tip = card->statusToolTip();
+        QVERIFY(tip && tip->isVisible());
+        const qint64 lastSeen = saved.reachabilityHistory(u"2"_s)->lastSeenMs().value();
+        const QString seenLine =
+            u"Visto pela última vez: "_s + QDateTime::fromMSecsSinceEpoch(lastSeen).toString(u"dd/MM/yyyy HH:mm:ss"_s);
+        QCOMPARE(tip->content().text(), u"Offline\n●●●○\n"_s + seenLine);
+        QCOMPARE(card->toolTipAt(dot), tip->content().text());
+        const QImage image = tip->grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        const auto colourOf = [&](int i) { return image.pixelColor((QPointF(tip->squareRect(i).center()) * ratio).toPoint()); };
+        QCOMPARE(colourOf(0), kAccent);
+        QCOMPARE(colourOf(2), kAccent);
+        QCOMPARE(colourOf(3), kGrey);
+
+        // It goes when the pointer leaves the dot.
+        QTest::mouseMove(card, card->rowRect(1).center());
+        QTRY_VERIFY(!tip->isVisible());
+    }
+
+    void search_accentsAndCaseIgnored_foldedGroupsComeBackAsTheyWere() {
+        SavedPage p({{u"g1"_s, u"Loja"_s}, {u"g2"_s, u"Telhado"_s}, {u"g3"_s, u"Depósito"_s}},
+                    {{u"1"_s, u"Sensor Câmara Fria"_s, u"---"_s, u"10.0.0.1"_s, u"g1"_s},
+                     {u"2"_s, u"PDU 1"_s, u"---"_s, u"10.0.0.2"_s, u"g1"_s},
+                     {u"3"_s, u"Inversor Telhado"_s, u"---"_s, u"192.168.5.3"_s, u"g2"_s},
+                     {u"4"_s, u"Fonte 48V"_s, u"AA:BB:CC:DD:EE:01"_s, u"10.0.0.4"_s, u"g3"_s}});
+        p.openMyDevices();
+        QTRY_COMPARE(p.saved().equipments().size(), 4);
+        p.saved().expandedGroups().insert(u"g3"_s, false);
+        QTRY_COMPARE(p.visibleCards(), (QStringList{u"g1:2+"_s, u"g2:1+"_s, u"g3:1-"_s}));
+
+        const QList<QPair<QString, QStringList>> searches = {
+            {u"camara"_s, {u"g1:1+"_s}},
+            {u"CÂMARA fria"_s, {u"g1:1+"_s}},
+            {u"câmara"_s, {u"g1:1+"_s}},
+            {u"192.168.5"_s, {u"g2:1+"_s}},
+            {u"aabbccddee01"_s, {u"g3:1+"_s}}, // a folded group opens for what it holds
+            {u"aa:bb:cc"_s, {u"g3:1+"_s}},
+            {u"  pdu  "_s, {u"g1:1+"_s}},
+            {u"zzz"_s, {}},
+        };
+        for (const auto& [text, cards] : searches) {
+            p.type(text);
+            QTRY_COMPARE(p.visibleCards(), cards);
+            QCOMPARE(p.view()->isShowingNoMatches(), cards.isEmpty());
+        }
+        p.type(u"camara"_s);
+        QTRY_COMPARE(p.view()->card(u"g1"_s)->countLine(), u"1 de 2 dispositivo(s)"_s);
+        // Folding a card during a search is the search's own business.
+        SavedGroupCard* g1 = p.view()->card(u"g1"_s);
+        QTest::mouseClick(g1, Qt::LeftButton, {}, g1->headerRect().center());
+        QTRY_COMPARE(p.visibleCards(), QStringList{u"g1:1-"_s});
+        QCOMPARE(p.saved().expandedGroups().value(u"g1"_s, true), true);
+
+        p.view()->searchField()->clear();
+        QCoreApplication::processEvents();
+        QTRY_COMPARE(p.visibleCards(), (QStringList{u"g1:2+"_s, u"g2:1+"_s, u"g3:1-"_s}));
+        QCOMPARE(p.view()->card(u"g1"_s)->countLine(), u"2 dispositivo(s)"_s);
+        QVERIFY(!p.view()->isShowingNoMatches());
+        QCOMPARE(p.saved().expandedGroups().value(u"g3"_s), false);
+    }
+};
+
+QTEST_MAIN(SavedDevicesPageTest)
+#include "saved_devices_page_test.moc"
