@@ -248,6 +248,9 @@ QWidget* MainScreen::_buildListActions(QWidget* tab) {
     QObject::connect(_clearButton, &QToolButton::clicked, this,
                      [this] { _deviceController().clearDevices(); });
     actions->addWidget(_clearButton);
+    // The row keeps the height of "Limpar Tabela" alone, so the table and the window's bottom stay
+    // as far from that button as they were before the row held anything else.
+    _searchField->setFixedHeight(_clearButton->sizeHint().height());
 
     // The search field draws its own ring; these controls draw none of their own.
     for (QWidget* control : {static_cast<QWidget*>(_exportButton), static_cast<QWidget*>(_clearButton)})
