@@ -19,6 +19,7 @@ DeviceTableModel::DeviceTableModel(DeviceController& controller, QObject* parent
     , _controller(controller) {
     _projected = _readQuery();
     _known = controller.devices().size();
+    _foldForSearch({});
     if (_projected) {
         _fillCaches();
         _order = _placeAll();
@@ -112,7 +113,8 @@ void DeviceTableModel::_onDevicesChanged(const ListChange& change) {
         _pending.firstReplaced =
             _pending.firstReplaced < 0 ? change.index : std::min(_pending.firstReplaced, change.index);
         _pending.lastReplaced = std::max(_pending.lastReplaced, change.index);
-        if (_projected && change.index < _known)
+        // Also while nothing is projected: the device's folded texts must follow it.
+        if ((_projected && change.index < _known) || change.index < _searchFields.size())
             _pending.replaced.append(change.index);
         if (!_pending.recountConflicts)
             _pending.arrivedAddresses.insert(devices.at(change.index).ip());
@@ -141,6 +143,7 @@ void DeviceTableModel::_onListShrunk() {
     _searchFields.clear();
     _sortKeys.clear();
     _known = _controller.devices().size();
+    _foldForSearch({});
     if (_projected) {
         _fillCaches();
         _order = _placeAll();
@@ -168,14 +171,13 @@ void DeviceTableModel::_scheduleSync() {
 void DeviceTableModel::_sync() {
     _syncScheduled = false;
     const PendingChanges pending = std::exchange(_pending, {});
+    _foldForSearch(pending.replaced);
 
     if (pending.queryChanged) {
         const bool projected = _readQuery();
         // What is kept of the caches must hold the newest values before every row is placed again.
         const auto& devices = _controller.devices();
         for (qsizetype arrival : pending.replaced) {
-            if (arrival < _searchFields.size())
-                _searchFields[arrival] = DeviceSearchFields::of(devices.at(arrival));
             if (arrival < _sortKeys.size())
                 _sortKeys[arrival] = _sorter.keyOf(devices.at(arrival));
         }
@@ -185,7 +187,6 @@ void DeviceTableModel::_sync() {
             _fillCaches();
             _applyLayout(_placeAll(), false);
         } else {
-            _searchFields.clear();
             _sortKeys.clear();
             _applyLayout({}, true);
         }
@@ -230,6 +231,8 @@ void DeviceTableModel::_syncProjected(const PendingChanges& pending) {
     QSet<qsizetype> leaving;   // positions whose rows go (to come back elsewhere if entering)
     QList<qsizetype> changedInPlace;
     for (qsizetype arrival : std::as_const(replaced)) {
+        if (arrival >= _known)
+            break; // taken in below, with the new devices
         const bool wasShown = _rowOf.at(arrival) >= 0;
         std::optional<DeviceSortKey> oldKey;
         if (sorted)
@@ -313,8 +316,6 @@ bool DeviceTableModel::_readQuery() {
     }
     _sorter = DeviceSorter(order);
     _search = DeviceSearch(_controller.searchText().value());
-    if (_search.isEmpty())
-        _searchFields.clear();
     _categoryFilter = !_controller.selectedCategories().isEmpty();
     _allowedModels = _categoryFilter ? _controller.allowedModelNames() : QSet<QString>();
     return _categoryFilter || !_search.isEmpty() || order.isActive();
@@ -322,11 +323,6 @@ bool DeviceTableModel::_readQuery() {
 
 void DeviceTableModel::_fillCaches() {
     const auto& devices = _controller.devices();
-    if (!_search.isEmpty()) {
-        _searchFields.reserve(_known);
-        for (qsizetype arrival = _searchFields.size(); arrival < _known; ++arrival)
-            _searchFields.append(DeviceSearchFields::of(devices.at(arrival)));
-    }
     if (_sorter.order().isActive()) {
         _sortKeys.reserve(_known);
         for (qsizetype arrival = _sortKeys.size(); arrival < _known; ++arrival)
@@ -336,13 +332,6 @@ void DeviceTableModel::_fillCaches() {
 
 void DeviceTableModel::_updateCaches(qsizetype arrival) {
     const Device& device = _controller.devices().at(arrival);
-    if (!_search.isEmpty()) {
-        auto fields = DeviceSearchFields::of(device);
-        if (arrival < _searchFields.size())
-            _searchFields[arrival] = std::move(fields);
-        else
-            _searchFields.append(std::move(fields)); // positions are taken in in order
-    }
     if (_sorter.order().isActive()) {
         auto key = _sorter.keyOf(device);
         if (arrival < _sortKeys.size())
@@ -350,6 +339,19 @@ void DeviceTableModel::_updateCaches(qsizetype arrival) {
         else
             _sortKeys.append(std::move(key));
     }
+}
+
+void DeviceTableModel::_foldForSearch(const QList<qsizetype>& replaced) {
+    // Folded as devices arrive, a few hundred a turn, so that the first letter typed into the
+    // search only compares: folding a long list at once would hold up that keystroke.
+    const auto& devices = _controller.devices();
+    for (qsizetype arrival : replaced) {
+        if (arrival < _searchFields.size())
+            _searchFields[arrival] = DeviceSearchFields::of(devices.at(arrival));
+    }
+    _searchFields.reserve(devices.size());
+    for (qsizetype arrival = _searchFields.size(); arrival < devices.size(); ++arrival)
+        _searchFields.append(DeviceSearchFields::of(devices.at(arrival)));
 }
 
 bool DeviceTableModel::_passes(qsizetype arrival) const {

@@ -95,6 +95,9 @@ private:
     bool _readQuery();
     // The caches that the active query reads, for every device taken in so far.
     void _fillCaches();
+    // Brings the folded texts of the search up to the controller's list: the devices replaced in
+    // place at `replaced`, and every device not folded yet.
+    void _foldForSearch(const QList<qsizetype>& replaced);
     void _updateCaches(qsizetype arrival);
     bool _passes(qsizetype arrival) const;
     bool _isBefore(qsizetype a, qsizetype b) const;
@@ -121,7 +124,8 @@ private:
     QSet<QString> _allowedModels;
     DeviceSearch _search;
     DeviceSorter _sorter;
-    // Per position in the controller's list, while the query needs them.
+    // Per position in the controller's list: the search's texts always, the sort's keys while a
+    // sort needs them.
     QList<DeviceSearchFields> _searchFields;
     QList<DeviceSortKey> _sortKeys;
     DeviceSortColumn _sortKeysColumn = DeviceSortColumn::None;
