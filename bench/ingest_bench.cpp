@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -54,13 +55,16 @@ private:
     StreamController<Device> _devices;
 };
 
+constexpr qsizetype kNoListLimit = std::numeric_limits<qsizetype>::max();
+
 // The discovery chain as the service registry builds it, over the fake transport.
 struct Chain {
     std::shared_ptr<FakeUdpDatasource> datasource = std::make_shared<FakeUdpDatasource>();
     std::shared_ptr<DeviceRepositoryImpl> repository = std::make_shared<DeviceRepositoryImpl>(datasource);
     std::shared_ptr<DiscoverDevices> discoverDevices = std::make_shared<DiscoverDevices>(repository);
+    // The list's limit is lifted: the merge is measured at sizes beyond it.
     std::shared_ptr<DeviceController> controller =
-        std::make_shared<DeviceController>(discoverDevices, repository);
+        std::make_shared<DeviceController>(discoverDevices, repository, kNoListLimit);
 
     Chain() { controller->onInit(); }
     ~Chain() { controller->onClose(); }
@@ -295,8 +299,8 @@ void printParts(int count) {
         std::vector<double> newTimes, repeatTimes;
         for (int rep = 0; rep < kRepetitions; ++rep) {
             auto repository = std::make_shared<FakeDeviceRepository>();
-            auto controller =
-                std::make_shared<DeviceController>(std::make_shared<DiscoverDevices>(repository), repository);
+            auto controller = std::make_shared<DeviceController>(std::make_shared<DiscoverDevices>(repository),
+                                                                 repository, kNoListLimit);
             controller->onInit();
             QElapsedTimer timer;
             timer.start();

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -181,7 +182,9 @@ RunResult runProgramPath(const std::vector<QByteArray>& payloads, SendPlan plan)
     auto datasource = std::make_shared<DeviceUdpDatasourceImpl>(0, kLoopback);
     auto repository = std::make_shared<DeviceRepositoryImpl>(datasource);
     auto discoverDevices = std::make_shared<DiscoverDevices>(repository);
-    auto controller = std::make_shared<DeviceController>(discoverDevices, repository);
+    // The list's limit is lifted: bursts beyond it are measured too.
+    auto controller =
+        std::make_shared<DeviceController>(discoverDevices, repository, std::numeric_limits<qsizetype>::max());
     controller->onInit();
     QCoro::waitFor(datasource->initSocket());
     const quint16 port = datasource->localPort();

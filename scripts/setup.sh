@@ -2,7 +2,9 @@
 # Installs whatever Debian packages the build, the program and the tests need and are missing.
 set -euo pipefail
 
+# Extra packages a caller needs beyond these (the sanitizer build: clang) come as arguments.
 packages=(
+    "$@"
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-qpa-plugins libgl-dev
     qcoro-qt6-dev nlohmann-json3-dev libbenchmark-dev

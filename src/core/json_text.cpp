@@ -2,6 +2,110 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// Containers opened and not yet closed, counted over the raw text before the parser builds
+// anything, so that nothing deeper than kMaxJsonDepth is ever taken apart or put together.
+void checkNesting(std::string_view text) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '[':
+        case '{':
+            if (++depth > kMaxJsonDepth)
+                throw JsonFormatError(u"JSON inválido: mais de %1 níveis de listas e objetos, na posição %2"_s
+                                          .arg(kMaxJsonDepth)
+                                          .arg(i + 1));
+            break;
+        case ']':
+        case '}':
+            --depth; // a stray closer is the parser's to report
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// The parser's own messages are English and name its internals: the user gets ours.
+nlohmann::ordered_json parseChecked(std::string_view text) {
+    checkNesting(text);
+    try {
+        return nlohmann::ordered_json::parse(text);
+    } catch (const nlohmann::json::parse_error& error) {
+        if (error.byte >= text.size())
+            throw JsonFormatError(u"JSON inválido: o texto termina antes do fim dos dados"_s);
+        throw JsonFormatError(u"JSON inválido perto da posição %1"_s.arg(error.byte));
+    } catch (const nlohmann::json::out_of_range&) {
+        // The one range error parsing raises: a number too large for a double, such as 1e999.
+        throw JsonFormatError(u"JSON inválido: um número é grande demais"_s);
+    } catch (const nlohmann::json::exception&) {
+        throw JsonFormatError(u"JSON inválido"_s);
+    }
+}
+
+// The offset of the first byte that is not part of well-formed UTF-8 (no overlong forms, no
+// surrogates, nothing above U+10FFFF), or nothing when the whole text is well formed.
+std::optional<std::size_t> firstInvalidUtf8(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    while (i < size) {
+        const unsigned char lead = bytes[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        int length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0)
+                low = 0xA0;
+            else if (lead == 0xED)
+                high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0)
+                low = 0x90;
+            else if (lead == 0xF4)
+                high = 0x8F;
+        } else {
+            return i;
+        }
+        if (size - i < std::size_t(length))
+            return i;
+        if (bytes[i + 1] < low || bytes[i + 1] > high)
+            return i;
+        for (int k = 2; k < length; ++k) {
+            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF)
+                return i;
+        }
+        i += std::size_t(length);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 JsonFormatError::JsonFormatError(const QString& message)
     : std::runtime_error(message.toStdString())
     , _message(message) {}
@@ -16,11 +120,15 @@ QString fromUtf8String(const std::string& text) {
 }
 
 nlohmann::ordered_json parseJsonText(const QString& text) {
-    try {
-        return nlohmann::ordered_json::parse(toUtf8String(text));
-    } catch (const nlohmann::json::parse_error& error) {
-        throw JsonFormatError(u"JSON inválido: "_s + QString::fromUtf8(error.what()));
-    }
+    return parseChecked(toUtf8String(text));
+}
+
+nlohmann::ordered_json parseJsonUtf8(std::string_view bytes) {
+    // Bytes that are not UTF-8 make a file that cannot be read; guessing at them (U+FFFD) would
+    // bring made-up names into the user's lists.
+    if (const auto offset = firstInvalidUtf8(bytes))
+        throw JsonFormatError(u"o texto não está em UTF-8 (byte inválido na posição %1)"_s.arg(*offset + 1));
+    return parseChecked(bytes);
 }
 
 QString compactJsonText(const nlohmann::ordered_json& value) {

@@ -23,8 +23,17 @@ private:
 std::string toUtf8String(const QString& text);
 QString fromUtf8String(const std::string& text);
 
-// Parses JSON text; a syntax error becomes a JsonFormatError carrying the parser's message.
+// The deepest nesting of lists and objects that is read. Our own formats go three levels deep
+// (a backup: the object, its lists, their records); the margin leaves room for members we
+// ignore. Anything deeper is refused before it is parsed, so that no reader, copy or writer of
+// the value can run out of stack on it (a Windows main thread has 1 MB).
+inline constexpr int kMaxJsonDepth = 8;
+
+// Parses JSON text. Text that is not JSON, nests deeper than kMaxJsonDepth or holds a number
+// beyond a double becomes a JsonFormatError with a message of our own.
 nlohmann::ordered_json parseJsonText(const QString& text);
+// The same for the bytes of a file, which must be well-formed UTF-8.
+nlohmann::ordered_json parseJsonUtf8(std::string_view bytes);
 // One line, no blanks between tokens, non-ASCII characters written as they are.
 QString compactJsonText(const nlohmann::ordered_json& value);
 

@@ -1,12 +1,19 @@
 #include "core/preference_store.h"
 
+#include <QFileInfo>
 #include <QSettings>
+#include <QStorageInfo>
 
 using namespace Qt::StringLiterals;
 
 PreferenceStoreError::PreferenceStoreError(const QString& message)
     : std::runtime_error(message.toStdString())
     , _message(message) {}
+
+namespace {
+// What the rest of the file takes beside a value being written, roughly: the other keys.
+constexpr qint64 kRoomBesideTheValue = 64 * 1024;
+} // namespace
 
 SettingsPreferenceStore::SettingsPreferenceStore() = default;
 
@@ -34,7 +41,16 @@ void SettingsPreferenceStore::setValue(const QString& key, const QVariant& value
     // A QSettings keeps its first error for good, so every later write through it would be
     // reported as failed too, even once the store is reachable again. Closing it also drops the
     // value that failed, which the caller has been told did not get stored.
+    const QString fileName = settings.fileName();
     _openSettings.reset();
+    // QSettings says no more than "access error" for a disk that is full: the room left on the
+    // disk of its file tells that case apart. (The registry has no file; it is left alone.)
+    if (status == QSettings::AccessError && QFileInfo(fileName).isAbsolute()) {
+        const QStorageInfo storage(QFileInfo(fileName).absolutePath());
+        const qint64 needed = qint64(value.toString().size()) * 2 + kRoomBesideTheValue;
+        if (storage.isValid() && storage.isReady() && storage.bytesAvailable() < needed)
+            throw PreferenceStoreError(u"não foi possível gravar as preferências: o disco está cheio"_s);
+    }
     if (status == QSettings::AccessError)
         throw PreferenceStoreError(u"não foi possível gravar as preferências: sem acesso ao armazenamento"_s);
     throw PreferenceStoreError(u"não foi possível gravar as preferências: armazenamento ilegível"_s);

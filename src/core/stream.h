@@ -47,25 +47,33 @@ private:
 // listens. Events are delivered on a later turn of the event loop, in the order they were
 // added, so the code that adds one has always returned first. Events added while nobody listens
 // are dropped. Events waiting at one turn are delivered together, up to a few hundred, which
-// keeps a burst cheap without holding the event loop for the whole of it.
+// keeps a burst cheap without holding the event loop for the whole of it. A controller may
+// bound how many events wait: beyond that, new ones are dropped until the listeners catch up.
 template <typename T> class StreamController {
 public:
     static constexpr std::size_t kEventsPerTurn = 512;
+    static constexpr std::size_t kUnbounded = std::size_t(-1);
 
-    StreamController() = default;
+    explicit StreamController(std::size_t maxWaiting = kUnbounded)
+        : _maxWaiting(maxWaiting) {}
     StreamController(const StreamController&) = delete;
     StreamController& operator=(const StreamController&) = delete;
 
     Stream<T> stream() const { return Stream<T>(_state); }
 
-    void add(T value) {
+    // False when the event was dropped: nobody listens, or the queue is full.
+    bool add(T value) {
         auto& state = *_state;
-        if (state.listeners.empty())
-            return;
+        if (state.listeners.empty() || state.pending.size() - state.delivered >= _maxWaiting)
+            return false;
         state.pending.push_back({++state.lastNumber, std::move(value)});
         if (!state.deliveryScheduled)
             scheduleDelivery(_state);
+        return true;
     }
+
+    // Events added and not yet delivered.
+    std::size_t waiting() const { return _state->pending.size() - _state->delivered; }
 
     bool hasListeners() const { return !_state->listeners.empty(); }
 
@@ -101,11 +109,19 @@ private:
             if (!state->deliveryScheduled)
                 scheduleDelivery(state);
         } else {
-            state->pending.clear(); // keeps its capacity for the next burst
+            // The buffer keeps its capacity for the next burst, unless a flood made it large:
+            // then the memory goes back as soon as the flood is over.
+            if (state->pending.capacity() > kKeptCapacity)
+                std::vector<Event>().swap(state->pending);
+            else
+                state->pending.clear();
             state->delivered = 0;
         }
     }
 
+    static constexpr std::size_t kKeptCapacity = 4 * kEventsPerTurn;
+
+    std::size_t _maxWaiting;
     std::shared_ptr<State> _state = std::make_shared<State>();
 };
 

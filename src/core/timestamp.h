@@ -30,10 +30,15 @@ public:
     QDate localDate() const;
 
     // YYYY-MM-DDTHH:MM:SS.mmm, three more digits when there are microseconds, "Z" when UTC.
-    // Years outside 0-9999 get a sign and six digits, which the parser reads back.
+    // Years outside 0-9999 get a sign and six digits, which the parser reads back: every value
+    // a Timestamp can hold is written in a form that reads back to the same value.
     QString toIso8601() const;
-    // Reads a date alone or a date and time ("T" or a space between), HH:MM or HH:MM:SS with an
-    // optional fraction, and an optional "Z" or offset. A value with a zone becomes UTC.
+    // Reads ISO 8601: a calendar, ordinal or week date in the extended or the basic form, with
+    // an optional sign for years beyond 0-9999, reduced to a month or a year if need be; then
+    // optionally "T" (or a space) and a time of day, hh, hh:mm or hh:mm:ss (or hhmm, hhmmss),
+    // the last of them with an optional fraction after a point or a comma, 24:00 being the next
+    // day's start; then optionally "Z" or an offset. A value with a zone becomes UTC; one
+    // without is local. Anything else, or a date beyond the range a Timestamp holds, is refused.
     static std::optional<Timestamp> parseIso8601(QStringView text);
 
     friend bool operator==(const Timestamp&, const Timestamp&) = default;

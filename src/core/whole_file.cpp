@@ -1,17 +1,64 @@
 #include "core/whole_file.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 
-std::optional<QString> writeWholeFile(const QString& path, const QByteArray& bytes) {
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kNotAFile = u"não é um arquivo comum"_s;
+const QString kDiskFull = u"o disco está cheio"_s;
+
+// The system describes a full disk in its own words (or as an unknown error): when there is
+// less room on the disk than the write needed, say so plainly.
+QString writeFailure(const QString& path, qint64 needed, const QString& systemMessage) {
+    const QStorageInfo storage(QFileInfo(path).absolutePath());
+    if (storage.isValid() && storage.isReady() && storage.bytesAvailable() < needed)
+        return kDiskFull;
+    return systemMessage;
+}
+
+} // namespace
+
+FileError::FileError(const QString& message)
+    : std::runtime_error(message.toStdString())
+    , _message(message) {}
+
+QByteArray readWholeFile(const QString& path, qint64 maxBytes) {
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        throw FileError(kNotAFile);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError(file.errorString());
+    const auto tooLarge = [maxBytes] {
+        return FileError(u"o arquivo tem mais de %1 MB"_s.arg(maxBytes / (1024 * 1024)));
+    };
+    if (file.size() > maxBytes)
+        throw tooLarge();
+    // Read one byte past the limit: a file that grew since its size was taken is caught too.
+    const QByteArray bytes = file.read(maxBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        throw FileError(file.errorString());
+    if (bytes.size() > maxBytes)
+        throw tooLarge();
+    return bytes;
+}
+
+void writeWholeFile(const QString& path, QByteArrayView bytes) {
+    // A save file would be renamed over whatever is there; for a device or a pipe that means
+    // replacing it, and a folder cannot be written at all.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        throw FileError(kNotAFile);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return std::nullopt;
+        throw FileError(writeFailure(path, bytes.size(), file.errorString()));
+    // The explicit flush matters: a commit whose own final flush fails (a disk that filled up)
+    // still reports success, and leaves a cut-off file in place of the old one.
+    if (file.write(bytes.data(), bytes.size()) != bytes.size() || !file.flush() || !file.commit())
+        throw FileError(writeFailure(path, bytes.size(), file.errorString()));
 }

@@ -2,9 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QRandomGenerator64>
 #include <QTest>
 
 #include <cstdlib>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -97,6 +99,46 @@ private slots:
         QTest::newRow("year zero") << u"0000-01-01"_s << micros(-1, 1, 1) << false;
         QTest::newRow("before the epoch") << u"1969-12-31T23:59:59.999999"_s << qint64(-1) << false;
         QTest::newRow("last day of 9999") << u"9999-12-31T23:59"_s << micros(9999, 12, 31, 23, 59) << false;
+        // The other forms of ISO 8601.
+        QTest::newRow("hour only") << u"2025-03-07T14"_s << micros(2025, 3, 7, 14) << false;
+        QTest::newRow("hour only, Z") << u"2025-03-07T14Z"_s << micros(2025, 3, 7, 14) << true;
+        QTest::newRow("basic date") << u"20250307"_s << micros(2025, 3, 7) << false;
+        QTest::newRow("basic date and time")
+            << u"20250307T140509"_s << micros(2025, 3, 7, 14, 5, 9) << false;
+        QTest::newRow("basic, minutes") << u"20250307T1405"_s << micros(2025, 3, 7, 14, 5) << false;
+        QTest::newRow("basic, fraction and offset")
+            << u"20250307T140509,5+0130"_s << micros(2025, 3, 7, 12, 35, 9, 500) << true;
+        QTest::newRow("fraction of an hour") << u"2025-03-07T14.25"_s << micros(2025, 3, 7, 14, 15) << false;
+        QTest::newRow("fraction of a minute, comma")
+            << u"2025-03-07T14:05,5"_s << micros(2025, 3, 7, 14, 5, 30) << false;
+        QTest::newRow("fraction of an hour finer than a microsecond, dropped")
+            << u"2025-03-07T00.0000000003"_s << micros(2025, 3, 7, 0, 0, 0, 0, 1) << false;
+        QTest::newRow("24:00 is the next day's start") << u"2025-03-07T24:00"_s << micros(2025, 3, 8) << false;
+        QTest::newRow("24:00:00.000 at the end of a year")
+            << u"2025-12-31T24:00:00.000Z"_s << micros(2026, 1, 1) << true;
+        QTest::newRow("24 alone") << u"2025-02-28T24"_s << micros(2025, 3, 1) << false;
+        QTest::newRow("year and month") << u"2025-03"_s << micros(2025, 3, 1) << false;
+        QTest::newRow("year alone") << u"2025"_s << micros(2025, 1, 1) << false;
+        QTest::newRow("ordinal date") << u"2025-066"_s << micros(2025, 3, 7) << false;
+        QTest::newRow("ordinal date, basic, with time")
+            << u"2024366T12Z"_s << micros(2024, 12, 31, 12) << true;
+        QTest::newRow("week date") << u"2025-W10-5"_s << micros(2025, 3, 7) << false;
+        QTest::newRow("week date, basic, with time")
+            << u"2025W105T140509"_s << micros(2025, 3, 7, 14, 5, 9) << false;
+        QTest::newRow("week 1 starts in the year before") << u"2025-W01-1"_s << micros(2024, 12, 30) << false;
+        QTest::newRow("week 53") << u"2020-W53-7"_s << micros(2021, 1, 3) << false;
+        QTest::newRow("week alone is its Monday") << u"2025-W10"_s << micros(2025, 3, 3) << false;
+        QTest::newRow("expanded year, written form")
+            << u"+010000-01-01T00:30:00.000Z"_s << micros(10000, 1, 1, 0, 30) << true;
+        QTest::newRow("expanded year, four digits") << u"+2025-03-07"_s << micros(2025, 3, 7) << false;
+        QTest::newRow("negative year") << u"-000001-12-31T23:00:00.000Z"_s << micros(-2, 12, 31, 23) << true;
+        QTest::newRow("expanded basic form") << u"+0100000101"_s << micros(10000, 1, 1) << false;
+        QTest::newRow("expanded year alone") << u"+12345"_s << qint64(0) << false;
+        // The zone moves a value across a year boundary, both ways.
+        QTest::newRow("offset into year 10000")
+            << u"9999-12-31T23:30:00-01:00"_s << micros(10000, 1, 1, 0, 30) << true;
+        QTest::newRow("offset into year -1")
+            << u"0000-01-01T00:00:00+01:00"_s << micros(-2, 12, 31, 23) << true;
     }
 
     void parseIso8601_accepted() {
@@ -106,6 +148,11 @@ private slots:
 
         const auto parsed = Timestamp::parseIso8601(text);
         QVERIFY(parsed);
+        if (QByteArray(QTest::currentDataTag()) == "expanded year alone") {
+            // Beyond what QDateTime counts from here: checked against the written form.
+            QCOMPARE(parsed->toIso8601(), u"+012345-01-01T00:00:00.000"_s);
+            return;
+        }
         QCOMPARE(parsed->microsSinceEpoch(), micros);
         QCOMPARE(parsed->isUtc(), utc);
     }
@@ -124,22 +171,40 @@ private slots:
             u"2025-00-10"_s,
             u"2025-03-00"_s,
             u"2025-3-7"_s,
+            u"2025-03-7"_s,
             u"25-03-07"_s,
-            u"20250307"_s,
-            u"-2025-03-07"_s,
+            u"202503"_s,
+            u"202503071"_s,
+            u"12345-03-07"_s,
+            u"+1234-5"_s,
+            u"+0000012025-03-07"_s,
+            u"2025-000"_s,
+            u"2025-366"_s,
+            u"2025-W00-1"_s,
+            u"2025-W53-1"_s,
+            u"2025-W10-8"_s,
+            u"2025-W10-0"_s,
+            u"2025-W1"_s,
+            u"2025-03T14:00"_s,
+            u"2025T14"_s,
+            u"2025-W10T14"_s,
             u" 2025-03-07"_s,
             u"2025-03-07 "_s,
             u"2025-03-07T"_s,
             u"2025-03-07Z"_s,
             u"2025-03-07X14:05"_s,
-            u"2025-03-07T14"_s,
-            u"2025-03-07T1405"_s,
-            u"2025-03-07T24:00"_s,
+            u"2025-03-07T1"_s,
+            u"2025-03-07T140"_s,
+            u"2025-03-07T14:0509"_s,
+            u"2025-03-07T24:01"_s,
+            u"2025-03-07T24:00:00.1"_s,
+            u"2025-03-07T24.5"_s,
+            u"2025-03-07T25"_s,
             u"2025-03-07T14:60"_s,
             u"2025-03-07T14:05:60"_s,
             u"2025-03-07T14:05:9"_s,
-            u"2025-03-07T14:05.5"_s,
             u"2025-03-07T14:05:09."_s,
+            u"2025-03-07T14:05:09.,5"_s,
             u"2025-03-07T14:05:09.12a"_s,
             u"2025-03-07T14:05:09Zjunk"_s,
             u"2025-03-07T14:05:09ZZ"_s,
@@ -149,7 +214,15 @@ private slots:
             u"2025-03-07T14:05:09+24:00"_s,
             u"2025-03-07T14:05:09+02:60"_s,
             u"2025-03-07T14:05:09 +02:00"_s,
+            u"T14:05"_s,
+            u"14:05:09"_s,
             u"\uff12\uff10\uff12\uff15-03-07"_s, // full-width digits
+            // Beyond what 64 bits of microseconds hold, however it is written.
+            u"+294248-01-01"_s,
+            u"-290309-01-01"_s,
+            u"+294247-01-10T04:00:54.775808Z"_s,
+            u"+294247-01-10T04:00:54.775807-00:01"_s,
+            u"+999999999-12-31"_s,
         };
         for (const QString& text : rejected)
             QTest::newRow(qPrintable(text.isEmpty() ? u"(empty)"_s : text)) << text;
@@ -171,6 +244,12 @@ private slots:
         QTest::newRow("before the epoch") << micros(1901, 12, 13, 20, 45, 52, 0, 1) << false;
         QTest::newRow("year zero, UTC") << micros(-1, 3, 1, 0, 0, 0, 0, 999) << true;
         QTest::newRow("9999") << micros(9999, 12, 31, 23, 59, 59, 999, 999) << false;
+        QTest::newRow("10000, UTC") << micros(10000, 1, 1, 0, 30) << true;
+        QTest::newRow("year -1, UTC") << micros(-2, 12, 31, 23) << true;
+        QTest::newRow("first microsecond a Timestamp holds")
+            << std::numeric_limits<qint64>::min() << false;
+        QTest::newRow("last microsecond a Timestamp holds, UTC")
+            << std::numeric_limits<qint64>::max() << true;
     }
 
     void toIso8601_thenParse_givesTheSameValue() {
@@ -183,6 +262,32 @@ private slots:
         QVERIFY2(parsed, qPrintable(text));
         QCOMPARE(*parsed, original);
         QCOMPARE(parsed->toIso8601(), text);
+    }
+
+    // Whatever a Timestamp holds, from its first microsecond to its last, is written in a form
+    // that reads back to the same value and the same text.
+    void toIso8601_thenParse_acrossTheWholeRange() {
+        QRandomGenerator64 random(20250307);
+        int checked = 0;
+        for (int i = 0; i < 200000; ++i) {
+            // Half spread over the whole range, half near year boundaries where the form changes.
+            qint64 value = qint64(random.generate());
+            if (i % 2 == 1) {
+                static const qint64 kBoundaries[] = {micros(-1, 1, 1), micros(1, 1, 1), micros(1970, 1, 1),
+                                                     micros(9999, 12, 31, 23), micros(10000, 1, 1)};
+                value = kBoundaries[random.bounded(5)] + qint64(random.bounded(4 * 86400)) * 1000000 -
+                        2 * 86400 * qint64(1000000) + qint64(random.bounded(1000000));
+            }
+            for (const bool utc : {false, true}) {
+                const Timestamp original = Timestamp::fromMicros(value, utc);
+                const QString text = original.toIso8601();
+                const auto parsed = Timestamp::parseIso8601(text);
+                if (!parsed || *parsed != original)
+                    QFAIL(qPrintable(u"%1 (%2) did not read back"_s.arg(text).arg(value)));
+                ++checked;
+            }
+        }
+        QCOMPARE(checked, 400000);
     }
 
     void millisecondsSinceEpoch_data() {

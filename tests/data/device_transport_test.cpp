@@ -5,11 +5,17 @@
 #include "support/await.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QUdpSocket>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -60,6 +66,18 @@ QStringList namesOf(const QList<NetworkAdapter>& adapters) {
     for (const NetworkAdapter& adapter : adapters)
         names.append(adapter.name);
     return names;
+}
+
+// The resident memory of this process, or 0 where the system does not tell it this way.
+qint64 residentBytes() {
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toLongLong() * 1024;
+    }
+    return 0;
 }
 
 // The transport and repository bound to a free loopback port, recording every device.
@@ -169,10 +187,17 @@ private slots:
                 expectedHosts.append(parsed.host());
         }
 
+        // Datagrams longer than any reply are dropped by the transport, whatever they hold.
         QByteArray largest(65507, 'x');
         largest[60000] = '\n';
         payloads.append(largest);
-        expectedHosts.append(QString(60000, u'x'));
+        QByteArray justTooLong(int(kMaxDatagramPayload) + 1, 'y');
+        justTooLong[10] = '\n';
+        payloads.append(justTooLong);
+        QByteArray longest(int(kMaxDatagramPayload), 'z');
+        longest[int(kMaxDatagramPayload) - 6] = '\n';
+        payloads.append(longest);
+        expectedHosts.append(QString(int(kMaxDatagramPayload) - 6, u'z'));
 
         QByteArray manyLines;
         for (int i = 0; i < 5000; ++i)
@@ -185,7 +210,6 @@ private slots:
         payloads.append("bad\xff\xfe utf8\n\xc3(\n\x80x\n7");
         expectedHosts.append(u"bad\uFFFD\uFFFD utf8"_s);
         payloads.append(QByteArray(10000, 'h') + "\nAA:00");
-        expectedHosts.append(QString(10000, u'h'));
         payloads.append("last\nFF:FF");
         expectedHosts.append(u"last"_s);
 
@@ -200,6 +224,76 @@ private slots:
         QCOMPARE(hosts, expectedHosts);
         const Device& invalidUtf8 = receiver.devices[expectedHosts.indexOf(u"bad\uFFFD\uFFFD utf8"_s)];
         QCOMPARE(invalidUtf8.mac(), u"\uFFFD("_s);
+    }
+
+    // A sustained flood into the port never holds the event loop, the datagrams waiting for the
+    // listeners stay bounded, and the memory the flood took goes back once it ends.
+    void flood_eventLoopKeepsTurning_queueBounded_memoryComesBack() {
+        Receiver receiver;
+        QCoreApplication::processEvents();
+        const qint64 residentBefore = residentBytes();
+
+        std::atomic<bool> stop{false};
+        std::atomic<qint64> sent{0};
+        const quint16 port = receiver.port();
+        // Two senders, each as fast as it can: more than one reader can take.
+        std::vector<std::thread> senders;
+        for (int t = 0; t < 2; ++t) {
+            senders.emplace_back([&, t] {
+                QUdpSocket socket;
+                const QByteArray payload = QByteArray("flood-") + QByteArray::number(t);
+                while (!stop.load(std::memory_order_relaxed)) {
+                    if (socket.writeDatagram(payload, kLoopback, port) > 0)
+                        sent.fetch_add(1, std::memory_order_relaxed);
+                }
+            });
+        }
+
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastTick = 0;
+        qint64 longestStall = 0;
+        int ticks = 0;
+        std::size_t mostQueued = 0;
+        qint64 residentPeak = residentBefore;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            longestStall = std::max(longestStall, now - lastTick);
+            lastTick = now;
+            ++ticks;
+            mostQueued = std::max(mostQueued, receiver.transport->queuedDatagrams());
+            residentPeak = std::max(residentPeak, residentBytes());
+        });
+        ticker.start(5);
+        QTimer::singleShot(2000, [&] { stop = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(stop.load(), 30000);
+        longestStall = std::max(longestStall, clock.elapsed() - lastTick);
+        for (auto& sender : senders)
+            sender.join();
+        ticker.stop();
+        QTest::qWait(1000); // the queue drains
+
+        const qint64 residentAfter = residentBytes();
+        qInfo("sent %lld datagrams; %d ticks, longest stall %lld ms; most queued %zu; resident %lld -> peak %lld "
+              "-> %lld kB",
+              qint64(sent), ticks, longestStall, mostQueued, residentBefore / 1024, residentPeak / 1024,
+              residentAfter / 1024);
+        QVERIFY2(sent > 10000, "the flood did not get going");
+        // Liveness, not speed: without slices the read handler keeps the loop for the whole flood.
+        QVERIFY2(longestStall < 1000, qPrintable(QString::number(longestStall)));
+        QVERIFY(mostQueued <= DeviceUdpDatasourceImpl::kMaxQueuedDatagrams);
+        QCOMPARE(receiver.transport->queuedDatagrams(), std::size_t(0));
+        if (residentBefore > 0) {
+            // Generous: a queue that grew with the flood and kept its memory passes this by far.
+            QVERIFY2(residentAfter - residentBefore < 32 * 1024 * 1024,
+                     qPrintable(QString::number((residentAfter - residentBefore) / 1024)));
+        }
+        // And the transport still works.
+        QUdpSocket device;
+        device.writeDatagram("after\nAA:BB:CC:00:00:01", kLoopback, port);
+        QTRY_VERIFY(!receiver.devices.isEmpty() && receiver.devices.last().host() == u"after"_s);
     }
 
     void sendBroadcast_eachRoundAlsoGoesThroughEveryAdapter() {

@@ -252,6 +252,37 @@ private slots:
             QVERIFY2(error.message().contains(u"bind"_s), qPrintable(error.message()));
         }
     }
+
+    // Past its limit the list takes no new device; replies of listed devices still update their
+    // rows, and the devices left out are counted in one red banner once the replies settle.
+    void fullList_newDevicesLeftOutAndReportedOnce_listedOnesStillUpdate() {
+        QList<SnackbarNotice> banners;
+        MainScreen::setSnackbarPresenter([&](const SnackbarNotice& notice) { banners.append(notice); });
+        auto repository = std::make_shared<FakeDeviceRepository>();
+        DeviceController controller(std::make_shared<DiscoverDevices>(repository), repository, 3);
+        controller.onInit();
+        QList<Device> burst;
+        for (int i = 1; i <= 7; ++i)
+            burst.append(device(u"AA:00:00:00:00:0%1"_s.arg(i), u"10.0.0.%1"_s.arg(i)));
+        burst.append(device(u"AA:00:00:00:00:02"_s, u"10.0.0.99"_s)); // a listed device moved
+        for (const auto& d : burst)
+            repository->devices.add(d);
+        QTRY_COMPARE(controller.devices().size(), 3);
+        QTRY_COMPARE(controller.devices().at(1).ip(), u"10.0.0.99"_s);
+        QVERIFY(banners.isEmpty()); // not while replies may still come
+        QTRY_COMPARE_WITH_TIMEOUT(banners.size(), 1, 2 * int(DeviceController::kScanWindow.count()));
+        QCOMPARE(banners[0].title, u"Lista de dispositivos cheia"_s);
+        QCOMPARE(banners[0].message, u"4 dispositivo(s) novo(s) não listado(s): a lista mostra até 3 dispositivos."_s);
+        QVERIFY(banners[0].isError);
+
+        // After clearing there is room again, and nothing old is reported.
+        controller.clearDevices();
+        repository->devices.add(device(u"BB:00:00:00:00:01"_s, u"10.0.1.1"_s));
+        QTRY_COMPARE(controller.devices().size(), 1);
+        QTest::qWait(int(DeviceController::kScanWindow.count()) + 200);
+        QCOMPARE(banners.size(), 1);
+        MainScreen::setSnackbarPresenter({});
+    }
 };
 
 QTEST_GUILESS_MAIN(DeviceControllerTest)

@@ -241,28 +241,49 @@ private slots:
         QVERIFY(!controller->isAutoPingActive());
     }
 
-    void openWebPage_onlyWebAddressesReachTheBrowser_data() {
+    void openWebPage_onlyTheDevicesOwnPageReachesTheBrowser_data() {
         QTest::addColumn<QString>("url");
-        QTest::addColumn<bool>("opened");
-        QTest::newRow("http") << u"http://10.0.0.5:80"_s << true;
-        QTest::newRow("https") << u"https://camera.local:8443"_s << true;
-        QTest::newRow("local file") << u"file:///C:/Windows/System32/calc.exe"_s << false;
-        QTest::newRow("bare path") << u"/usr/bin/xterm"_s << false;
-        QTest::newRow("other scheme") << u"smb://server/share"_s << false;
-        QTest::newRow("script") << u"javascript:alert(1)"_s << false;
-        QTest::newRow("not an address") << u"http://"_s << false;
-        QTest::newRow("text") << u"isto não é endereço"_s << false;
+        QTest::addColumn<QString>("opened"); // empty: refused with the banner
+        QTest::newRow("http") << u"http://10.0.0.5:80"_s << u"http://10.0.0.5:80"_s;
+        QTest::newRow("https, host name") << u"https://camera.local:8443"_s << u"https://camera.local:8443"_s;
+        QTest::newRow("scheme in capitals") << u"HTTP://10.0.0.5:8080"_s << u"http://10.0.0.5:8080"_s;
+        QTest::newRow("empty port") << u"http://10.0.0.5:"_s << u"http://10.0.0.5"_s;
+        QTest::newRow("IPv6 in brackets") << u"http://[fe80::1]:80"_s << u"http://[fe80::1]:80"_s;
+        QTest::newRow("highest port") << u"http://10.0.0.5:65535"_s << u"http://10.0.0.5:65535"_s;
+        // A reply's port line or a backup's address must never lead to another host.
+        QTest::newRow("user info in the port") << u"http://10.0.0.5:80@evil.example/login"_s << QString();
+        QTest::newRow("user info in the address") << u"http://10.0.0.5:80@evil.example:80"_s << QString();
+        QTest::newRow("path in the address") << u"http://evil.example/x?:80"_s << QString();
+        QTest::newRow("fragment in the port") << u"http://10.0.0.5:80#@evil.example"_s << QString();
+        QTest::newRow("backslash") << u"http://evil.example\\@10.0.0.5:80"_s << QString();
+        QTest::newRow("percent escape") << u"http://10.0.0.5%2f@evil.example:80"_s << QString();
+        QTest::newRow("space in the host") << u"http://10.0.0.5 evil.example:80"_s << QString();
+        QTest::newRow("port zero") << u"http://10.0.0.5:0"_s << QString();
+        QTest::newRow("port too high") << u"http://10.0.0.5:65536"_s << QString();
+        QTest::newRow("port not a number") << u"http://10.0.0.5:abc"_s << QString();
+        QTest::newRow("signed port") << u"http://10.0.0.5:+80"_s << QString();
+        QTest::newRow("address typed as a web address") << u"http://http://10.0.0.5:80"_s << QString();
+        QTest::newRow("IPv6 without brackets") << u"http://fe80::1:80"_s << QString();
+        QTest::newRow("local file") << u"file:///C:/Windows/System32/calc.exe"_s << QString();
+        QTest::newRow("bare path") << u"/usr/bin/xterm"_s << QString();
+        QTest::newRow("other scheme") << u"smb://server/share"_s << QString();
+        QTest::newRow("script") << u"javascript:alert(1)"_s << QString();
+        QTest::newRow("not an address") << u"http://"_s << QString();
+        QTest::newRow("no host") << u"http://:80"_s << QString();
+        QTest::newRow("text") << u"isto não é endereço"_s << QString();
     }
 
-    void openWebPage_onlyWebAddressesReachTheBrowser() {
+    void openWebPage_onlyTheDevicesOwnPageReachesTheBrowser() {
         QFETCH(QString, url);
-        QFETCH(bool, opened);
+        QFETCH(QString, opened);
         PageFixture f;
         awaitTask(f.page->_openWebPage(QPointer<QWidget>(f.page->deviceTable()), url));
-        QCOMPARE(f.browser->opened.size(), opened ? 1 : 0);
-        if (opened) {
+        if (!opened.isEmpty()) {
+            QCOMPARE(f.browser->opened, QStringList{opened});
             QVERIFY(f.banners.isEmpty());
         } else {
+            QVERIFY(f.browser->asked.isEmpty());
+            QVERIFY(f.browser->opened.isEmpty());
             QCOMPARE(f.banners.size(), 1);
             QCOMPARE(f.banners[0].title, u"Erro ao Abrir"_s);
             QCOMPARE(f.banners[0].message, u"Não foi possível navegar para "_s + url);

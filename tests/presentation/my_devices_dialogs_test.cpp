@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QWindow>
 
 #include <functional>
@@ -544,6 +545,107 @@ private slots:
         QVERIFY(dialog->titleLabel()->text().size() < longName.size());
         QCOMPARE(dialog->titleLabel()->textFormat(), Qt::PlainText);
         QVERIFY(dialog->width() < f.page->width());
+    }
+
+    // A name from a file or a device, shown in a dialog title and its tooltip, is shown as the
+    // text it is: no markup rendered, no picture loaded.
+    void titlesAndTooltips_outsideText_isShownAsItIs() {
+        PageFixture f;
+        auto& c = loaded(f);
+        const QString hostile = u"<b>Rack</b> <img src=\"missing.png\"> & <a href=\"x\">y</a>"_s;
+        QVERIFY(awaitValue(c.editGroupName(c.groups().at(0).id(), hostile)));
+        const SavedEquipment device = addDevice(c, hostile, c.groups().at(0).id());
+        const auto shown = [](const QString& tip) {
+            if (!Qt::mightBeRichText(tip))
+                return tip;
+            QTextDocument document;
+            document.setHtml(tip);
+            return document.toPlainText();
+        };
+        // The title may be cut short with an ellipsis; its tooltip holds the whole of it.
+        const auto check = [&](QLabel* title, const QString& expected) {
+            QCOMPARE(title->textFormat(), Qt::PlainText);
+            QVERIFY2(expected.startsWith(title->text().chopped(1)), qPrintable(title->text()));
+            QCOMPARE(shown(title->toolTip()), expected);
+        };
+
+        f.page->_showEditEquipmentModal(f.page, c, device);
+        check(findOpen<EditEquipmentDialog>(&f.window())->titleLabel(), u"Editar \""_s + hostile + u'"');
+        findOpen<EditEquipmentDialog>(&f.window())->dismiss();
+        f.page->_showMoveGroupModal(f.page, c, device);
+        check(findOpen<MoveGroupDialog>(&f.window())->titleLabel(), u"Mover \""_s + hostile + u'"');
+        findOpen<MoveGroupDialog>(&f.window())->dismiss();
+        f.page->_confirmDeleteGroup(f.page, c, c.groups().at(0).id(), hostile);
+        check(findOpen<DeleteGroupDialog>(&f.window())->titleLabel(), u"Excluir \""_s + hostile + u"\"?"_s);
+        findOpen<DeleteGroupDialog>(&f.window())->dismiss();
+        QTRY_VERIFY(!findOpen<DeleteGroupDialog>(&f.window()));
+        f.page->_showExportGroupModal(f.page, c, c.groups().at(0).id(), hostile);
+        auto* exportDialog = findOpen<ExportGroupDialog>(&f.window());
+        QVERIFY(exportDialog);
+        QCOMPARE(exportDialog->titleLabel()->textFormat(), Qt::PlainText);
+        QVERIFY(shown(exportDialog->titleLabel()->toolTip()).contains(hostile));
+
+        // Nothing anywhere in the window carries the markup in a form that would be rendered.
+        for (QWidget* widget : f.page->window()->findChildren<QWidget*>()) {
+            for (const QString& text : {widget->toolTip(), widget->whatsThis(), widget->statusTip()}) {
+                if (text.contains(u"<img"_s) || text.contains(u"<b>"_s))
+                    QVERIFY2(!Qt::mightBeRichText(text), qPrintable(text));
+            }
+            if (auto* label = qobject_cast<QLabel*>(widget); label && label->text().contains(u"<img"_s))
+                QCOMPARE(label->textFormat(), Qt::PlainText);
+        }
+    }
+
+    // The store refuses: the dialog stays open with what was typed, the list shows nothing that
+    // is not stored, and a second click adds no second copy.
+    void manualAdd_storeRefuses_staysOpenAndAddsNothing() {
+        PageFixture f;
+        auto& c = loaded(f);
+        awaitTask(f.page->_showManualAddDialog(QPointer<QWidget>(f.page), c));
+        auto* dialog = findOpen<ManualAddDialog>(&f.window());
+        dialog->addressField()->setText(u"10.0.0.5"_s);
+        f.saved.refusal->refuseAll = true;
+        dialog->saveButton()->click();
+        dialog->saveButton()->click();
+        QTRY_COMPARE(f.banners.size(), 2);
+        QVERIFY(dialog->isOpen());
+        QCOMPARE(dialog->addressField()->text(), u"10.0.0.5"_s);
+        QVERIFY(c.equipments().isEmpty());
+        QCOMPARE(f.banners[0].title, u"Erro ao Salvar"_s);
+        QVERIFY(f.banners[0].isError);
+
+        f.saved.refusal->refuseAll = false;
+        dialog->saveButton()->click();
+        QTRY_VERIFY(!dialog->isOpen());
+        QCOMPARE(c.equipments().size(), 1);
+    }
+
+    void editAndMove_storeRefuses_stayOpenAndChangeNothing() {
+        PageFixture f;
+        auto& c = loaded(f);
+        awaitValue(c.addGroup(u"Obra"_s));
+        const SavedEquipment device = addDevice(c, u"PDU 1"_s, c.groups().at(0).id());
+        f.saved.refusal->refuseAll = true;
+
+        f.page->_showEditEquipmentModal(f.page, c, device);
+        auto* edit = findOpen<EditEquipmentDialog>(&f.window());
+        edit->nameField()->setText(u"Outro"_s);
+        edit->saveButton()->click();
+        QTRY_COMPARE(f.banners.size(), 1);
+        QVERIFY(edit->isOpen());
+        QCOMPARE(c.equipments().at(0).customName(), u"PDU 1"_s);
+        edit->dismiss();
+
+        f.page->_showMoveGroupModal(f.page, c, device);
+        auto* move = findOpen<MoveGroupDialog>(&f.window());
+        move->groupField()->setCurrentIndex(1);
+        emit move->groupField()->activated(1);
+        move->moveButton()->click();
+        QTRY_COMPARE(f.banners.size(), 2);
+        QVERIFY(move->isOpen());
+        QCOMPARE(c.equipments().at(0).groupId(), device.groupId());
+        for (const auto& banner : f.banners)
+            QCOMPARE(banner.title, u"Erro ao Salvar"_s);
     }
 };
 

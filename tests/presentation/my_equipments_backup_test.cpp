@@ -1,8 +1,14 @@
 #include "support/controller_fixture.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -314,6 +320,44 @@ private slots:
             << readError;
         QTest::newRow("no equipments") << QByteArray("{\"groups\":[]}") << invalid;
         QTest::newRow("no groups") << QByteArray("{\"equipments\":[]}") << invalid;
+        // Hostile files: refused with our own words, before anything can go deep or grow.
+        QTest::newRow("a good device, then a bad one: nothing stays")
+            << (u"{\"groups\":[{\"id\":\"L1\",\"name\":\"Loja\"}],\"equipments\":["_s +
+                device(u"a"_s, u"AA:01"_s, u"127.0.0.1"_s, u"80"_s, u"L1"_s) + u",{\"id\":\"b\"}]}"_s)
+                   .toUtf8()
+            << readError;
+        QTest::newRow("10,000 nested lists")
+            << QByteArray("{\"groups\":") + QByteArray(10000, '[') + QByteArray(10000, ']') +
+                   QByteArray(",\"equipments\":[]}")
+            << readError + u"JSON inválido: mais de 8 níveis de listas e objetos, na posição 18 [erro]"_s;
+        QTest::newRow("nesting inside a member we ignore")
+            << QByteArray("{\"extra\":") + QByteArray(9, '[') + QByteArray(9, ']') +
+                   QByteArray(",\"groups\":[],\"equipments\":[]}")
+            << readError + u"JSON inválido: mais de 8 níveis de listas e objetos, na posição 17 [erro]"_s;
+        QTest::newRow("number beyond a double")
+            << QByteArray("{\"groups\":[],\"equipments\":[],\"version\":1e999}")
+            << readError + u"JSON inválido: um número é grande demais [erro]"_s;
+        QTest::newRow("syntax error in our words")
+            << QByteArray("{\"groups\":[] \"equipments\":[]}") << readError + u"JSON inválido perto da posição 25 [erro]"_s;
+        QTest::newRow("bytes that are not UTF-8")
+            << QByteArray("{\"groups\":[{\"id\":\"1\",\"name\":\"\xff\xfe\"}],\"equipments\":[]}")
+            << readError + u"o texto não está em UTF-8 (byte inválido na posição 30) [erro]"_s;
+        QTest::newRow("overlong UTF-8")
+            << QByteArray("{\"groups\":[{\"id\":\"1\",\"name\":\"\xc0\xaf\"}],\"equipments\":[]}")
+            << readError + u"o texto não está em UTF-8 (byte inválido na posição 30) [erro]"_s;
+        QTest::newRow("field too long")
+            << (u"{\"groups\":[{\"id\":\"1\",\"name\":\""_s + QString(1025, u'x') + u"\"}],\"equipments\":[]}"_s)
+                   .toUtf8()
+            << readError + u"o campo \"name\" tem mais de 1024 caracteres [erro]"_s;
+        QTest::newRow("device field too long")
+            << (u"{\"groups\":[],\"equipments\":["_s +
+                device(u"a"_s, u"AA:01"_s, QString(1025, u'1'), u"80"_s, u"L1"_s) + u"]}"_s)
+                   .toUtf8()
+            << readError + u"o campo \"ip\" tem mais de 1024 caracteres [erro]"_s;
+        QTest::newRow("date beyond what is held")
+            << QByteArray("{\"groups\":[],\"equipments\":[{\"id\":\"1\",\"customName\":\"x\",\"ip\":\"h\","
+                          "\"createdAt\":\"+999999-01-01\",\"updatedAt\":\"2025-01-01\"}]}")
+            << readError;
     }
 
     void importBackup_badFiles() {
@@ -337,6 +381,100 @@ private slots:
         QCOMPARE(c.groups().size(), 1);
         QVERIFY(c.equipments().isEmpty());
         QCOMPARE(f.stored(kGroupsKey), storedGroups);
+    }
+
+    void importBackup_notARegularFileOrTooLarge_isRefusedUnread_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder") << u"folder"_s << u"não é um arquivo comum"_s;
+        QTest::newRow("larger than the limit") << u"large"_s << u"o arquivo tem mais de 64 MB"_s;
+    }
+
+    void importBackup_notARegularFileOrTooLarge_isRefusedUnread() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        ControllerFixture f;
+        auto& c = f.start();
+        QString path = f.folder.filePath(u"big.json"_s);
+        if (kind == u"folder"_s) {
+            path = f.folder.filePath(u"a-folder.json"_s);
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(MyEquipmentsController::kMaxBackupFileBytes + 1)); // sparse: no time, no disk
+        }
+        f.dialogs->answers.push_back(path);
+        awaitTask(c.importBackup());
+        QCOMPARE(f.bannerTexts(), QStringList{u"Erro / Erro ao ler o arquivo de backup: "_s + reason + u" [erro]"_s});
+    }
+
+    // A date that a zone moves beyond year 9999 or before year 0 is written in the expanded form,
+    // and the stored list must read back at the next start.
+    void importBackup_datesBeyondFourDigitYears_readBackAtTheNextStart() {
+        ControllerFixture f;
+        auto& c = f.start();
+        const QString file = f.folder.filePath(u"far.json"_s);
+        writeFile(file,
+                  QByteArray("{\"groups\":[],\"equipments\":[{\"id\":\"1\",\"customName\":\"x\",\"ip\":\"h\","
+                             "\"createdAt\":\"9999-12-31T23:30:00-01:00\",\"updatedAt\":\"0000-01-01T00:00:00+01:00\"}]}"));
+        f.dialogs->answers.push_back(file);
+        awaitTask(c.importBackup());
+        QCOMPARE(c.equipments().size(), 1);
+        QCOMPARE(c.equipments().at(0).createdAt().toIso8601(), u"+010000-01-01T00:30:00.000Z"_s);
+
+        ControllerFixture restart;
+        restart.storePath = f.storePath;
+        auto& again = restart.start();
+        QCOMPARE(again.equipments().size(), 1);
+        QCOMPARE(again.equipments().at(0).createdAt(), c.equipments().at(0).createdAt());
+        QVERIFY(restart.banners.isEmpty());
+    }
+
+    void importBackup_storeRefuses_changesNothing() {
+        ControllerFixture f;
+        auto& c = f.start();
+        const QString file = f.folder.filePath(u"in.json"_s);
+        writeFile(file, (u"{\"groups\":[{\"id\":\"L1\",\"name\":\"Loja\"}],\"equipments\":["_s +
+                         device(u"a"_s, u"AA:01"_s, u"127.0.0.1"_s, u"80"_s, u"L1"_s) + u"]}"_s)
+                            .toUtf8());
+        f.refusal->refuseKey = kEquipmentsKey;
+        const QString storedGroups = f.stored(kGroupsKey);
+        f.dialogs->answers.push_back(file);
+        awaitTask(c.importBackup());
+        QCOMPARE(f.bannerTexts(), QStringList{u"Erro / Erro ao ler o arquivo de backup: "_s +
+                                              RefusingPreferenceStore::kReason + u" [erro]"_s});
+        QCOMPARE(c.groups().size(), 1);
+        QVERIFY(c.equipments().isEmpty());
+        QCOMPARE(f.stored(kGroupsKey), storedGroups);
+    }
+
+    // Writing over a folder, a device or a pipe would replace it with a file (or block on it):
+    // only a regular file, or a new one, is written.
+    void export_ontoSomethingThatIsNotAFile_isRefused() {
+        ControllerFixture f;
+        auto& c = f.start();
+        const QString folder = f.folder.filePath(u"folder.json"_s);
+        QVERIFY(QDir().mkpath(folder));
+        QStringList targets{folder};
+#ifdef Q_OS_UNIX
+        const QString pipe = f.folder.filePath(u"pipe.json"_s);
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        targets.append(pipe);
+#endif
+        for (const QString& target : targets) {
+            f.banners.clear();
+            f.dialogs->answers.push_back(target);
+            awaitTask(c.exportBackup());
+            QCOMPARE(f.bannerTexts(),
+                     QStringList{u"Erro / Não foi possível exportar o backup: não é um arquivo comum [erro]"_s});
+        }
+        QVERIFY(QFileInfo(folder).isDir());
+#ifdef Q_OS_UNIX
+        struct stat status {};
+        QCOMPARE(::stat(QFile::encodeName(pipe).constData(), &status), 0);
+        QVERIFY(S_ISFIFO(status.st_mode));
+#endif
     }
 
     void importBackup_cancelledOrMissingFile() {

@@ -246,16 +246,147 @@ private slots:
         awaitValue(c.addManualEquipment(u"a"_s, u"g"_s, u"10.0.0.1"_s, u"80"_s));
         const QString id = c.equipments().at(0).id();
         f.storeRaw(kEquipmentsKey, u"marker"_s);
-        awaitTask(c.updateEquipmentGroup(u"missing"_s, u"h"_s));
+        QVERIFY(awaitValue(c.updateEquipmentGroup(u"missing"_s, u"h"_s)));
         QCOMPARE(f.stored(kEquipmentsKey), u"marker"_s);
         awaitTask(c.removeEquipment(u"missing"_s));
         QVERIFY(f.stored(kEquipmentsKey).contains(id));
 
-        awaitTask(c.updateEquipmentGroup(id, u"h"_s));
+        QVERIFY(awaitValue(c.updateEquipmentGroup(id, u"h"_s)));
         QCOMPARE(c.equipments().at(0).groupId(), u"h"_s);
         awaitTask(c.removeEquipment(id));
         QVERIFY(c.equipments().isEmpty());
         QCOMPARE(f.stored(kEquipmentsKey), u"[]"_s);
+    }
+
+    // Every operation that stores a list: when the store refuses, the lists return to what is
+    // stored, a red banner gives the store's reason, and the operation says nothing was saved.
+    void storeRefuses_everyOperation_undoesTheChangeAndSaysWhy_data() {
+        QTest::addColumn<QString>("operation");
+        for (const char* name : {"addGroup", "editGroupName", "deleteGroup", "addEquipmentFromDiscovered",
+                                 "addManualEquipment", "removeEquipment", "updateEquipmentGroup",
+                                 "saveEquipments after an edit", "saveGroups after a rename"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    void storeRefuses_everyOperation_undoesTheChangeAndSaysWhy() {
+        QFETCH(QString, operation);
+        ControllerFixture f;
+        f.storeRaw(kGroupsKey, groupsJson({{u"10"_s, u"Loja"_s}, {u"20"_s, u"Obra"_s}}));
+        f.storeRaw(kEquipmentsKey, u'[' + deviceJson(u"1"_s, u"10.0.0.1"_s, u"10"_s) + u',' +
+                                       deviceJson(u"2"_s, u"10.0.0.2"_s, u"20"_s) + u']');
+        auto& c = f.start();
+        f.network.online.insert(u"10.0.0.1:80"_s, true);
+        awaitTask(c.checkAllConnections());
+        QVERIFY(c.equipments().at(0).isOnline());
+        const QString storedGroups = f.stored(kGroupsKey);
+        const QString storedEquipments = f.stored(kEquipmentsKey);
+        const auto snapshot = [&c] {
+            QStringList lines;
+            for (const auto& g : c.groups().items())
+                lines.append(g.id() + u' ' + g.name());
+            for (const auto& e : c.equipments().items())
+                lines.append(e.id() + u' ' + e.customName() + u' ' + e.ip() + u' ' + e.groupId().value_or(QString()) +
+                             u' ' + e.createdAt().toIso8601() + (e.isOnline() ? u" online"_s : QString()));
+            return lines;
+        };
+        const QStringList before = snapshot();
+        f.refusal->refuseAll = true;
+
+        std::optional<bool> result;
+        if (operation == u"addGroup"_s) {
+            result = awaitValue(c.addGroup(u"Depósito"_s));
+        } else if (operation == u"editGroupName"_s) {
+            result = awaitValue(c.editGroupName(u"10"_s, u"Loja Nova"_s));
+        } else if (operation == u"deleteGroup"_s) {
+            awaitTask(c.deleteGroup(u"10"_s));
+        } else if (operation == u"addEquipmentFromDiscovered"_s) {
+            result = awaitValue(c.addEquipmentFromDiscovered(found(u"AA:BB"_s, u"10.0.0.9"_s), u"x"_s, u"10"_s));
+        } else if (operation == u"addManualEquipment"_s) {
+            result = awaitValue(c.addManualEquipment(u"x"_s, u"10"_s, u"10.0.0.9"_s, u"80"_s));
+        } else if (operation == u"removeEquipment"_s) {
+            awaitTask(c.removeEquipment(u"1"_s));
+        } else if (operation == u"updateEquipmentGroup"_s) {
+            result = awaitValue(c.updateEquipmentGroup(u"1"_s, u"20"_s));
+        } else if (operation == u"saveEquipments after an edit"_s) {
+            c.equipments().replace(0, c.equipments().at(0).copyWith({.customName = u"novo"_s}));
+            result = awaitValue(c.saveEquipments());
+        } else {
+            c.groups().replace(0, EquipmentGroup(u"10"_s, u"novo"_s));
+            result = awaitValue(c.saveGroups());
+        }
+
+        if (result)
+            QCOMPARE(*result, false);
+        QCOMPARE(snapshot(), before);
+        QCOMPARE(f.bannerTexts(), QStringList{u"Erro ao Salvar / A alteração não foi salva: "_s +
+                                              RefusingPreferenceStore::kReason + u" [erro]"_s});
+        QCOMPARE(c.expandedGroups().value(u"10"_s), true);
+        QCOMPARE(f.stored(kGroupsKey), storedGroups);
+        QCOMPARE(f.stored(kEquipmentsKey), storedEquipments);
+        // A second try, once the store takes it again, goes through.
+        f.refusal->refuseAll = false;
+        QVERIFY(awaitValue(c.addManualEquipment(u"y"_s, u"10"_s, u"10.0.0.8"_s, u"80"_s)));
+        QCOMPARE(c.equipments().size(), before.size() - 2 + 1);
+    }
+
+    void storeRefuses_devicesAfterGroups_putsTheGroupsBack() {
+        ControllerFixture f;
+        f.storeRaw(kGroupsKey, groupsJson({{u"10"_s, u"Loja"_s}, {u"20"_s, u"Obra"_s}}));
+        f.storeRaw(kEquipmentsKey, u'[' + deviceJson(u"1"_s, u"10.0.0.1"_s, u"20"_s) + u']');
+        auto& c = f.start();
+        const QString storedGroups = f.stored(kGroupsKey);
+        f.refusal->refuseKey = kEquipmentsKey;
+        awaitTask(c.deleteGroup(u"20"_s));
+        QCOMPARE(groupNames(c), (QStringList{u"Loja"_s, u"Obra"_s}));
+        QCOMPARE(c.equipments().size(), 1);
+        QCOMPARE(f.stored(kGroupsKey), storedGroups);
+        QCOMPARE(f.banners.size(), 1);
+    }
+
+    void storeRefuses_addTwice_neverShowsWhatIsNotStored() {
+        ControllerFixture f;
+        auto& c = f.start();
+        f.refusal->refuseAll = true;
+        const QString group = c.groups().at(0).id();
+        QVERIFY(!awaitValue(c.addManualEquipment(u"x"_s, group, u"10.0.0.9"_s, u"80"_s)));
+        QVERIFY(!awaitValue(c.addManualEquipment(u"x"_s, group, u"10.0.0.9"_s, u"80"_s)));
+        QVERIFY(c.equipments().isEmpty());
+        QCOMPARE(f.banners.size(), 2);
+        QVERIFY(f.banners[1].isError);
+    }
+
+    void storeRefuses_noGroupYet_ensureGivesNoGroup() {
+        ControllerFixture f;
+        auto& c = f.start();
+        awaitTask(c.deleteGroup(c.groups().at(0).id()));
+        f.refusal->refuseAll = true;
+        QCOMPARE(awaitValue(c.ensureGroupForNewEquipment()), QString());
+        QVERIFY(c.groups().isEmpty());
+        QVERIFY(!awaitValue(c.addEquipmentFromDiscovered(found(u"AA:BB"_s, u"10.0.0.9"_s), u"x"_s, {})));
+        QVERIFY(c.equipments().isEmpty());
+    }
+
+    // A stored value nested far deeper than any list of ours is refused before it is parsed:
+    // the program starts, keeps a copy and shows the banner, instead of running out of stack.
+    void loadData_deeplyNestedStoredValue_isSetAsideNotParsed_data() {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("groups") << kGroupsKey;
+        QTest::newRow("devices") << kEquipmentsKey;
+    }
+
+    void loadData_deeplyNestedStoredValue_isSetAsideNotParsed() {
+        QFETCH(QString, key);
+        ControllerFixture f;
+        const QString nested = QString(1000000, u'[') + QString(1000000, u']');
+        f.storeRaw(key, nested);
+        auto& c = f.start();
+        QVERIFY(c.equipments().isEmpty());
+        QCOMPARE(f.banners.size(), 1);
+        QVERIFY(f.banners[0].isError);
+        bool kept = false;
+        for (const QString& k : SettingsPreferenceStore(f.storePath).keys())
+            kept = kept || (k.startsWith(key + u".unreadable-"_s) && f.stored(k) == nested);
+        QVERIFY(kept);
     }
 };
 

@@ -160,7 +160,7 @@ private slots:
         ViewFixture f;
         f.show({EquipmentGroup(u"g1"_s, u"Um"_s), EquipmentGroup(u"g2"_s, u"Dois"_s)},
                {saved(u"a"_s, u"g1"_s), saved(u"b"_s, u"g1"_s)});
-        awaitTask(f.controller().updateEquipmentGroup(u"a"_s, u"g2 "_s));
+        awaitValue(f.controller().updateEquipmentGroup(u"a"_s, u"g2 "_s));
         QCoreApplication::processEvents();
         QCOMPARE(f.shownIds(u"g1"_s), QStringList{u"b"_s});
         QCOMPARE(f.shownIds(u"g2"_s), QStringList{u"a"_s});

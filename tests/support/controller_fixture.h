@@ -76,6 +76,33 @@ struct RecordingProbe {
     }
 };
 
+// The store in a file, with a switch that makes it refuse writes as a full or read-only disk
+// would: all of them, or those of one key.
+class RefusingPreferenceStore : public PreferenceStore {
+public:
+    struct Switch {
+        bool refuseAll = false;
+        QString refuseKey;
+    };
+    RefusingPreferenceStore(const QString& path, std::shared_ptr<Switch> refusal)
+        : _inner(path)
+        , _refusal(std::move(refusal)) {}
+
+    static inline const QString kReason = QStringLiteral("não foi possível gravar as preferências: teste");
+
+    std::optional<QVariant> value(const QString& key) const override { return _inner.value(key); }
+    void setValue(const QString& key, const QVariant& value) override {
+        if (_refusal->refuseAll || key == _refusal->refuseKey)
+            throw PreferenceStoreError(kReason);
+        _inner.setValue(key, value);
+    }
+    QStringList keys() const override { return _inner.keys(); }
+
+private:
+    SettingsPreferenceStore _inner;
+    std::shared_ptr<Switch> _refusal;
+};
+
 // A controller over a store in a temporary folder, with every banner recorded.
 struct ControllerFixture {
     ControllerFixture() : storePath(folder.filePath(QStringLiteral("store.ini"))) {
@@ -84,7 +111,9 @@ struct ControllerFixture {
     }
     ~ControllerFixture() { MainScreen::setSnackbarPresenter({}); }
 
-    std::shared_ptr<PreferenceStore> openStore() { return std::make_shared<SettingsPreferenceStore>(storePath); }
+    std::shared_ptr<PreferenceStore> openStore() {
+        return std::make_shared<RefusingPreferenceStore>(storePath, refusal);
+    }
 
     // Builds the controller as the registry would and waits until its first load has ended.
     MyEquipmentsController& start() {
@@ -112,6 +141,8 @@ struct ControllerFixture {
 
     QTemporaryDir folder;
     QString storePath;
+    // Set to make the store refuse writes from then on.
+    std::shared_ptr<RefusingPreferenceStore::Switch> refusal = std::make_shared<RefusingPreferenceStore::Switch>();
     std::shared_ptr<PreferenceStore> store;
     std::shared_ptr<ScriptedFileDialogs> dialogs = std::make_shared<ScriptedFileDialogs>();
     RecordingProbe network;

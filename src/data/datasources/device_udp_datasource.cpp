@@ -24,7 +24,8 @@ DeviceUdpDatasourceImpl::DeviceUdpDatasourceImpl(quint16 listenPort, QHostAddres
                                                  NetworkAdapterSource adapters)
     : _listenPort(listenPort)
     , _target(std::move(target))
-    , _adapterSource(std::move(adapters)) {}
+    , _adapterSource(std::move(adapters))
+    , _datagramController(kMaxQueuedDatagrams) {}
 
 DeviceUdpDatasourceImpl::~DeviceUdpDatasourceImpl() = default;
 
@@ -48,13 +49,19 @@ QCoro::Task<> DeviceUdpDatasourceImpl::_bindSocket() {
 }
 
 void DeviceUdpDatasourceImpl::_drainPendingDatagrams() {
-    // Take everything that is waiting in one pass: a burst of replies costs one event, not one
-    // event per datagram.
-    while (_socket->hasPendingDatagrams()) {
+    // A burst of replies is taken many at a time, but never more than a slice per turn of the
+    // event loop: under a flood, draining the socket would never let the loop go. What the
+    // slice leaves stays in the system's buffer (which drops the excess) and makes the socket
+    // report itself readable again on the next turn, so reading resumes there by itself.
+    for (int read = 0; read < kDatagramsPerSlice && _socket->hasPendingDatagrams(); ++read) {
         // Sized to the datagram, with the address it was sent to and the adapter it came in by.
         const QNetworkDatagram received = _socket->receiveDatagram();
         if (!received.isValid())
             break;
+        if (received.data().size() > kMaxDatagramPayload)
+            continue; // no device's reply is this long
+        // A full queue means the listeners are behind: the datagram goes, as the system's own
+        // buffer would drop it.
         _datagramController.add(_toDatagram(received));
     }
 }

@@ -19,6 +19,9 @@ class QUdpSocket;
 
 // The port that devices listen on and answer to.
 inline constexpr quint16 kDiscoveryPort = 30303;
+// A device's reply is six short lines; a datagram larger than this is no reply and is dropped,
+// so that a flood of large datagrams cannot fill the found-device list with large rows.
+inline constexpr qsizetype kMaxDatagramPayload = 2048;
 
 // One received datagram: its bytes as they came, who sent it, and how it reached us.
 struct Datagram {
@@ -72,6 +75,13 @@ public:
 
     // The bound port, or 0 before a bind has succeeded.
     quint16 localPort() const;
+    // Datagrams read and not yet handed to the listeners.
+    std::size_t queuedDatagrams() const { return _datagramController.waiting(); }
+
+    // Datagrams read in one turn of the event loop, and datagrams read but not yet handed to
+    // the listeners, at most: a flood keeps the loop turning and its memory bounded.
+    static constexpr int kDatagramsPerSlice = 256;
+    static constexpr std::size_t kMaxQueuedDatagrams = 4096;
 
 private:
     QCoro::Task<> _bindSocket();

@@ -12,12 +12,18 @@ using namespace Qt::StringLiterals;
 namespace {
 const QString kNoAdapterTitle = u"Atenção"_s;
 const QString kNoAdapterMessage = u"Nenhum adaptador de rede ativo"_s;
+const QString kListFullTitle = u"Lista de dispositivos cheia"_s;
+const QString kListFullMessage = u"%1 dispositivo(s) novo(s) não listado(s): a lista mostra até %2 dispositivos."_s;
 } // namespace
 
 DeviceController::DeviceController(std::shared_ptr<DiscoverDevices> discoverDevices,
-                                   std::shared_ptr<DeviceRepository> repository)
+                                   std::shared_ptr<DeviceRepository> repository, qsizetype maxFoundDevices)
     : _discoverDevices(std::move(discoverDevices))
-    , _repository(std::move(repository)) {}
+    , _repository(std::move(repository))
+    , _maxFoundDevices(maxFoundDevices) {
+    _leftOutReport.setSingleShot(true);
+    QObject::connect(&_leftOutReport, &QTimer::timeout, [this] { _reportLeftOut(); });
+}
 
 void DeviceController::_initSubscriptions() {
     _devicesSubscription = _repository->onDeviceDiscovered().listen(
@@ -44,8 +50,13 @@ void DeviceController::_onDeviceDiscovered(const Device& device) {
             _devices.replace(*row, device);
             return;
         }
-        _rowByMac.insert(mac, _devices.size());
     }
+    if (_devices.size() >= _maxFoundDevices) {
+        _countLeftOut();
+        return;
+    }
+    if (identifiable)
+        _rowByMac.insert(mac, _devices.size());
     _countIp(device.ip(), +1);
     _devices.append(device);
 }
@@ -60,7 +71,30 @@ void DeviceController::_countIp(const QString& address, int delta) {
         _ipUseCounts.remove(address);
 }
 
+void DeviceController::_countLeftOut() {
+    ++_leftOutCount;
+    if (_leftOutReport.isActive())
+        return;
+    // Once the replies of this burst are in, and not sooner than the interval after the last
+    // report.
+    auto wait = std::chrono::milliseconds(kScanWindow);
+    if (_sinceLastReport.isValid())
+        wait = std::max(wait, kLeftOutReportInterval - std::chrono::milliseconds(_sinceLastReport.elapsed()));
+    _leftOutReport.start(wait);
+}
+
+void DeviceController::_reportLeftOut() {
+    if (_leftOutCount == 0)
+        return;
+    MainScreen::showCompactSnackbar(kListFullTitle, kListFullMessage.arg(_leftOutCount).arg(_maxFoundDevices), true);
+    _leftOutCount = 0;
+    _sinceLastReport.start();
+}
+
 void DeviceController::_clearDeviceList() {
+    // Devices left out of a list that is gone are no news.
+    _leftOutCount = 0;
+    _leftOutReport.stop();
     _rowByMac.clear();
     _ipUseCounts.clear();
     _conflictingIpCount = 0;

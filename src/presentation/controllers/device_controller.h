@@ -8,8 +8,10 @@
 #include "domain/usecases/discover_devices.h"
 #include "presentation/controllers/device_list_query.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
+#include <QTimer>
 
 #include <QCoro/QCoroTask>
 
@@ -23,9 +25,16 @@ class DeviceController : public Controller {
 public:
     // How long replies are awaited after the requests have gone out.
     static constexpr std::chrono::milliseconds kScanWindow{3000};
+    // Rows the list holds at most, far beyond any real network: replies of new devices past it
+    // are counted and reported, never listed, so that a flood of made-up devices cannot take all
+    // the memory. Replies of devices already listed still update their rows.
+    static constexpr qsizetype kMaxFoundDevices = 10000;
+    // New devices left out are reported once the replies have settled, and no more often than
+    // this, so that a long flood cannot fill the banner queue.
+    static constexpr std::chrono::milliseconds kLeftOutReportInterval{10000};
 
     DeviceController(std::shared_ptr<DiscoverDevices> discoverDevices,
-                     std::shared_ptr<DeviceRepository> repository);
+                     std::shared_ptr<DeviceRepository> repository, qsizetype maxFoundDevices = kMaxFoundDevices);
 
     // One row per MAC address, in order of first arrival. Changed only by this controller, which
     // keeps its look-up tables in step with it.
@@ -70,6 +79,8 @@ private:
     void _onDeviceDiscovered(const Device& device);
     void _clearDeviceList();
     void _countIp(const QString& address, int delta);
+    void _countLeftOut();
+    void _reportLeftOut();
 
     ObservableList<Device> _devices;
     Observable<bool> _isScanning{false};
@@ -85,5 +96,10 @@ private:
     QHash<QString, qsizetype> _rowByMac;
     QHash<QString, int> _ipUseCounts;
     int _conflictingIpCount = 0;
+
+    qsizetype _maxFoundDevices;
+    qsizetype _leftOutCount = 0; // new devices not listed since the last report
+    QTimer _leftOutReport;
+    QElapsedTimer _sinceLastReport;
     LifetimeToken _lifetime;
 };

@@ -34,9 +34,14 @@ QCoro::Task<bool> MyEquipmentsController::applyAddressOffer(QString equipmentId)
         // Name, group, identity and dates stay: only where the device is reached changes.
         _equipments.replace(i, _equipments.at(i).copyWith({.ip = offer.ip, .porta = offer.porta}));
         const auto alive = _lifetime.watch();
-        co_await saveEquipments();
+        const bool stored = co_await saveEquipments();
         if (alive.expired())
-            co_return true;
+            co_return stored;
+        if (!stored) {
+            // The device is back at its old address; the new one stays on offer.
+            _addressOffers.insert(equipmentId, offer);
+            co_return false;
+        }
         // Looked up again: the list may have changed while it was being saved.
         for (const auto& record : _equipments.items()) {
             if (record.id() == equipmentId) {
@@ -60,6 +65,12 @@ void MyEquipmentsController::_forgetRemovedDevices() {
             ++it;
         else
             it = _history.erase(it);
+    }
+    for (auto it = _lastReachability.begin(); it != _lastReachability.end();) {
+        if (saved.contains(it.key()))
+            ++it;
+        else
+            it = _lastReachability.erase(it);
     }
     QStringList goneOffers;
     for (auto it = _addressOffers.items().cbegin(); it != _addressOffers.items().cend(); ++it) {

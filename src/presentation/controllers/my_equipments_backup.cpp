@@ -1,14 +1,18 @@
 // The backup side of MyEquipmentsController: JSON files of the saved devices and groups.
 
 #include "core/json_text.h"
+#include "core/whole_file.h"
+#include "data/models/backup_contents.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/pages/main_screen.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QHash>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 #include <nlohmann/json.hpp>
 
@@ -27,31 +31,13 @@ const QString kErrorTitle = u"Erro"_s;
 QString describe(const std::exception& error) {
     if (const auto* json = dynamic_cast<const JsonFormatError*>(&error))
         return json->message();
+    if (const auto* file = dynamic_cast<const FileError*>(&error))
+        return file->message();
     return QString::fromUtf8(error.what());
 }
 
-class BackupFileError : public std::runtime_error {
-public:
-    explicit BackupFileError(const QString& message) : std::runtime_error(message.toStdString()) {}
-};
-
-// Written whole or not at all: a failed export never leaves half a file behind.
-void writeWholeFile(const QString& path, const std::string& text) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw BackupFileError(file.errorString());
-    if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit())
-        throw BackupFileError(file.errorString());
-}
-
-QString readWholeFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw BackupFileError(file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw BackupFileError(file.errorString());
-    return QString::fromUtf8(bytes);
+QByteArrayView bytesOf(const std::string& text) {
+    return QByteArrayView(text.data(), qsizetype(text.size()));
 }
 
 QString cleanedGroupName(const QString& name) {
@@ -79,13 +65,6 @@ Json equipmentArray(const QList<SavedEquipment>& equipments) {
     return array;
 }
 
-const Json& arrayMember(const Json& object, const char* key) {
-    const Json& value = object.at(key);
-    if (!value.is_array())
-        throw JsonFormatError(u"o campo \"%1\" não é uma lista"_s.arg(QString::fromUtf8(key)));
-    return value;
-}
-
 } // namespace
 
 QString MyEquipmentsController::_suggestedDate() {
@@ -106,7 +85,7 @@ QCoro::Task<> MyEquipmentsController::exportBackup() {
                                                               kBackupFilter);
         if (!path || alive.expired())
             co_return;
-        writeWholeFile(*path, text);
+        writeWholeFile(*path, bytesOf(text));
         MainScreen::showCompactSnackbar(kSuccessTitle, u"Backup exportado com sucesso!"_s);
     } catch (const std::exception& error) {
         MainScreen::showCompactSnackbar(kErrorTitle, u"Não foi possível exportar o backup: "_s + describe(error), true);
@@ -142,7 +121,7 @@ QCoro::Task<> MyEquipmentsController::exportSpecificGroup(QString groupId, QList
             cleanedGroupName(exported.name()) + u'_' + _suggestedDate() + u".json"_s, kBackupFilter);
         if (!path || alive.expired())
             co_return;
-        writeWholeFile(*path, text);
+        writeWholeFile(*path, bytesOf(text));
         MainScreen::showCompactSnackbar(kSuccessTitle, u"Grupo \""_s + exported.name() + u"\" exportado com sucesso!"_s);
     } catch (const std::exception& error) {
         MainScreen::showCompactSnackbar(kErrorTitle, u"Não foi possível exportar o grupo: "_s + describe(error), true);
@@ -151,90 +130,113 @@ QCoro::Task<> MyEquipmentsController::exportSpecificGroup(QString groupId, QList
 
 QCoro::Task<> MyEquipmentsController::importBackup() {
     const auto alive = _lifetime.watch();
+    std::optional<QString> failure;
     try {
         const auto path = co_await _fileDialogs->openFileName(kBackupFilter);
         if (!path || alive.expired())
             co_return;
 
-        const Json backup = parseJsonText(readWholeFile(*path));
-        if (!backup.is_object())
-            throw JsonFormatError(u"o arquivo não contém um objeto JSON"_s);
-        if (!backup.contains("groups") || !backup.contains("equipments")) {
+        // Reading, decoding and checking a large file takes a while: it runs beside the event loop,
+        // so that the window keeps answering, and it touches nothing that the loop uses.
+        // The future is made in a statement of its own: a temporary that lives across a
+        // suspension is destroyed twice by GCC 12.
+        QFuture<BackupReading> pending = QtConcurrent::run(
+            [filePath = *path] { return BackupReading::fromFile(filePath, kMaxBackupFileBytes, kMaxImportedFieldLength); });
+        BackupReading reading = co_await pending;
+        if (alive.expired())
+            co_return;
+        if (!reading.contents)
+            throw JsonFormatError(reading.error);
+        if (!reading.contents->hasGroupsAndEquipments) {
             MainScreen::showCompactSnackbar(u"Arquivo Inválido"_s,
                                             u"O arquivo selecionado não possui o formato esperado."_s, true);
             co_return;
         }
-        const Json& fileGroups = arrayMember(backup, "groups");
-        const Json& fileEquipments = arrayMember(backup, "equipments");
+        const BackupContents& contents = *reading.contents;
 
+        // The merge works on copies and puts them in place at once: the lists change in one step,
+        // and nothing of the file stays unless all of it is stored. Duplicates are found through
+        // indexes, so a long file costs the same per device as a short one.
+        QList<EquipmentGroup> groups = _groups.items();
+        QSet<QString> groupNames;
+        QSet<QString> groupIds;
+        for (const auto& group : groups) {
+            groupNames.insert(group.name().trimmed().toLower());
+            groupIds.insert(group.id());
+        }
         int newGroups = 0;
+        QList<QString> addedGroupIds;
         // A group of the file whose name is new but whose id is already taken here gets an id of
         // its own, and its devices follow it: two groups sharing an id would show the same
         // devices twice and delete them with either.
         QHash<QString, QString> renamedGroupIds;
-        for (const Json& element : fileGroups) {
-            const EquipmentGroup group = EquipmentGroup::fromJson(element);
+        for (const EquipmentGroup& group : contents.groups) {
             const QString wanted = group.name().trimmed().toLower();
-            const auto& groups = _groups.items();
-            const bool nameTaken = std::any_of(groups.cbegin(), groups.cend(), [&](const EquipmentGroup& g) {
-                return g.name().trimmed().toLower() == wanted;
-            });
-            if (nameTaken)
+            if (groupNames.contains(wanted))
                 continue;
-            const bool idTaken = std::any_of(groups.cbegin(), groups.cend(),
-                                             [&](const EquipmentGroup& g) { return g.id() == group.id(); });
-            if (idTaken) {
-                const EquipmentGroup renumbered(_newId(), group.name());
+            EquipmentGroup added = group;
+            if (groupIds.contains(group.id())) {
+                added = EquipmentGroup(_newId(), group.name());
                 if (!renamedGroupIds.contains(group.id()))
-                    renamedGroupIds.insert(group.id(), renumbered.id());
-                _groups.append(renumbered);
-                _expandedGroups.insert(renumbered.id(), true);
-            } else {
-                _groups.append(group);
-                _expandedGroups.insert(group.id(), true);
+                    renamedGroupIds.insert(group.id(), added.id());
             }
+            groups.append(added);
+            groupNames.insert(wanted);
+            groupIds.insert(added.id());
+            addedGroupIds.append(added.id());
             ++newGroups;
         }
+        // Devices without a group of their own go to the first group, made now if there is none.
+        if (groups.isEmpty()) {
+            groups.append(EquipmentGroup(_newId(), u"Geral"_s));
+            groupIds.insert(groups.constFirst().id());
+            addedGroupIds.append(groups.constFirst().id());
+        }
+        const QString fallback = groups.constFirst().id();
 
-        const QString fallback = co_await ensureGroupForNewEquipment();
-        if (alive.expired())
-            co_return;
-
+        QList<SavedEquipment> equipments = _equipments.items();
+        QSet<QString> macs;
+        QSet<std::pair<QString, QString>> addresses;
+        for (const auto& saved : equipments) {
+            if (saved.mac() != kPlaceholder)
+                macs.insert(saved.mac());
+            addresses.insert({saved.ip(), saved.porta()});
+        }
+        const QString idStamp = QString::number(QDateTime::currentMSecsSinceEpoch()) + u'_';
+        const Timestamp now = Timestamp::now();
         int newEquipments = 0;
-        for (const Json& element : fileEquipments) {
-            const SavedEquipment candidate = SavedEquipment::fromJson(element);
-            const auto& saved = _equipments.items();
-            const bool duplicate = std::any_of(saved.cbegin(), saved.cend(), [&](const SavedEquipment& s) {
-                return (s.mac() != kPlaceholder && s.mac() == candidate.mac()) ||
-                       (s.ip() == candidate.ip() && s.porta() == candidate.porta());
-            });
-            if (duplicate)
+        equipments.reserve(equipments.size() + contents.equipments.size());
+        for (const SavedEquipment& candidate : contents.equipments) {
+            if ((candidate.mac() != kPlaceholder && macs.contains(candidate.mac())) ||
+                addresses.contains({candidate.ip(), candidate.porta()}))
                 continue;
-
             std::optional<QString> groupId = candidate.groupId();
             if (groupId && renamedGroupIds.contains(*groupId))
                 groupId = renamedGroupIds.value(*groupId);
-            const auto& groups = _groups.items();
-            const bool groupKnown = groupId && std::any_of(groups.cbegin(), groups.cend(), [&](const EquipmentGroup& g) {
-                                        return g.id() == *groupId;
-                                    });
-            const QString id = QString::number(QDateTime::currentMSecsSinceEpoch()) + u'_' +
-                               QString::number(_equipments.size());
             SavedEquipmentFields fields = candidate.fields();
-            fields.id = id;
-            fields.groupId = groupKnown ? *groupId : fallback;
-            fields.updatedAt = Timestamp::now();
+            fields.id = idStamp + QString::number(equipments.size());
+            fields.groupId = groupId && groupIds.contains(*groupId) ? *groupId : fallback;
+            fields.updatedAt = now;
             fields.isOnline = false;
-            _equipments.append(SavedEquipment(std::move(fields)));
+            if (fields.mac != kPlaceholder)
+                macs.insert(fields.mac);
+            addresses.insert({fields.ip, fields.porta});
+            equipments.append(SavedEquipment(std::move(fields)));
             ++newEquipments;
         }
 
-        co_await saveGroups();
+        if (!addedGroupIds.isEmpty())
+            _groups.reset(std::move(groups));
+        for (const auto& id : addedGroupIds)
+            _expandedGroups.insert(id, true);
+        if (newEquipments > 0)
+            _equipments.reset(std::move(equipments));
+        // Stored whole or not at all: a refusal puts the lists back as they were.
+        const std::optional<QString> refused = co_await _store(true, true);
         if (alive.expired())
             co_return;
-        co_await saveEquipments();
-        if (alive.expired())
-            co_return;
+        if (refused)
+            throw JsonFormatError(*refused);
 
         for (const auto& group : _groups.items()) {
             if (!_expandedGroups.contains(group.id()))
@@ -246,7 +248,10 @@ QCoro::Task<> MyEquipmentsController::importBackup() {
         MainScreen::showCompactSnackbar(u"Backup Importado"_s, u"%1 grupo(s) e %2 dispositivo(s) novos adicionados!"_s
                                                                    .arg(newGroups)
                                                                    .arg(newEquipments));
+        co_return;
     } catch (const std::exception& error) {
-        MainScreen::showCompactSnackbar(kErrorTitle, u"Erro ao ler o arquivo de backup: "_s + describe(error), true);
+        failure = describe(error);
     }
+    if (!alive.expired())
+        MainScreen::showCompactSnackbar(kErrorTitle, u"Erro ao ler o arquivo de backup: "_s + *failure, true);
 }

@@ -18,6 +18,24 @@ const QString kAlreadySavedTitle = u"Atenção"_s;
 const QString kAlreadySavedMessage = u"Este dispositivo já está cadastrado em Meus Equipamentos"_s;
 const QString kUnreadableMessage =
     u"Não foi possível ler os dispositivos salvos. Uma cópia dos dados foi guardada e nada foi apagado."_s;
+const QString kSaveFailedTitle = u"Erro ao Salvar"_s;
+const QString kSaveFailedMessage = u"A alteração não foi salva: "_s;
+
+// Whether two records agree in what a change can alter; `updatedAt` and the reachability
+// result are renewed by every test and are not part of it.
+bool sameStoredContent(const SavedEquipment& a, const SavedEquipment& b) {
+    const auto& x = a.fields();
+    const auto& y = b.fields();
+    return x.id == y.id && x.customName == y.customName && x.host == y.host && x.mac == y.mac && x.ip == y.ip &&
+           x.porta == y.porta && x.ziraOs == y.ziraOs && x.hardware == y.hardware && x.modelo == y.modelo &&
+           x.groupId == y.groupId && x.protocol == y.protocol && x.createdAt == y.createdAt;
+}
+
+QString describeStoreError(const std::exception& error) {
+    if (const auto* store = dynamic_cast<const PreferenceStoreError*>(&error))
+        return store->message();
+    return QString::fromUtf8(error.what());
+}
 
 } // namespace
 
@@ -74,6 +92,7 @@ QCoro::Task<> MyEquipmentsController::loadData() {
     if (alive.expired())
         co_return;
     _groups.reset(std::move(groups));
+    _storedGroups = _groups.items();
 
     QList<SavedEquipment> equipments;
     try {
@@ -86,15 +105,16 @@ QCoro::Task<> MyEquipmentsController::loadData() {
     if (alive.expired())
         co_return;
     _equipments.reset(std::move(equipments));
+    _storedEquipments = _equipments.items();
 
     if (_groups.isEmpty()) {
         _appendGroup(kDefaultGroupName);
-        co_await saveGroups();
+        co_await _storeOrReport(true, false);
         if (alive.expired())
             co_return;
     }
 
-    if (!_equipments.isEmpty()) {
+    if (!_equipments.isEmpty() && !_groups.isEmpty()) {
         // Every device must sit in a group that exists, or no card would show it.
         const QString fallback = _groups.at(0).id();
         bool repaired = false;
@@ -108,7 +128,7 @@ QCoro::Task<> MyEquipmentsController::loadData() {
             }
         }
         if (repaired) {
-            co_await saveEquipments();
+            co_await _storeOrReport(false, true);
             if (alive.expired())
                 co_return;
         }
@@ -132,12 +152,95 @@ void MyEquipmentsController::_keepUnreadableData(const QStringList& keys) {
         MainScreen::showCompactSnackbar(kErrorTitle, kUnreadableMessage, true);
 }
 
-QCoro::Task<> MyEquipmentsController::saveEquipments() {
-    co_await _storage.saveEquipments(_equipments.items());
+QCoro::Task<bool> MyEquipmentsController::saveEquipments() {
+    co_return co_await _storeOrReport(false, true);
 }
 
-QCoro::Task<> MyEquipmentsController::saveGroups() {
-    co_await _storage.saveGroups(_groups.items());
+QCoro::Task<bool> MyEquipmentsController::saveGroups() {
+    co_return co_await _storeOrReport(true, false);
+}
+
+QCoro::Task<std::optional<QString>> MyEquipmentsController::_store(bool groups, bool equipments) {
+    const auto alive = _lifetime.watch();
+    const QList<EquipmentGroup> groupsToStore = _groups.items();
+    const QList<SavedEquipment> equipmentsToStore = _equipments.items();
+    std::optional<QString> failure;
+    bool groupsStored = false;
+    try {
+        if (groups) {
+            co_await _storage.saveGroups(groupsToStore);
+            groupsStored = true;
+        }
+        if (equipments && !alive.expired())
+            co_await _storage.saveEquipments(equipmentsToStore);
+    } catch (const std::exception& error) {
+        failure = describeStoreError(error);
+    }
+    if (alive.expired())
+        co_return failure;
+    if (!failure) {
+        if (groups)
+            _storedGroups = groupsToStore;
+        if (equipments)
+            _storedEquipments = equipmentsToStore;
+        co_return std::nullopt;
+    }
+    if (groupsStored) {
+        // The devices were refused after the groups went in: the groups go back as they were,
+        // so that the two stored lists still belong together.
+        bool putBack = false;
+        try {
+            co_await _storage.saveGroups(_storedGroups);
+            putBack = true;
+        } catch (const std::exception&) {
+        }
+        if (alive.expired())
+            co_return failure;
+        if (!putBack)
+            _storedGroups = groupsToStore;
+    }
+    _returnToStoredLists();
+    co_return failure;
+}
+
+QCoro::Task<bool> MyEquipmentsController::_storeOrReport(bool groups, bool equipments) {
+    const auto alive = _lifetime.watch();
+    const auto failure = co_await _store(groups, equipments);
+    if (!failure)
+        co_return true;
+    if (!alive.expired())
+        MainScreen::showCompactSnackbar(kSaveFailedTitle, kSaveFailedMessage + *failure, true);
+    co_return false;
+}
+
+void MyEquipmentsController::_returnToStoredLists() {
+    if (!_groups.items().isSharedWith(_storedGroups))
+        _groups.reset(_storedGroups);
+    if (!_equipments.items().isSharedWith(_storedEquipments)) {
+        // A device the failed change did not touch stays as it is in memory; the others return
+        // as stored. Either way the last reachability result stays: it was never stored, and
+        // is still true.
+        QHash<QString, qsizetype> current;
+        for (qsizetype i = 0; i < _equipments.size(); ++i)
+            current.insert(_equipments.at(i).id(), i);
+        QList<SavedEquipment> restored;
+        restored.reserve(_storedEquipments.size());
+        for (const auto& stored : _storedEquipments) {
+            const auto found = current.constFind(stored.id());
+            if (found != current.cend() && sameStoredContent(_equipments.at(*found), stored)) {
+                restored.append(_equipments.at(*found));
+            } else {
+                SavedEquipmentFields fields = stored.fields();
+                fields.isOnline = _lastReachability.value(stored.id(), false);
+                restored.append(SavedEquipment(std::move(fields)));
+            }
+        }
+        _equipments.reset(std::move(restored));
+    }
+    for (const auto& group : _groups.items()) {
+        if (!_expandedGroups.contains(group.id()))
+            _expandedGroups.insert(group.id(), true);
+    }
 }
 
 EquipmentGroup MyEquipmentsController::_appendGroup(const QString& name) {
@@ -159,8 +262,7 @@ QCoro::Task<bool> MyEquipmentsController::addGroup(QString name) {
         }
     }
     _appendGroup(trimmed);
-    co_await saveGroups();
-    co_return true;
+    co_return co_await _storeOrReport(true, false);
 }
 
 QCoro::Task<bool> MyEquipmentsController::editGroupName(QString groupId, QString newName) {
@@ -177,8 +279,7 @@ QCoro::Task<bool> MyEquipmentsController::editGroupName(QString groupId, QString
     for (qsizetype i = 0; i < _groups.size(); ++i) {
         if (_groups.at(i).id() == groupId) {
             _groups.replace(i, EquipmentGroup(groupId, trimmed));
-            co_await saveGroups();
-            co_return true;
+            co_return co_await _storeOrReport(true, false);
         }
     }
     co_return false;
@@ -194,11 +295,11 @@ QCoro::Task<> MyEquipmentsController::deleteGroup(QString groupId) {
         if (_equipments.at(i).groupId() == groupId)
             _equipments.removeAt(i);
     }
-    _forgetRemovedDevices();
     const auto alive = _lifetime.watch();
-    co_await saveGroups();
-    if (!alive.expired())
-        co_await saveEquipments();
+    const bool stored = co_await _storeOrReport(true, true);
+    // Only what is really gone is forgotten: a refused delete brings the devices back whole.
+    if (stored && !alive.expired())
+        _forgetRemovedDevices();
 }
 
 QCoro::Task<QString> MyEquipmentsController::ensureGroupForNewEquipment() {
@@ -206,7 +307,9 @@ QCoro::Task<QString> MyEquipmentsController::ensureGroupForNewEquipment() {
         co_return _groups.at(0).id();
     const EquipmentGroup group = _appendGroup(kDefaultGroupName);
     const auto alive = _lifetime.watch();
-    co_await saveGroups();
+    const bool stored = co_await _storeOrReport(true, false);
+    if (!stored)
+        co_return QString();
     if (!alive.expired())
         _groups.refresh();
     co_return group.id();
@@ -234,7 +337,7 @@ QCoro::Task<bool> MyEquipmentsController::addEquipmentFromDiscovered(Device devi
         targetGroup = *groupId;
     } else {
         targetGroup = co_await ensureGroupForNewEquipment();
-        if (alive.expired())
+        if (alive.expired() || targetGroup.isEmpty())
             co_return false;
     }
 
@@ -255,9 +358,9 @@ QCoro::Task<bool> MyEquipmentsController::addEquipmentFromDiscovered(Device devi
         .updatedAt = now,
     });
     _equipments.append(record);
-    co_await saveEquipments();
-    if (alive.expired())
-        co_return true;
+    const bool stored = co_await _storeOrReport(false, true);
+    if (alive.expired() || !stored)
+        co_return stored;
     _equipments.refresh();
     _groups.refresh();
     checkConnection(record);
@@ -284,10 +387,10 @@ QCoro::Task<bool> MyEquipmentsController::addManualEquipment(QString customName,
     });
     _equipments.append(record);
     const auto alive = _lifetime.watch();
-    co_await saveEquipments();
-    if (!alive.expired())
+    const bool stored = co_await _storeOrReport(false, true);
+    if (stored && !alive.expired())
         checkConnection(record);
-    co_return true;
+    co_return stored;
 }
 
 QCoro::Task<> MyEquipmentsController::removeEquipment(QString equipmentId) {
@@ -295,16 +398,18 @@ QCoro::Task<> MyEquipmentsController::removeEquipment(QString equipmentId) {
         if (_equipments.at(i).id() == equipmentId)
             _equipments.removeAt(i);
     }
-    _forgetRemovedDevices();
-    co_await saveEquipments();
+    const auto alive = _lifetime.watch();
+    const bool stored = co_await _storeOrReport(false, true);
+    if (stored && !alive.expired())
+        _forgetRemovedDevices();
 }
 
-QCoro::Task<> MyEquipmentsController::updateEquipmentGroup(QString equipmentId, QString groupId) {
+QCoro::Task<bool> MyEquipmentsController::updateEquipmentGroup(QString equipmentId, QString groupId) {
     for (qsizetype i = 0; i < _equipments.size(); ++i) {
         if (_equipments.at(i).id() == equipmentId) {
             _equipments.replace(i, _equipments.at(i).copyWith({.groupId = groupId}));
-            co_await saveEquipments();
-            co_return;
+            co_return co_await _storeOrReport(false, true);
         }
     }
+    co_return true;
 }

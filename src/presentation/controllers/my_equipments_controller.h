@@ -13,6 +13,7 @@
 #include "domain/entities/reachability_history.h"
 #include "domain/entities/saved_equipment.h"
 
+#include <QHash>
 #include <QTimer>
 
 #include <QCoro/QCoroTask>
@@ -47,19 +48,26 @@ public:
     ObservableMap<QString, bool>& expandedGroups() { return _expandedGroups; }
 
     QCoro::Task<> loadData();
-    QCoro::Task<> saveEquipments();
-    QCoro::Task<> saveGroups();
+    // Each operation that changes a list stores it before it completes. When the store refuses,
+    // the lists go back to what the store holds (reachability results kept), a red banner says
+    // why, and the operation reports that nothing was saved: the lists never show what is not
+    // stored. The two saves return whether the list was stored.
+    QCoro::Task<bool> saveEquipments();
+    QCoro::Task<bool> saveGroups();
 
     QCoro::Task<bool> addGroup(QString name);
     QCoro::Task<bool> editGroupName(QString groupId, QString newName);
     QCoro::Task<> deleteGroup(QString groupId);
+    // An empty id when a new group was needed and could not be stored.
     QCoro::Task<QString> ensureGroupForNewEquipment();
 
     bool isDeviceAlreadySaved(const Device& device) const;
     QCoro::Task<bool> addEquipmentFromDiscovered(Device device, QString name, std::optional<QString> groupId);
+    // True when the device was stored.
     QCoro::Task<bool> addManualEquipment(QString customName, QString groupId, QString ip, QString porta);
     QCoro::Task<> removeEquipment(QString equipmentId);
-    QCoro::Task<> updateEquipmentGroup(QString equipmentId, QString groupId);
+    // False when the store refused the move; a device that is gone is nothing to move.
+    QCoro::Task<bool> updateEquipmentGroup(QString equipmentId, QString groupId);
 
     // Reachability: a TCP connection to the device's address and web port.
     QCoro::Task<> checkConnection(SavedEquipment equipment);
@@ -79,10 +87,14 @@ public:
     void offerAddress(const QString& equipmentId, const AddressOffer& offer);
     void withdrawAddressOffer(const QString& equipmentId);
     // Gives the device the address on offer, saves the list and tests the device, as an edit
-    // does; false when there is no such offer or device.
+    // does; false when there is no such offer or device, or when the store refused it.
     QCoro::Task<bool> applyAddressOffer(QString equipmentId);
 
-    // Backups: a JSON file of everything, or of part of one group, and merging one back.
+    // Backups: a JSON file of everything, or of part of one group, and merging one back. A
+    // file larger than kMaxBackupFileBytes, or a text of a record longer than
+    // kMaxImportedFieldLength, is refused whole: no real site comes near either.
+    static constexpr qint64 kMaxBackupFileBytes = 64 * 1024 * 1024;
+    static constexpr qsizetype kMaxImportedFieldLength = 1024;
     QCoro::Task<> exportBackup();
     QCoro::Task<> exportSpecificGroup(QString groupId, QList<QString> selectedIds);
     QCoro::Task<> importBackup();
@@ -116,6 +128,13 @@ private:
     void _keepUnreadableData(const QStringList& keys);
     EquipmentGroup _appendGroup(const QString& name);
     static QString _suggestedDate();
+    // Stores the lists named, groups first. On a refusal, a list already stored by this call is
+    // put back as it was, the lists in memory return to what the store holds, and the store's
+    // reason comes back; nothing when everything was stored.
+    QCoro::Task<std::optional<QString>> _store(bool groups, bool equipments);
+    // As _store, and a refusal is shown in the banner for failed saves.
+    QCoro::Task<bool> _storeOrReport(bool groups, bool equipments);
+    void _returnToStoredLists();
 
     EquipmentStorageDatasource _storage;
     std::shared_ptr<FileDialogs> _fileDialogs;
@@ -126,6 +145,14 @@ private:
     ObservableMap<QString, bool> _expandedGroups;
     ObservableMap<QString, AddressOffer> _addressOffers;
     QHash<QString, ReachabilityHistory> _history;
+    // The lists as the store holds them, as far as this program wrote or read them.
+    QList<SavedEquipment> _storedEquipments;
+    QList<EquipmentGroup> _storedGroups;
+    // The last reachability result of each device tested, by id: a device brought back after a
+    // refused save shows what it showed before.
+    QHash<QString, bool> _lastReachability;
+    // Devices whose reachability test has not finished yet, by id, with how many tests run.
+    QHash<QString, int> _testsRunning;
     std::unique_ptr<QTimer> _pingTimer;
     Subscription _activeTabWatch;
     qint64 _lastIssuedId = 0;

@@ -56,8 +56,10 @@ QCoro::Task<> MyEquipmentsController::_checkConnection(SavedEquipment equipment,
                                                         std::shared_ptr<StatusChanges> changes, qsizetype hint) {
     const qint64 port = probePort(equipment.porta());
     const auto alive = _lifetime.watch();
+    const QString id = equipment.id();
     // Held by the coroutine: the controller may go while the attempt runs.
     const auto clock = _clock;
+    ++_testsRunning[id];
     bool online = false;
     qint64 connectMicros = -1;
     if (port >= 1 && port <= std::numeric_limits<quint16>::max()) {
@@ -66,8 +68,11 @@ QCoro::Task<> MyEquipmentsController::_checkConnection(SavedEquipment equipment,
         if (online)
             connectMicros = std::max<qint64>(0, clock->steadyMicros() - started);
     }
-    if (!alive.expired())
-        _updateEquipmentStatus(equipment.id(), online, connectMicros, changes.get(), hint);
+    if (alive.expired())
+        co_return;
+    if (--_testsRunning[id] == 0)
+        _testsRunning.remove(id);
+    _updateEquipmentStatus(id, online, connectMicros, changes.get(), hint);
 }
 
 QCoro::Task<> MyEquipmentsController::checkAllConnections() {
@@ -79,9 +84,17 @@ QCoro::Task<> MyEquipmentsController::checkAllConnections() {
     tests.reserve(snapshot.size());
     const auto alive = _lifetime.watch();
     const auto changes = std::make_shared<StatusChanges>();
+    QStringList leftToRunningTests;
     QElapsedTimer slice;
     slice.start();
-    for (const auto& equipment : snapshot) {
+    for (qsizetype row = 0; row < snapshot.size(); ++row) {
+        const SavedEquipment& equipment = snapshot.at(row);
+        // A device still being tested (a long list can take longer than the period) is left to
+        // that test: piling up tests of one device would only grow the pass.
+        if (_testsRunning.contains(equipment.id())) {
+            leftToRunningTests.append(equipment.id());
+            continue;
+        }
         // Hundreds of connections are opened a few milliseconds' worth at a time, so that the
         // window keeps answering while a long list is being tested.
         if (slice.nsecsElapsed() > kOpeningBudgetNs) {
@@ -90,10 +103,18 @@ QCoro::Task<> MyEquipmentsController::checkAllConnections() {
                 break;
             slice.restart();
         }
-        tests.push_back(_checkConnection(equipment, changes, qsizetype(tests.size())));
+        tests.push_back(_checkConnection(equipment, changes, row));
     }
     for (auto& test : tests)
         co_await test;
+    // The pass ends when every device has a result, those left to a test already running
+    // included: a caller that awaits the pass reads the state of the whole list.
+    const auto stillRunning = [&] {
+        return std::any_of(leftToRunningTests.cbegin(), leftToRunningTests.cend(),
+                           [&](const QString& id) { return _testsRunning.contains(id); });
+    };
+    while (!alive.expired() && stillRunning())
+        co_await delay(std::chrono::milliseconds(20));
     if (!alive.expired())
         _reportStatusChanges(*changes);
 }
@@ -105,6 +126,7 @@ const ReachabilityHistory* MyEquipmentsController::reachabilityHistory(const QSt
 
 void MyEquipmentsController::_updateEquipmentStatus(const QString& equipmentId, bool isOnline,
                                                     qint64 connectMicros, StatusChanges* changes, qsizetype hint) {
+    _lastReachability.insert(equipmentId, isOnline);
     // Applied to the record in the list now, so an edit made while the test ran is kept. A pass
     // knows where each device was when it started, which is almost always where it still is.
     const auto isAt = [&](qsizetype i) { return _equipments.at(i).id() == equipmentId; };

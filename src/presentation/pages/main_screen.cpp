@@ -1,6 +1,7 @@
 #include "presentation/pages/main_screen.h"
 
 #include "core/browser.h"
+#include "core/web_address.h"
 #include "core/coalesced_call.h"
 #include "core/file_dialogs.h"
 #include "core/service_registry.h"
@@ -469,14 +470,12 @@ void MainScreen::paintEvent(QPaintEvent*) {
 }
 
 QCoro::Task<> MainScreen::_openWebPage(QPointer<QWidget> context, QString url) {
-    const QUrl address(url, QUrl::StrictMode);
-    const QString scheme = address.scheme().toLower();
-    const bool webAddress =
-        address.isValid() && (scheme == u"http"_s || scheme == u"https"_s) && !address.host().isEmpty();
+    // Rebuilt from its parts, so that the page opened is always the device's own.
+    const std::optional<QUrl> address = deviceWebPageUrl(url);
     const auto browser = _browser;
-    const bool canOpen = webAddress && co_await browser->canOpen(address);
+    const bool canOpen = address && co_await browser->canOpen(*address);
     if (canOpen) {
-        co_await browser->open(address);
+        co_await browser->open(*address);
         co_return;
     }
     if (context && context->isVisible())
@@ -499,8 +498,10 @@ QCoro::Task<> MainScreen::_exportDeviceList() {
     const QByteArray bytes = format == DeviceListExport::Format::Csv
                                  ? DeviceListExport::csv(rows, DeviceListExport::csvSeparator(locale))
                                  : DeviceListExport::json(rows);
-    if (const auto failure = writeWholeFile(path, bytes)) {
-        showCompactSnackbar(kExportErrorTitle, kExportErrorMessage + *failure, true);
+    try {
+        writeWholeFile(path, bytes);
+    } catch (const FileError& error) {
+        showCompactSnackbar(kExportErrorTitle, kExportErrorMessage + error.message(), true);
         co_return;
     }
     showCompactSnackbar(kExportedTitle, kExportedMessage);

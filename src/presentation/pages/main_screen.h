@@ -72,9 +72,10 @@ public:
     using SnackbarPresenter = std::function<void(const SnackbarNotice&)>;
     static void setSnackbarPresenter(SnackbarPresenter presenter);
 
-    // Opens a device's web page in the user's browser. Only http and https addresses are handed
-    // to the system: a saved address can come from a file made elsewhere, and a click must never
-    // start a local program.
+    // Opens a device's web page in the user's browser. Only http and https addresses of a plain
+    // host and port are handed to the system (deviceWebPageUrl): a saved address can come from a
+    // file made elsewhere and a port from any reply, and a click must never start a local
+    // program or reach another host.
     QCoro::Task<> _openWebPage(QPointer<QWidget> context, QString url);
 
     void _showDeviceInfo(QWidget* context, const Device& device);

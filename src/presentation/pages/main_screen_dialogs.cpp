@@ -15,7 +15,8 @@ QCoro::Task<> MainScreen::_showAddDiscoveredModal(QPointer<QWidget> context, Dev
     QPointer<MainScreen> self(this);
     const auto controller = _registry.find<MyEquipmentsController>();
     const QString selected = co_await controller->ensureGroupForNewEquipment();
-    if (!self || !context || !context->isVisible())
+    // No group could be stored: the banner has said so, and there is nothing to save into.
+    if (selected.isEmpty() || !self || !context || !context->isVisible())
         co_return;
     auto* dialog = new AddDiscoveredDialog(context, _palette, *controller, std::move(device),
                                            controller->groups().items(), selected);

@@ -54,7 +54,8 @@ QCoro::Task<> MainScreen::_showManualAddDialog(QPointer<QWidget> context,
     // The group is made before the dialog shows, so the drop-down always has something to offer;
     // it stays if the user cancels.
     const QString selected = co_await controller.ensureGroupForNewEquipment();
-    if (!self || !context || !context->isVisible())
+    // No group could be stored: the banner has said so, and there is nothing to add into.
+    if (selected.isEmpty() || !self || !context || !context->isVisible())
         co_return;
     (new ManualAddDialog(context, _palette, controller, selected))->present();
 }

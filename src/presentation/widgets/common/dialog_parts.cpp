@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTextDocument>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -40,7 +41,9 @@ QLabel* addTitle(QVBoxLayout* layout, QWidget* owner, const PagePalette& palette
     auto* title = new QLabel(QFontMetrics(font).elidedText(text, Qt::ElideRight, room), owner);
     title->setTextFormat(Qt::PlainText);
     title->setFont(font);
-    title->setToolTip(text);
+    // A tooltip guesses rich text like a label does; the name is outside text, so it goes in
+    // escaped, shown exactly as it is.
+    title->setToolTip(Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal));
     row->addWidget(title, 1);
     layout->addLayout(row);
     layout->addSpacing(kFieldSpacing);

@@ -78,8 +78,10 @@ QCoro::Task<> ManualAddDialog::_save() {
     }
     QPointer<ManualAddDialog> self(this);
     MyEquipmentsController& controller = _controller;
-    co_await controller.addManualEquipment(fields.name, _group->heldId(), fields.address, fields.port);
-    if (self && self->isOpen())
+    // A device the store refused is not added; the dialog stays open with what was typed.
+    const bool stored =
+        co_await controller.addManualEquipment(fields.name, _group->heldId(), fields.address, fields.port);
+    if (stored && self && self->isOpen())
         self->dismiss();
 }
 
@@ -119,7 +121,10 @@ QCoro::Task<> EditEquipmentDialog::_save() {
         }
     }
     if (replaced) {
-        co_await controller.saveEquipments();
+        // A refused save has put the device back as it was and said why; the dialog stays open.
+        const bool stored = co_await controller.saveEquipments();
+        if (!stored)
+            co_return;
         // Looked up again by id: the list may have moved while it was being saved, and the test
         // must be of the record just edited, with its new address.
         for (const auto& record : equipments.items()) {
@@ -156,7 +161,9 @@ QCoro::Task<> MoveGroupDialog::_move() {
     MyEquipmentsController& controller = _controller;
     // No comparison with the current group: moving to the same group saves again and says so,
     // which tells the user the choice was taken.
-    co_await controller.updateEquipmentGroup(_device.id(), _group->heldId());
+    const bool stored = co_await controller.updateEquipmentGroup(_device.id(), _group->heldId());
+    if (!stored)
+        co_return;
     if (self && self->isOpen()) {
         self->dismiss();
         MainScreen::showCompactSnackbar(kUpdatedTitle, kMovedMessage);

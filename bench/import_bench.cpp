@@ -1,0 +1,250 @@
+// How long merging a large backup takes, and how long it keeps the window from answering: the
+// real MyEquipmentsController over a preference file in a temporary folder, with the page built
+// and the "Meus Dispositivos" tab shown, as a user would start an import. The file is made here:
+// N devices (100,000 by default) with distinct MAC addresses and addresses, in ten groups.
+
+#include "bench_replies.h"
+
+#include "core/browser.h"
+#include "core/file_dialogs.h"
+#include "core/image_loader.h"
+#include "core/preference_store.h"
+#include "core/service_registry.h"
+#include "domain/repositories/device_repository.h"
+#include "domain/usecases/discover_devices.h"
+#include "presentation/app/zira_resources.h"
+#include "presentation/controllers/device_controller.h"
+#include "presentation/controllers/my_equipments_controller.h"
+#include "presentation/controllers/theme_controller.h"
+#include "presentation/pages/main_screen.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using bench::grouped;
+
+namespace {
+
+class FixedFileDialogs final : public FileDialogs {
+public:
+    QCoro::Task<std::optional<QString>> saveFileName(QString, FileTypeFilter) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> openFileName(FileTypeFilter) override { co_return path; }
+    QString path;
+};
+
+QCoro::Task<bool> offline(QString, quint16, std::chrono::milliseconds) {
+    co_return false;
+}
+
+// Nothing ever opens a page or a picture here.
+class NoBrowser final : public Browser {
+public:
+    QCoro::Task<bool> canOpen(QUrl) override { co_return false; }
+    QCoro::Task<bool> open(QUrl) override { co_return false; }
+};
+class NoImages final : public ImageLoader {
+public:
+    QCoro::Task<std::optional<QImage>> load(QUrl) override { co_return std::nullopt; }
+};
+
+class SilentRepository final : public DeviceRepository {
+public:
+    Stream<Device> onDeviceDiscovered() const override { return _devices.stream(); }
+    QCoro::Task<DiscoveryBroadcast> sendDiscoveryBroadcast() override { co_return DiscoveryBroadcast{}; }
+
+private:
+    StreamController<Device> _devices;
+};
+
+// A backup as the program writes it, indented by two, with `count` distinct devices.
+QByteArray backupFile(int count) {
+    QByteArray text = "{\n  \"version\": \"1.0\",\n  \"exportDate\": \"2025-03-07T14:05:09.120\",\n  \"groups\": [\n";
+    for (int g = 0; g < 10; ++g)
+        text += "    {\n      \"id\": \"17000000000" + QByteArray::number(10 + g) + "\",\n      \"name\": \"Grupo " +
+                QByteArray::number(g) + "\"\n    }" + (g < 9 ? ",\n" : "\n");
+    text += "  ],\n  \"equipments\": [\n";
+    text.reserve(count * 480);
+    for (int i = 0; i < count; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        text += "    {\n      \"id\": \"1741356309120_" + n + "\",\n      \"customName\": \"Dispositivo " + n +
+                "\",\n      \"host\": \"zira-" + n + "\",\n      \"mac\": \"" + bench::macFor(i).toLatin1() +
+                "\",\n      \"ip\": \"10." + QByteArray::number((i >> 16) & 255) + '.' +
+                QByteArray::number((i >> 8) & 255) + '.' + QByteArray::number(i & 255) +
+                "\",\n      \"porta\": \"80\",\n      \"ziraOs\": \"2.1.0\",\n      \"hardware\": \"B\",\n"
+                "      \"modelo\": \"" + QByteArray::number(1 + i % 68) +
+                "\",\n      \"groupId\": \"17000000000" + QByteArray::number(10 + i % 10) +
+                "\",\n      \"protocol\": \"http\",\n      \"createdAt\": \"2025-03-07T14:05:09.120457\",\n"
+                "      \"updatedAt\": \"2025-03-08T10:00:00.000\"\n    }" + (i + 1 < count ? ",\n" : "\n");
+    }
+    text += "  ]\n}";
+    return text;
+}
+
+long long statusKb(const char* field) {
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').front().toLongLong();
+    }
+    return -1;
+}
+
+// The longest gap between two ticks of a 1 ms timer on the program's thread: how long the
+// window could not be drawn or answer a click.
+struct StallMeter {
+    StallMeter() {
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, [this] { tick(); });
+    }
+    void start() {
+        longest = 0;
+        ticks = 0;
+        clock.start();
+        last = 0;
+        timer.start(1);
+    }
+    void tick() {
+        const qint64 now = clock.nsecsElapsed();
+        if (now - last > longest) {
+            longest = now - last;
+            longestEnd = now;
+        }
+        last = now;
+        ++ticks;
+    }
+    void stop() {
+        tick();
+        timer.stop();
+    }
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    qint64 longestEnd = 0;
+    long long ticks = 0;
+};
+
+struct Run {
+    double importMs = 0;
+    double settledMs = 0;
+    double stallMs = 0;
+    double stallEndMs = 0;
+    long long ticks = 0;
+    QString banner;
+};
+
+Run importOnce(MyEquipmentsController& controller, QString& lastBanner) {
+    StallMeter meter;
+    Run run;
+    lastBanner.clear();
+    meter.start();
+    QElapsedTimer clock;
+    clock.start();
+    bool done = false;
+    auto task = [](MyEquipmentsController& c, bool& finished) -> QCoro::Task<> {
+        co_await c.importBackup();
+        finished = true;
+    }(controller, done);
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    run.importMs = double(clock.nsecsElapsed()) / 1e6;
+    // Then until the page has drawn what changed: nothing left to do for 200 ms.
+    QElapsedTimer idle;
+    idle.start();
+    while (idle.elapsed() < 200) {
+        if (QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents))
+            idle.restart();
+    }
+    run.settledMs = double(clock.nsecsElapsed()) / 1e6 - 200;
+    meter.stop();
+    run.stallMs = double(meter.longest) / 1e6;
+    run.stallEndMs = double(meter.longestEnd) / 1e6;
+    run.ticks = meter.ticks;
+    run.banner = lastBanner;
+    return run;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    bench::warnIfUnoptimised();
+    int devices = 100000;
+    bool withView = true;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == u"--no-view"_s)
+            withView = false;
+        else
+            devices = arg.toInt();
+    }
+    initZiraResources();
+    QTemporaryDir folder;
+    const QString file = folder.filePath(u"backup.json"_s);
+    {
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(backupFile(devices)) < 0) {
+            std::printf("cannot write %s\n", qPrintable(file));
+            return 1;
+        }
+    }
+    std::printf("backup of %s devices: %s bytes (limit %s)\n", grouped(devices).c_str(),
+                grouped(QFileInfo(file).size()).c_str(), grouped(MyEquipmentsController::kMaxBackupFileBytes).c_str());
+
+    QString lastBanner;
+    MainScreen::setSnackbarPresenter([&lastBanner](const SnackbarNotice& notice) {
+        lastBanner = notice.title + u" / "_s + notice.message;
+    });
+    auto store = std::make_shared<SettingsPreferenceStore>(folder.filePath(u"store.ini"_s));
+    auto dialogs = std::make_shared<FixedFileDialogs>();
+    dialogs->path = file;
+    ServiceRegistry registry;
+    registry.lazyPut<MyEquipmentsController>(
+        [&] { return std::make_shared<MyEquipmentsController>(store, dialogs, offline); });
+    // The discovery side hears nothing here.
+    registry.lazyPut<DeviceController>([] {
+        auto repository = std::make_shared<SilentRepository>();
+        return std::make_shared<DeviceController>(std::make_shared<DiscoverDevices>(repository), repository);
+    });
+    registry.put(std::make_shared<ThemeController>(store));
+    std::unique_ptr<MainScreen> page;
+    MainScreen::activeTab().set(MainScreen::kMyDevicesTab);
+    if (withView) {
+        page = std::make_unique<MainScreen>(registry, PageServices{std::make_shared<NoBrowser>(),
+                                                                    std::make_shared<NoImages>()});
+        page->resize(1000, 600);
+        page->show();
+    }
+    auto controller = registry.find<MyEquipmentsController>();
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents();
+    std::printf("page with the \"Meus Dispositivos\" tab shown: %s; platform %s\n", withView ? "yes" : "no",
+                qPrintable(QGuiApplication::platformName()));
+    const long long rssBefore = statusKb("VmRSS:");
+
+    const Run first = importOnce(*controller, lastBanner);
+    const long long hwmAfterFirst = statusKb("VmHWM:");
+    const Run second = importOnce(*controller, lastBanner); // everything is a duplicate now
+    std::printf("\n%-26s %10s %12s %12s %12s %8s\n", "", "import ms", "settled ms", "stall ms", "stall at ms",
+                "ticks");
+    for (const auto& [name, run] : {std::pair{"new devices", first}, std::pair{"the same file again", second}})
+        std::printf("%-26s %10.0f %12.0f %12.1f %12.0f %8lld   %s\n", name, run.importMs, run.settledMs, run.stallMs,
+                    run.stallEndMs, run.ticks, qPrintable(run.banner));
+    std::printf("\nsaved devices: %s; store file %s bytes\n", grouped(controller->equipments().size()).c_str(),
+                grouped(QFileInfo(folder.filePath(u"store.ini"_s)).size()).c_str());
+    std::printf("memory: VmRSS before %s kB, VmHWM after the first import %s kB, VmRSS now %s kB\n",
+                grouped(rssBefore).c_str(), grouped(hwmAfterFirst).c_str(), grouped(statusKb("VmRSS:")).c_str());
+    return 0;
+}
