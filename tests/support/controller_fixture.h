@@ -33,13 +33,18 @@ public:
         for (const auto& type : types)
             offered.append(type.label + u'|' + type.extension);
         filters.append(offered.join(u';'));
-        const auto path = next();
         int type = 0;
         if (!typeAnswers.empty()) {
             type = typeAnswers.front();
             typeAnswers.pop_front();
         }
-        co_return path ? std::optional<SaveFileChoice>(SaveFileChoice{*path, type}) : std::nullopt;
+        std::optional<SaveFileChoice> choice;
+        if (!answers.empty()) {
+            if (answers.front().has_value())
+                choice = SaveFileChoice{answers.front().value(), type};
+            answers.pop_front();
+        }
+        co_return choice;
     }
 
     std::deque<std::optional<QString>> answers;
