@@ -179,7 +179,7 @@ int runReceiver(const Options& options, const QString& self) {
         ++banners;
         lastBanner = notice.title + u" / "_s + notice.message;
     });
-    MainScreen page(registry, PageServices{std::make_shared<NoBrowser>(), std::make_shared<NoImages>()});
+    MainScreen page(registry, PageServices{std::make_shared<NoBrowser>(), std::make_shared<NoImages>(), nullptr});
     page.resize(1000, 600);
     page.show();
     auto controller = registry.find<DeviceController>();

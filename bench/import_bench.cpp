@@ -223,7 +223,7 @@ int main(int argc, char* argv[]) {
     MainScreen::activeTab().set(MainScreen::kMyDevicesTab);
     if (withView) {
         page = std::make_unique<MainScreen>(registry, PageServices{std::make_shared<NoBrowser>(),
-                                                                    std::make_shared<NoImages>()});
+                                                                    std::make_shared<NoImages>(), nullptr});
         page->resize(1000, 600);
         page->show();
     }

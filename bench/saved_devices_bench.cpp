@@ -281,7 +281,8 @@ int main(int argc, char* argv[]) {
     });
     registry.lazyPut<MyEquipmentsController>(
         [&] { return std::make_shared<MyEquipmentsController>(store, std::make_shared<NoFileDialogs>()); });
-    MainScreen page(registry, PageServices{std::make_shared<NoBrowser>(), std::make_shared<NoPictures>()});
+    MainScreen page(registry,
+                    PageServices{std::make_shared<NoBrowser>(), std::make_shared<NoPictures>(), nullptr});
     page.resize(1000, 700);
     page.show();
 

@@ -5,6 +5,7 @@
 #include "startup_probe.h"
 
 #include "core/browser.h"
+#include "core/file_dialogs.h"
 #include "core/image_loader.h"
 #include "presentation/app/startup.h"
 #include "presentation/pages/main_screen.h"
@@ -39,6 +40,7 @@ int main(int argc, char* argv[]) {
     Observer::mark(Step::Main);
     return runApplication(argc, argv, [] {
         Observer::mark(Step::PageFactory);
-        return PageServices{std::make_shared<DesktopBrowser>(), std::make_shared<NetworkImageLoader>()};
+        return PageServices{std::make_shared<DesktopBrowser>(), std::make_shared<NetworkImageLoader>(),
+                            std::make_shared<NativeFileDialogs>()};
     });
 }

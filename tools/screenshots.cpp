@@ -4,7 +4,8 @@
 // and each of their dialogs, one of them under a red banner. The window is built as the program
 // builds it. The found devices are the simulator's own, read as real replies. Some of them are
 // saved already, one of those at an older address, so the scan shows its "Salvo" and "IP mudou"
-// tags and "Meus Dispositivos" its address offer, connect times, how long ago a quiet device was
+// tags, the table sorted and searched with rows selected and its row menu, and "Meus
+// Dispositivos" its address offer, connect times, how long ago a quiet device was
 // last seen, the status tooltip with its strip of results, and a search.
 //
 //   screenshots [output folder]     (default: ./screenshots)
@@ -25,6 +26,7 @@
 #include "presentation/widgets/common/modal_dialog.h"
 #include "presentation/widgets/common/snackbar_host.h"
 #include "presentation/widgets/discovery/device_table_card.h"
+#include "presentation/widgets/discovery/device_table_model.h"
 #include "presentation/widgets/my_devices/my_equipments_view.h"
 #include "presentation/widgets/my_devices/saved_group_card.h"
 #include "presentation/widgets/my_devices/status_tool_tip.h"
@@ -36,6 +38,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
@@ -194,7 +197,8 @@ int main(int argc, char* argv[]) {
     // The window exactly as the program builds it: the page inside it, the banner and the
     // dialogs beside the page.
     const std::unique_ptr<MyApp> root = buildMainWindow(
-        registry, app, PageServices{std::make_shared<NoBrowser>(), std::make_shared<SamplePictures>()});
+        registry, app, PageServices{std::make_shared<NoBrowser>(), std::make_shared<SamplePictures>(),
+                                      std::make_shared<NoDialogs>()});
     MainScreen& page = mainScreenOf(*root);
     QWidget& window = root->window();
     waitFor([&] { return window.isVisible(); });
@@ -297,6 +301,35 @@ int main(int argc, char* argv[]) {
             if (auto* dialog = dynamic_cast<ModalDialog*>(child))
                 dialog->dismiss();
         }
+        settle();
+
+        // Sorted by address, highest first, searched, two rows selected and the keyboard on one;
+        // then the row menu over the selection.
+        devices->cycleSort(DeviceSortColumn::Ip);
+        devices->cycleSort(DeviceSortColumn::Ip);
+        devices->setSearchText(u"sim-001"_s);
+        settle();
+        {
+            DeviceTableCard* card = page.deviceTable();
+            QListView* list = card->listView();
+            list->setFocus(Qt::TabFocusReason);
+            list->selectionModel()->setCurrentIndex(card->model()->index(1), QItemSelectionModel::Select);
+            list->selectionModel()->select(card->model()->index(3), QItemSelectionModel::Select);
+            settle();
+            save(window.grab().toImage(), folder + u"/discovery_sorted_search_"_s + suffix + u".png"_s);
+
+            QImage withRowMenu = window.grab().toImage();
+            QMenu* rowMenu = card->openRowMenu(1);
+            settle();
+            drawPopup(withRowMenu, window, rowMenu, rowMenu->pos());
+            rowMenu->close();
+            settle();
+            save(withRowMenu, folder + u"/discovery_sorted_row_menu_"_s + suffix + u".png"_s);
+            list->selectionModel()->clear();
+        }
+        devices->setSearchText(QString());
+        devices->cycleSort(DeviceSortColumn::Ip);
+        page.setFocus();
         settle();
 
         // "Meus Dispositivos": the groups, devices online and offline with their connect times or

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -12,6 +13,12 @@ struct FileTypeFilter {
     QString extension;
 };
 
+// Where to save, and which of the offered file types was chosen (its place in the list).
+struct SaveFileChoice {
+    QString path;
+    int typeIndex = 0;
+};
+
 // The platform's open and save dialogs, behind an interface so that tests can script them.
 class FileDialogs {
 public:
@@ -21,6 +28,10 @@ public:
     virtual QCoro::Task<std::optional<QString>> saveFileName(QString suggestedName,
                                                              FileTypeFilter filter) = 0;
     virtual QCoro::Task<std::optional<QString>> openFileName(FileTypeFilter filter) = 0;
+    // A save dialog offering several file types, the first one chosen at first. By default the
+    // dialog of one type, for dialogs that know no other.
+    virtual QCoro::Task<std::optional<SaveFileChoice>> saveFileNameOfType(QString suggestedName,
+                                                                         QList<FileTypeFilter> types);
 };
 
 // The native dialogs, modal to the active window. They open in the user's documents folder,
@@ -30,6 +41,8 @@ class NativeFileDialogs final : public FileDialogs {
 public:
     QCoro::Task<std::optional<QString>> saveFileName(QString suggestedName, FileTypeFilter filter) override;
     QCoro::Task<std::optional<QString>> openFileName(FileTypeFilter filter) override;
+    QCoro::Task<std::optional<SaveFileChoice>> saveFileNameOfType(QString suggestedName,
+                                                                 QList<FileTypeFilter> types) override;
 
 private:
     QString _startFolder() const;

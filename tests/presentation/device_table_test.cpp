@@ -34,7 +34,8 @@ private slots:
 
     void icons_everyTableIcon_isInTheIconFont() {
         for (auto icon : {TableIcon::Error, TableIcon::ShieldQuestion, TableIcon::MoreVertical,
-                          TableIcon::WifiSearch, TableIcon::Info, TableIcon::DomainAdd, TableIcon::ShowSaved})
+                          TableIcon::WifiSearch, TableIcon::Info, TableIcon::DomainAdd, TableIcon::Search,
+                          TableIcon::Export, TableIcon::ShowSaved})
             QVERIFY2(hasMaterialIcon(tableIconName(icon)), qPrintable(tableIconName(icon)));
     }
 
@@ -365,14 +366,18 @@ private slots:
         QTRY_VERIFY(menu->isVisible());
         QCOMPARE(opened.size(), 0);
 
+        // The two entries of the device, then the copy entries after a divider.
         const auto actions = menu->actions();
-        QCOMPARE(actions.size(), 2);
+        QCOMPARE(actions.size(), 6);
+        QVERIFY(actions[2]->isSeparator());
         QCOMPARE(actions[0]->text(), u"Informações"_s);
         QCOMPARE(actions[0]->data().toString(), u"info"_s);
         QCOMPARE(actions[1]->text(), u"Adicionar Dispositivo"_s);
         QCOMPARE(actions[1]->data().toString(), u"add"_s);
-        for (QAction* action : actions)
-            QCOMPARE(menu->actionGeometry(action).height(), 48);
+        for (QAction* action : actions) {
+            if (!action->isSeparator())
+                QCOMPARE(menu->actionGeometry(action).height(), 48);
+        }
 
         actions[0]->trigger();
         QCOMPARE(info.size(), 1);

@@ -191,7 +191,8 @@ private slots:
         QStringList labels;
         for (QAction* action : menu->actions())
             labels.append(action->text());
-        QCOMPARE(labels, (QStringList{u"Informações"_s, u"Adicionar Dispositivo"_s, u"Ver em Meus Dispositivos"_s}));
+        QCOMPARE(labels, (QStringList{u"Informações"_s, u"Adicionar Dispositivo"_s, u"Ver em Meus Dispositivos"_s,
+                                      QString(), u"Copiar IP"_s, u"Copiar MAC"_s, u"Copiar linha"_s}));
         entry(menu, DeviceTableCard::kShowSavedValue)->trigger();
 
         QCOMPARE(MainScreen::activeTab().value(), MainScreen::kMyDevicesTab);

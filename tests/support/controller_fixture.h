@@ -25,8 +25,30 @@ public:
         filters.append(filter.label + u'|' + filter.extension);
         co_return next();
     }
+    // Answers with the next path and the next type (the first type when none is scripted).
+    QCoro::Task<std::optional<SaveFileChoice>> saveFileNameOfType(QString suggestedName,
+                                                                 QList<FileTypeFilter> types) override {
+        suggestedNames.append(suggestedName);
+        QStringList offered;
+        for (const auto& type : types)
+            offered.append(type.label + u'|' + type.extension);
+        filters.append(offered.join(u';'));
+        int type = 0;
+        if (!typeAnswers.empty()) {
+            type = typeAnswers.front();
+            typeAnswers.pop_front();
+        }
+        std::optional<SaveFileChoice> choice;
+        if (!answers.empty()) {
+            if (answers.front().has_value())
+                choice = SaveFileChoice{answers.front().value(), type};
+            answers.pop_front();
+        }
+        co_return choice;
+    }
 
     std::deque<std::optional<QString>> answers;
+    std::deque<int> typeAnswers;
     QStringList suggestedNames;
     QStringList filters;
 

@@ -67,7 +67,7 @@ struct PageFixture {
         });
         registry.put(std::make_shared<ThemeController>(saved.openStore()));
         root = buildMainWindow(registry, *qobject_cast<QApplication*>(QCoreApplication::instance()),
-                               PageServices{browser, images});
+                               PageServices{browser, images, listDialogs});
         page = &mainScreenOf(*root);
         // The window is sized and shown once the event loop turns, as at start-up.
         if (!QTest::qWaitFor([this] { return window().isVisible(); }))
@@ -96,6 +96,8 @@ struct PageFixture {
     std::shared_ptr<FakeDeviceRepository> repository;
     std::shared_ptr<RecordingBrowser> browser = std::make_shared<RecordingBrowser>();
     std::shared_ptr<FakeImageLoader> images = std::make_shared<FakeImageLoader>();
+    // The save dialog of the found-devices list.
+    std::shared_ptr<ScriptedFileDialogs> listDialogs = std::make_shared<ScriptedFileDialogs>();
     std::unique_ptr<MyApp> root; // the window; goes before the registry
     MainScreen* page = nullptr;  // inside the window
     QList<SnackbarNotice> banners;

@@ -140,9 +140,7 @@ void DeviceController::clearCategoryFilter() {
     _selectedCategories.clear();
 }
 
-QList<Device> DeviceController::filteredDevices() const {
-    if (_selectedCategories.isEmpty())
-        return _devices.items();
+QSet<QString> DeviceController::allowedModelNames() const {
     QSet<QString> allowedNames;
     for (const auto& category : ModelCatalogue::categories()) {
         if (_selectedCategories.contains(category.name)) {
@@ -150,6 +148,13 @@ QList<Device> DeviceController::filteredDevices() const {
                 allowedNames.insert(name);
         }
     }
+    return allowedNames;
+}
+
+QList<Device> DeviceController::filteredDevices() const {
+    if (_selectedCategories.isEmpty())
+        return _devices.items();
+    const QSet<QString> allowedNames = allowedModelNames();
     QList<Device> passing;
     for (const auto& device : _devices.items()) {
         if (allowedNames.contains(device.nomeModelo()))
@@ -163,4 +168,26 @@ QList<QString> DeviceController::allCategories() const {
     for (const auto& category : ModelCatalogue::categories())
         names.append(category.name);
     return names;
+}
+
+QList<Device> DeviceController::visibleDevices() const {
+    const DeviceSearch search(_searchText.value());
+    const QList<Device> passingFilter = filteredDevices();
+    QList<qsizetype> positions;
+    for (qsizetype i = 0; i < passingFilter.size(); ++i) {
+        if (search.matches(passingFilter.at(i)))
+            positions.append(i);
+    }
+    if (_sortOrder.value().isActive()) {
+        const DeviceSorter sorter(_sortOrder.value());
+        QList<DeviceSortKey> keys(passingFilter.size());
+        for (qsizetype position : std::as_const(positions))
+            keys[position] = sorter.keyOf(passingFilter.at(position));
+        sorter.sort(positions, keys);
+    }
+    QList<Device> shown;
+    shown.reserve(positions.size());
+    for (qsizetype position : std::as_const(positions))
+        shown.append(passingFilter.at(position));
+    return shown;
 }

@@ -6,9 +6,11 @@
 #include "domain/entities/device.h"
 #include "domain/repositories/device_repository.h"
 #include "domain/usecases/discover_devices.h"
+#include "presentation/controllers/device_list_query.h"
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QTimer>
 
 #include <QCoro/QCoroTask>
@@ -17,8 +19,8 @@
 #include <memory>
 #include <optional>
 
-// The state of the discovery tab: the devices found, whether a scan runs, and the category
-// filter.
+// The state of the discovery tab: the devices found, whether a scan runs, the category filter,
+// and how the table is searched and sorted.
 class DeviceController : public Controller {
 public:
     // How long replies are awaited after the requests have gone out.
@@ -41,14 +43,29 @@ public:
     const Observable<bool>& isScanning() const { return _isScanning; }
     ObservableSet<QString>& selectedCategories() { return _selectedCategories; }
     const ObservableSet<QString>& selectedCategories() const { return _selectedCategories; }
+    // The text typed into the table's search field, as typed; empty shows every device.
+    Observable<QString>& searchText() { return _searchText; }
+    const Observable<QString>& searchText() const { return _searchText; }
+    // The table's order; none is the order of arrival.
+    Observable<DeviceSortOrder>& sortOrder() { return _sortOrder; }
+    const Observable<DeviceSortOrder>& sortOrder() const { return _sortOrder; }
 
     // Clears the list and scans; a request while a scan runs is ignored. Never fails.
     QCoro::Task<> startDiscovery();
     void clearDevices();
     void toggleCategory(const QString& name);
     void clearCategoryFilter();
+    void setSearchText(const QString& text) { _searchText.set(text); }
+    // Ascending, then descending, then back to the order of arrival.
+    void cycleSort(DeviceSortColumn column) { _sortOrder.set(_sortOrder.value().next(column)); }
 
     QList<Device> filteredDevices() const;
+    // The devices the table shows, in its order: those that pass the category filter and the
+    // search, sorted by the chosen column (equal keys in order of arrival).
+    QList<Device> visibleDevices() const;
+    // The display names of the models that pass the category filter; empty when no category is
+    // selected, and then every model passes.
+    QSet<QString> allowedModelNames() const;
     // How many addresses are used by more than one listed device.
     int ipConflictCount() const { return _conflictingIpCount; }
     bool hasIpConflict(const QString& address) const { return _ipUseCounts.value(address) > 1; }
@@ -68,6 +85,8 @@ private:
     ObservableList<Device> _devices;
     Observable<bool> _isScanning{false};
     ObservableSet<QString> _selectedCategories;
+    Observable<QString> _searchText;
+    Observable<DeviceSortOrder> _sortOrder;
     std::shared_ptr<DiscoverDevices> _discoverDevices;
     std::shared_ptr<DeviceRepository> _repository;
     std::optional<Subscription> _devicesSubscription;

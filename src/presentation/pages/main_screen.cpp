@@ -3,26 +3,37 @@
 #include "core/browser.h"
 #include "core/web_address.h"
 #include "core/coalesced_call.h"
+#include "core/file_dialogs.h"
 #include "core/service_registry.h"
+#include "core/whole_file.h"
 #include "presentation/controllers/device_controller.h"
+#include "presentation/controllers/device_list_export.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/controllers/saved_device_matcher.h"
 #include "presentation/controllers/theme_controller.h"
 #include "presentation/widgets/common/filter_button.h"
+#include "presentation/widgets/common/focus_ring.h"
 #include "presentation/widgets/common/material_icons.h"
+#include "presentation/widgets/common/modal_dialog.h"
 #include "presentation/widgets/common/page_header.h"
 #include "presentation/widgets/common/scan_button.h"
 #include "presentation/widgets/common/snackbar_host.h"
 #include "presentation/widgets/common/stat_card.h"
 #include "presentation/widgets/common/ui_fonts.h"
 #include "presentation/widgets/common/warning_badge.h"
+#include "presentation/widgets/discovery/device_search_field.h"
 #include "presentation/widgets/discovery/device_table_card.h"
+#include "presentation/widgets/discovery/device_table_icons.h"
+#include "presentation/widgets/discovery/device_table_model.h"
 #include "presentation/widgets/my_devices/my_equipments_view.h"
 
+#include <QDate>
 #include <QHBoxLayout>
 #include <QList>
+#include <QListView>
 #include <QMenu>
 #include <QPainter>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -48,6 +59,11 @@ const QString kConflictCaption = u"Conflito"_s;
 const QString kConflictSuffix = u" Conflito(s) de IP"_s;
 const QString kClearFilters = u"Limpar Filtros"_s;
 const QString kClearTable = u"Limpar Tabela"_s;
+const QString kExportList = u"Exportar Lista"_s;
+const QString kExportedTitle = u"Sucesso"_s;
+const QString kExportedMessage = u"Lista exportada com sucesso!"_s;
+const QString kExportErrorTitle = u"Erro"_s;
+const QString kExportErrorMessage = u"Não foi possível exportar a lista: "_s;
 const QString kOpenErrorTitle = u"Erro ao Abrir"_s;
 const QString kOpenErrorMessage = u"Não foi possível navegar para "_s;
 
@@ -61,6 +77,9 @@ constexpr int kFilterToScan = 12;
 constexpr int kMenuOffset = 52;
 constexpr int kClearPx = 12;
 constexpr int kClearIcon = 16;
+constexpr int kActionGap = 4;
+constexpr int kButtonRadius = 10;
+constexpr int kTextButtonRadius = 4;
 
 } // namespace
 
@@ -102,6 +121,7 @@ MainScreen::MainScreen(ServiceRegistry& registry, PageServices services, QWidget
     , _registry(registry)
     , _browser(std::move(services.browser))
     , _images(std::move(services.images))
+    , _files(services.files ? std::move(services.files) : std::make_shared<NativeFileDialogs>())
     , _palette(PagePalette::forTheme(_isDarkMode()))
     , _watches(std::make_unique<Watches>([this] { _refreshControlBar(); }, [this] { _followSavedDevices(); })) {
     auto* layout = new QVBoxLayout(this);
@@ -150,8 +170,13 @@ MainScreen::MainScreen(ServiceRegistry& registry, PageServices services, QWidget
                 _applyPalette();
             }));
     }
+    subscriptions.push_back(devices.searchText().observe(
+        [this](const QString& text) { _searchField->showSearch(text); }));
+    _searchField->showSearch(devices.searchText().value());
+    _installShortcuts();
     _applyPalette();
     _refreshControlBar();
+    _refreshExportButton();
 }
 
 MainScreen::~MainScreen() {
@@ -178,25 +203,91 @@ QWidget* MainScreen::_buildDiscoveryTab() {
     column->setContentsMargins(kBodyMargin, kBodyMargin, kBodyMargin, kBodyMargin + kActionToBottom);
     column->setSpacing(0);
     column->addWidget(_buildControlBar());
+    for (QWidget* control : {static_cast<QWidget*>(_filterButton), static_cast<QWidget*>(_scanButton)})
+        _focusRings.append(new FocusRing(control, tab, kButtonRadius));
     column->addSpacing(kBarToTable);
     column->addWidget(_buildDeviceTableCard(), 1);
     column->addSpacing(kTableToAction);
 
-    auto* actions = new QHBoxLayout();
+    column->addWidget(_buildListActions(tab));
+    return tab;
+}
+
+// Under the table: the search on the left, the list's own actions on the right. The control bar
+// above stays as it is; the search works on the rows, so it sits with them.
+QWidget* MainScreen::_buildListActions(QWidget* tab) {
+    auto* row = new QWidget(tab);
+    auto* actions = new QHBoxLayout(row);
+    actions->setContentsMargins(0, 0, 0, 0);
+    actions->setSpacing(0);
+    _searchField = new DeviceSearchField(row);
+    QObject::connect(_searchField, &DeviceSearchField::searchRequested, this,
+                     [this](const QString& text) { _deviceController().setSearchText(text); });
+    QObject::connect(_searchField, &DeviceSearchField::resultsFocusRequested, this,
+                     [this] { _tableCard->focusRows(); });
+    actions->addWidget(_searchField, 0, Qt::AlignVCenter);
     actions->addStretch();
-    _clearButton = new QToolButton(tab);
-    _clearButton->setText(kClearTable);
-    _clearButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    _clearButton->setAutoRaise(true);
-    _clearButton->setCursor(Qt::PointingHandCursor);
-    _clearButton->setFont(uiFont(kClearPx));
-    _clearButton->setIconSize(QSize(kClearIcon, kClearIcon));
+
+    const auto textButton = [row](const QString& text, const QString& name) {
+        auto* button = new QToolButton(row);
+        button->setObjectName(name);
+        button->setText(text);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setAutoRaise(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setFont(uiFont(kClearPx));
+        button->setIconSize(QSize(kClearIcon, kClearIcon));
+        return button;
+    };
+    _exportButton = textButton(kExportList, u"exportListButton"_s);
+    QObject::connect(_exportButton, &QToolButton::clicked, this, [this] { _exportDeviceList(); });
+    actions->addWidget(_exportButton);
+    actions->addSpacing(kActionGap);
+
+    _clearButton = textButton(kClearTable, u"clearTableButton"_s);
     // Always enabled, during a scan too: clearing never stops a scan.
     QObject::connect(_clearButton, &QToolButton::clicked, this,
                      [this] { _deviceController().clearDevices(); });
     actions->addWidget(_clearButton);
-    column->addLayout(actions);
-    return tab;
+    // The row keeps the height of "Limpar Tabela" alone, so the table and the window's bottom stay
+    // as far from that button as they were before the row held anything else.
+    _searchField->setFixedHeight(_clearButton->sizeHint().height());
+
+    // The search field draws its own ring; these controls draw none of their own.
+    for (QWidget* control : {static_cast<QWidget*>(_exportButton), static_cast<QWidget*>(_clearButton)})
+        _focusRings.append(new FocusRing(control, tab, kTextButtonRadius));
+    return row;
+}
+
+void MainScreen::_installShortcuts() {
+    // F5 scans as the button does; a running scan ignores it, as it ignores the button.
+    auto* scan = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    QObject::connect(scan, &QShortcut::activated, this, [this] {
+        if (_discoveryKeysApply() && !_deviceController().isScanning().value())
+            _deviceController().startDiscovery();
+    });
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    QObject::connect(find, &QShortcut::activated, this, [this] {
+        if (!_discoveryKeysApply())
+            return;
+        _searchField->setFocus(Qt::ShortcutFocusReason);
+        _searchField->selectAll();
+    });
+}
+
+bool MainScreen::_discoveryKeysApply() const {
+    if (activeTab().value() != kDiscoveryTab)
+        return false;
+    // Dialogs are drawn inside the window, so the window's shortcuts still reach it under them.
+    const auto children = window()->findChildren<QWidget*>();
+    return std::none_of(children.cbegin(), children.cend(), [](QWidget* child) {
+        const auto* dialog = dynamic_cast<const ModalDialog*>(child);
+        return dialog && dialog->isOpen();
+    });
+}
+
+void MainScreen::_refreshExportButton() {
+    _exportButton->setEnabled(_tableCard->model()->rowCount() > 0);
 }
 
 static StatCard* makeFoundCard(DeviceController& controller, const PagePalette& palette, QWidget* parent) {
@@ -245,6 +336,14 @@ QWidget* MainScreen::_buildDeviceTableCard() {
     QObject::connect(_tableCard, &DeviceTableCard::addDeviceRequested, this, [this](const Device& device) {
         _showAddDiscoveredModal(QPointer<QWidget>(_tableCard), device);
     });
+    QObject::connect(_tableCard, &DeviceTableCard::sortRequested, this,
+                     [this](DeviceSortColumn column) { _deviceController().cycleSort(column); });
+    // Nothing to export while no row is shown.
+    auto* model = _tableCard->model();
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        QObject::connect(model, signal, this, [this] { _refreshExportButton(); });
+    QObject::connect(model, &QAbstractItemModel::modelReset, this, [this] { _refreshExportButton(); });
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, this, [this] { _refreshExportButton(); });
     QObject::connect(_tableCard, &DeviceTableCard::showSavedDeviceRequested, this,
                      [this](const QString& id) { _showSavedDevice(id); });
     return _tableCard;
@@ -353,9 +452,15 @@ void MainScreen::_applyPalette() {
     if (_myDevicesView)
         _myDevicesView->setPagePalette(_palette);
     _clearButton->setIcon(materialIcon(u"delete_outline", _palette.subtext, kClearIcon));
-    QPalette clearColors = _clearButton->palette();
-    clearColors.setColor(QPalette::ButtonText, _palette.subtext);
-    _clearButton->setPalette(clearColors);
+    _exportButton->setIcon(tableIcon(TableIcon::Export, _palette.subtext, kClearIcon));
+    for (QToolButton* button : {_clearButton, _exportButton}) {
+        QPalette colors = button->palette();
+        colors.setColor(QPalette::ButtonText, _palette.subtext);
+        button->setPalette(colors);
+    }
+    _searchField->setPagePalette(_palette);
+    for (FocusRing* ring : std::as_const(_focusRings))
+        ring->setColor(_palette.accent);
     update();
 }
 
@@ -375,4 +480,29 @@ QCoro::Task<> MainScreen::_openWebPage(QPointer<QWidget> context, QString url) {
     }
     if (context && context->isVisible())
         showCompactSnackbar(kOpenErrorTitle, kOpenErrorMessage + url, true);
+}
+
+QCoro::Task<> MainScreen::_exportDeviceList() {
+    // What is shown when the user asks, not what may arrive while the dialog is open.
+    const QList<Device> rows = _deviceController().visibleDevices();
+    if (rows.isEmpty())
+        co_return;
+    const auto files = _files;
+    const QLocale locale;
+    const auto choice = co_await files->saveFileNameOfType(
+        DeviceListExport::suggestedFileName(QDate::currentDate()), DeviceListExport::fileTypes());
+    if (!choice)
+        co_return;
+    const auto format = DeviceListExport::formatOfType(choice->typeIndex);
+    const QString path = DeviceListExport::pathForFormat(choice->path, format);
+    const QByteArray bytes = format == DeviceListExport::Format::Csv
+                                 ? DeviceListExport::csv(rows, DeviceListExport::csvSeparator(locale))
+                                 : DeviceListExport::json(rows);
+    try {
+        writeWholeFile(path, bytes);
+    } catch (const FileError& error) {
+        showCompactSnackbar(kExportErrorTitle, kExportErrorMessage + error.message(), true);
+        co_return;
+    }
+    showCompactSnackbar(kExportedTitle, kExportedMessage);
 }

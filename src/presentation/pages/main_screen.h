@@ -14,6 +14,9 @@
 
 class Browser;
 class Device;
+class DeviceSearchField;
+class FileDialogs;
+class FocusRing;
 class ImageLoader;
 class DeviceController;
 class FilterButton;
@@ -39,10 +42,12 @@ struct SnackbarNotice {
     bool isError = false;
 };
 
-// What the page hands work to outside the program: the browser and the picture server.
+// What the page hands work to outside the program: the browser, the picture server, and the
+// save dialog of the found-devices list (the platform's own when none is given).
 struct PageServices {
     std::shared_ptr<Browser> browser;
     std::shared_ptr<ImageLoader> images;
+    std::shared_ptr<FileDialogs> files;
 };
 
 // The program's one page: the header with the tabs and the theme switch, and the body of the
@@ -74,6 +79,8 @@ public:
     QCoro::Task<> _openWebPage(QPointer<QWidget> context, QString url);
 
     void _showDeviceInfo(QWidget* context, const Device& device);
+    // Writes the devices the table shows, in its order, to a CSV or JSON file the user picks.
+    QCoro::Task<> _exportDeviceList();
     QCoro::Task<> _showAddDiscoveredModal(QPointer<QWidget> context, Device device);
 
     // The dialogs of "Meus Dispositivos": groups, then saved devices. None waits for its dialog.
@@ -122,10 +129,16 @@ private:
     void _followSavedDevices();
     void _showSavedDevice(const QString& equipmentId);
     bool _isDarkMode();
+    QWidget* _buildListActions(QWidget* tab);
+    void _installShortcuts();
+    // Whether keys meant for the discovery tab may act: it is shown and no dialog is over it.
+    bool _discoveryKeysApply() const;
+    void _refreshExportButton();
 
     ServiceRegistry& _registry;
     std::shared_ptr<Browser> _browser;
     std::shared_ptr<ImageLoader> _images;
+    std::shared_ptr<FileDialogs> _files;
     PagePalette _palette;
     PageHeader* _header = nullptr;
     QStackedWidget* _body = nullptr;
@@ -136,6 +149,9 @@ private:
     ScanButton* _scanButton = nullptr;
     DeviceTableCard* _tableCard = nullptr;
     QToolButton* _clearButton = nullptr;
+    QToolButton* _exportButton = nullptr;
+    DeviceSearchField* _searchField = nullptr;
+    QList<FocusRing*> _focusRings;
     SnackbarHost* _snackbars = nullptr;
     QWidget* _myDevicesTab = nullptr;
     MyEquipmentsView* _myDevicesView = nullptr;

@@ -7,6 +7,9 @@
 #include "presentation/widgets/discovery/device_table_model.h"
 #include "presentation/widgets/common/ui_fonts.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -18,7 +21,10 @@
 #include <QStyleOptionMenuItem>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -116,7 +122,8 @@ DeviceTableCard::DeviceTableCard(DeviceController& controller, QWidget* parent)
     , _controller(controller)
     , _model(new DeviceTableModel(controller, this))
     , _delegate(new DeviceTableDelegate(this))
-    , _menuStyle(new RowMenuStyle(style()->name())) {
+    , _menuStyle(new RowMenuStyle(style()->name()))
+    , _stateRefresh([this] { _updateState(); }) {
     _menuStyle->setParent(this);
 
     auto* layout = new QVBoxLayout(this);
@@ -133,9 +140,25 @@ DeviceTableCard::DeviceTableCard(DeviceController& controller, QWidget* parent)
     connect(_model, &QAbstractItemModel::rowsInserted, this, &DeviceTableCard::_updateState);
     connect(_model, &QAbstractItemModel::rowsRemoved, this, &DeviceTableCard::_updateState);
     connect(_model, &QAbstractItemModel::modelReset, this, &DeviceTableCard::_updateState);
+    connect(_model, &QAbstractItemModel::layoutAboutToBeChanged, this, &DeviceTableCard::_rememberScrollAnchor);
+    connect(_model, &QAbstractItemModel::layoutChanged, this, [this] {
+        _restoreScrollAnchor();
+        _updateState();
+    });
     _scanningSubscription = controller.isScanning().observe([this](const bool&) { _updateState(); });
     _categoriesSubscription =
         controller.selectedCategories().observe([this](const QList<QString>&) { _updateState(); });
+    // Which empty-state text applies can change with devices that the search hides: no row
+    // tells of those, so the card looks again once per turn.
+    _devicesSubscription = controller.devices().observe([this](const ListChange&) {
+        if (_model->rowCount() == 0)
+            _stateRefresh.request();
+    });
+    _searchSubscription = controller.searchText().observe([this](const QString&) { _stateRefresh.request(); });
+    _sortSubscription = controller.sortOrder().observe(
+        [this](const DeviceSortOrder& order) { _header->setSortOrder(order); });
+    _header->setSortOrder(controller.sortOrder().value());
+    connect(_header, &DeviceTableHeader::sortRequested, this, &DeviceTableCard::sortRequested);
 
     setPagePalette(_palette);
     _updateState();
@@ -156,14 +179,16 @@ void DeviceTableCard::_buildTable() {
     _list->setUniformItemSizes(true); // one row measured, not ten thousand
     _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _list->setSelectionMode(QAbstractItemView::NoSelection);
+    // Selection is for copying: a plain click still opens the device's page (see eventFilter).
+    _list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     _list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _list->setFrameShape(QFrame::NoFrame);
-    _list->setFocusPolicy(Qt::NoFocus);
+    _list->setFocusPolicy(Qt::StrongFocus);
     _list->setMouseTracking(true);
     _list->viewport()->setAttribute(Qt::WA_Hover);
     _list->viewport()->setAutoFillBackground(false); // the card's surface shows through
     _list->viewport()->installEventFilter(this);
+    _list->installEventFilter(this);
 
     layout->addWidget(_header);
     layout->addWidget(_list, 1);
@@ -182,6 +207,7 @@ void DeviceTableCard::_buildEmptyState() {
     _emptyTitle->setAlignment(Qt::AlignCenter);
     _emptyTitle->setWordWrap(true);
     _emptyHint = new QLabel(kScanHint, _emptyPage);
+    _emptyHint->setObjectName(u"emptyStateHint"_s);
     _emptyHint->setTextFormat(Qt::PlainText);
     _emptyHint->setFont(uiFont(kEmptyHintPx));
     _emptyHint->setAlignment(Qt::AlignCenter);
@@ -229,13 +255,99 @@ QString DeviceTableCard::emptyStateHint() const {
 }
 
 void DeviceTableCard::_updateState() {
-    _emptyTitle->setText(_controller.selectedCategories().isEmpty() ? kNoDevicesTitle : kNoMatchTitle);
     // While a scan runs the titles stay up, over an empty list until the first device answers.
     const bool empty = _model->rowCount() == 0 && !_controller.isScanning().value();
+    if (empty) {
+        // The search is to blame only when some device would be listed without it.
+        const bool searchHidesAll =
+            !DeviceSearch(_controller.searchText().value()).isEmpty() && !_controller.filteredDevices().isEmpty();
+        _emptyTitle->setText(searchHidesAll                                  ? kNoSearchMatchTitle
+                             : _controller.selectedCategories().isEmpty() ? kNoDevicesTitle
+                                                                           : kNoMatchTitle);
+        _emptyHint->setVisible(!searchHidesAll);
+    }
     if (empty == isShowingEmptyState())
         return;
     (empty ? _tablePage : _emptyPage)->hide();
     (empty ? _emptyPage : _tablePage)->show();
+}
+
+void DeviceTableCard::_rememberScrollAnchor() {
+    _scrollAnchor = {};
+    // A new filter, search or order starts at the top, as a new list does.
+    if (_model->isLayoutForQuery()) {
+        _scrollAnchor.toTop = true;
+        return;
+    }
+    // Devices arriving in a sorted list land above and below what is on screen: the rows in
+    // view keep their places, unless the view is at the very top, which stays the top.
+    if (_list->verticalScrollBar()->value() == 0)
+        return;
+    const int height = _list->viewport()->height();
+    for (QModelIndex index = _list->indexAt(QPoint(0, 0)); index.isValid();
+         index = _model->index(index.row() + 1)) {
+        const QRect rect = _list->visualRect(index);
+        if (rect.top() >= height)
+            break;
+        _scrollAnchor.visible.append({_model->arrivalOf(index.row()), rect.top()});
+    }
+}
+
+void DeviceTableCard::_restoreScrollAnchor() {
+    const ScrollAnchor anchor = std::exchange(_scrollAnchor, {});
+    if (anchor.toTop) {
+        _list->scrollToTop();
+        return;
+    }
+    // The first row in view that is still shown and was not itself moved by new values: the
+    // view follows neither a device that left nor one that went elsewhere in the order.
+    for (const auto& [arrival, offset] : anchor.visible) {
+        const int row = _model->rowOfArrival(arrival);
+        if (row < 0 || _model->isMovedInLayout(arrival))
+            continue;
+        // The list lays its rows out later by itself; the scroll range must be right now.
+        _list->doItemsLayout();
+        QScrollBar* bar = _list->verticalScrollBar();
+        bar->setValue(bar->value() + _list->visualRect(_model->index(row)).top() - offset);
+        return;
+    }
+}
+
+QString DeviceTableCard::rowsText(const QList<Device>& devices) {
+    const auto cell = [](QString text) {
+        for (QChar& c : text) {
+            if (c == u'\t' || c == u'\n' || c == u'\r')
+                c = u' ';
+        }
+        return text;
+    };
+    QStringList lines;
+    lines.reserve(devices.size());
+    for (const Device& device : devices) {
+        lines.append(QStringList{cell(DeviceTableModel::hostLabel(device)), cell(device.mac()), cell(device.ip()),
+                                 cell(device.porta()), cell(device.ziraOs()), cell(device.hardware())}
+                         .join(u'\t'));
+    }
+    return lines.join(u'\n');
+}
+
+QList<Device> DeviceTableCard::selectedDevices() const {
+    QModelIndexList selected = _list->selectionModel()->selectedRows();
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QList<Device> devices;
+    devices.reserve(selected.size());
+    for (const QModelIndex& index : std::as_const(selected))
+        devices.append(_model->deviceAt(index.row()));
+    return devices;
+}
+
+void DeviceTableCard::copySelection() {
+    QList<Device> devices = selectedDevices();
+    if (devices.isEmpty() && _list->currentIndex().isValid())
+        devices.append(_model->deviceAt(_list->currentIndex().row()));
+    if (!devices.isEmpty())
+        QGuiApplication::clipboard()->setText(rowsText(devices));
 }
 
 QRect DeviceTableCard::menuButtonRect(int row) const {
@@ -246,7 +358,7 @@ QRect DeviceTableCard::menuButtonRect(int row) const {
         .menuButton;
 }
 
-QMenu* DeviceTableCard::openRowMenu(int row) {
+QMenu* DeviceTableCard::openRowMenu(int row, std::optional<QPoint> globalPosition) {
     if (row < 0 || row >= _model->rowCount())
         return nullptr;
     if (_menu)
@@ -283,11 +395,27 @@ QMenu* DeviceTableCard::openRowMenu(int row) {
                 [this, id = saved.saved.front().id] { emit showSavedDeviceRequested(id); });
     }
 
-    // Opens under the dots, its right edge on theirs, so it stays over the card.
-    const QRect dots = menuButtonRect(row);
-    const QPoint corner(dots.right() + 1 - menu->sizeHint().width(), dots.bottom() + 1);
+    menu->addSeparator();
+    const QIcon copyIcon = tableIcon(TableIcon::Copy, _palette.accent, kMenuIconPx);
+    const auto addCopy = [&](const QString& label, const QString& value, const QString& text) {
+        QAction* entry = menu->addAction(copyIcon, label);
+        entry->setData(value);
+        connect(entry, &QAction::triggered, this, [text] { QGuiApplication::clipboard()->setText(text); });
+    };
+    addCopy(kCopyIpEntry, kCopyIpValue, device.ip());
+    addCopy(kCopyMacEntry, kCopyMacValue, device.mac());
+    addCopy(kCopyRowEntry, kCopyRowValue, rowsText({device}));
+
+    QPoint at;
+    if (globalPosition) {
+        at = *globalPosition;
+    } else {
+        // Opens under the dots, its right edge on theirs, so it stays over the card.
+        const QRect dots = menuButtonRect(row);
+        at = _list->viewport()->mapToGlobal(QPoint(dots.right() + 1 - menu->sizeHint().width(), dots.bottom() + 1));
+    }
     _menu = menu;
-    menu->popup(_list->viewport()->mapToGlobal(corner));
+    menu->popup(at);
     return menu;
 }
 
@@ -295,10 +423,43 @@ QMenu* DeviceTableCard::rowMenu() const {
     return _menu;
 }
 
+void DeviceTableCard::_onRowPressed(const QMouseEvent& event) {
+    _setFocusRingVisible(false);
+    const QPoint point = event.position().toPoint();
+    const QModelIndex index = _list->indexAt(point);
+    _pressedIndex = QPersistentModelIndex();
+    QItemSelectionModel* selection = _list->selectionModel();
+    if (!index.isValid()) {
+        selection->clearSelection(); // a click below the last row lets go of the selection
+        return;
+    }
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    const bool onDots = menuButtonRect(index.row()).contains(point);
+    if (!onDots && (modifiers & Qt::ControlModifier) && !(modifiers & Qt::ShiftModifier)) {
+        selection->setCurrentIndex(index, QItemSelectionModel::Toggle);
+        _selectionAnchor = index;
+        return;
+    }
+    if (!onDots && (modifiers & Qt::ShiftModifier)) {
+        const QModelIndex anchor = _selectionAnchor.isValid() ? QModelIndex(_selectionAnchor) : index;
+        const bool downwards = anchor.row() <= index.row();
+        const QItemSelection range(downwards ? anchor : index, downwards ? index : anchor);
+        selection->select(range, (modifiers & Qt::ControlModifier) ? QItemSelectionModel::Select
+                                                                  : QItemSelectionModel::ClearAndSelect);
+        selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        return;
+    }
+    // A plain click: the row becomes the place the keyboard carries on from, and the click
+    // itself is judged when the button comes up.
+    selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    _selectionAnchor = index;
+    _pressedIndex = index;
+}
+
 void DeviceTableCard::_onRowReleased(const QPoint& point) {
+    const QPersistentModelIndex pressed = std::exchange(_pressedIndex, QPersistentModelIndex());
     const int row = _list->indexAt(point).row();
-    const int pressed = std::exchange(_pressedRow, -1);
-    if (row < 0 || row != pressed)
+    if (row < 0 || !pressed.isValid() || row != pressed.row())
         return; // pressed on one row and let go on another: no click
     if (menuButtonRect(row).contains(point))
         openRowMenu(row);
@@ -306,20 +467,123 @@ void DeviceTableCard::_onRowReleased(const QPoint& point) {
         emit openWebPageRequested(_model->deviceAt(row).webUrl());
 }
 
+void DeviceTableCard::focusRows() {
+    _model->catchUp(); // the search just typed may not have reached the rows yet
+    if (_model->rowCount() == 0)
+        return;
+    if (!_list->currentIndex().isValid())
+        _list->selectionModel()->setCurrentIndex(_model->index(0), QItemSelectionModel::NoUpdate);
+    _list->setFocus(Qt::ShortcutFocusReason);
+    _list->scrollTo(_list->currentIndex());
+}
+
+QMenu* DeviceTableCard::_openRowMenuFromKeyboard() {
+    if (_menu && _menu->isVisible())
+        return _menu;
+    QModelIndex current = _list->currentIndex();
+    if (!current.isValid())
+        current = _model->index(0);
+    if (!current.isValid())
+        return nullptr;
+    _list->scrollTo(current);
+    return openRowMenu(current.row());
+}
+
+void DeviceTableCard::_setFocusRingVisible(bool visible) {
+    if (_delegate->isFocusRingVisible() == visible)
+        return;
+    _delegate->setFocusRingVisible(visible);
+    _list->viewport()->update();
+}
+
+bool DeviceTableCard::_onListKey(const QKeyEvent& event) {
+    _setFocusRingVisible(true);
+    const QModelIndex current = _list->currentIndex();
+    if (event.matches(QKeySequence::Copy)) {
+        copySelection();
+        return true;
+    }
+    switch (event.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (current.isValid())
+            emit deviceInfoRequested(_model->deviceAt(current.row()));
+        return true;
+    case Qt::Key_Menu:
+        _openRowMenuFromKeyboard();
+        return true;
+    case Qt::Key_F10:
+        if (event.modifiers() == Qt::ShiftModifier) {
+            _openRowMenuFromKeyboard();
+            return true;
+        }
+        return false;
+    case Qt::Key_Escape:
+        if (_list->selectionModel()->hasSelection()) {
+            _list->selectionModel()->clearSelection();
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
 bool DeviceTableCard::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == _list->viewport()) {
+    if (watched == _list) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (_onListKey(*static_cast<QKeyEvent*>(event)))
+                return true;
+            break;
+        case QEvent::FocusIn: {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                reason == Qt::ShortcutFocusReason)
+                _setFocusRingVisible(true);
+            break;
+        }
+        case QEvent::ContextMenu: {
+            const auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+            if (menuEvent->reason() == QContextMenuEvent::Keyboard) {
+                _openRowMenuFromKeyboard();
+                return true;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    } else if (watched == _list->viewport()) {
         switch (event->type()) {
         case QEvent::MouseButtonPress: {
             const auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() == Qt::LeftButton)
-                _pressedRow = _list->indexAt(mouse->position().toPoint()).row();
-            break;
+            if (mouse->button() != Qt::LeftButton)
+                break;
+            _onRowPressed(*mouse);
+            return true; // the list's own handling would select the row: a click is not a choice
         }
         case QEvent::MouseButtonRelease: {
             const auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() == Qt::LeftButton)
-                _onRowReleased(mouse->position().toPoint());
-            break;
+            if (mouse->button() != Qt::LeftButton)
+                break;
+            _onRowReleased(mouse->position().toPoint());
+            return true;
+        }
+        case QEvent::MouseButtonDblClick:
+            // The first click of the two has already opened the page.
+            return static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+        case QEvent::MouseMove:
+            // No selecting by dragging: a press that wanders is just no click.
+            return (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton) != 0;
+        case QEvent::ContextMenu: {
+            const auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+            const int row = _list->indexAt(menuEvent->pos()).row();
+            if (menuEvent->reason() == QContextMenuEvent::Keyboard)
+                _openRowMenuFromKeyboard();
+            else if (row >= 0)
+                openRowMenu(row, menuEvent->globalPos());
+            return true;
         }
         case QEvent::Resize:
             // The titles follow the rows, which lose the scroll bar's width while it shows.

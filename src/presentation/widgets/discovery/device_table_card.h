@@ -1,13 +1,17 @@
 #pragma once
 
+#include "core/coalesced_call.h"
 #include "core/subscription.h"
 #include "domain/entities/device.h"
+#include "presentation/controllers/device_list_query.h"
 #include "presentation/theme/page_palette.h"
 
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class DeviceController;
 class DeviceTableDelegate;
@@ -16,15 +20,19 @@ class DeviceTableModel;
 class QLabel;
 class QListView;
 class QMenu;
+class QKeyEvent;
 class QMouseEvent;
 class QStyle;
 class SavedDeviceMatcher;
 
 // The card of found devices on the discovery tab: the column titles over a scrolling list of
-// the devices that pass the category filter, or, when there is nothing to list and no scan is
-// running, a short explanation. A click on a row asks for the device's web page; the dots at
-// the end of a row open a menu that asks for the device's details or for saving it. The card
-// keeps no data: it shows what DeviceController holds.
+// the devices that pass the category filter and the search, or, when there is nothing to list
+// and no scan is running, a short explanation. A click on a row asks for the device's web page;
+// the dots at the end of a row (or a right click, or the menu key) open a menu that asks for the
+// device's details or for saving it, or copies its address, MAC or whole row. A click on a
+// column title asks for a sort. Rows can be selected with Ctrl and Shift clicks and Ctrl+A, and
+// Ctrl+C copies them; Enter asks for the current row's details. The card keeps no data: it
+// shows what DeviceController holds.
 class DeviceTableCard : public QWidget {
     Q_OBJECT
 
@@ -35,13 +43,25 @@ public:
         QStringLiteral("Nenhum dispositivo encontrado para as categorias selecionadas");
     static inline const QString kScanHint =
         QStringLiteral("Clique em \"Procurar Dispositivos\" para iniciar a varredura.");
+    static inline const QString kNoSearchMatchTitle = QStringLiteral("Nenhum dispositivo corresponde à busca");
     static inline const QString kInfoEntry = QStringLiteral("Informações");
     static inline const QString kAddEntry = QStringLiteral("Adicionar Dispositivo");
     static inline const QString kShowSavedEntry = QStringLiteral("Ver em Meus Dispositivos");
+    static inline const QString kCopyIpEntry = QStringLiteral("Copiar IP");
+    static inline const QString kCopyMacEntry = QStringLiteral("Copiar MAC");
+    static inline const QString kCopyRowEntry = QStringLiteral("Copiar linha");
     // What the menu entries carry, so the caller can tell them apart without their labels.
     static inline const QString kInfoValue = QStringLiteral("info");
     static inline const QString kAddValue = QStringLiteral("add");
     static inline const QString kShowSavedValue = QStringLiteral("show_saved");
+    static inline const QString kCopyIpValue = QStringLiteral("copy-ip");
+    static inline const QString kCopyMacValue = QStringLiteral("copy-mac");
+    static inline const QString kCopyRowValue = QStringLiteral("copy-row");
+
+    // Rows as "Copiar linha" and Ctrl+C put them on the clipboard: the texts of the columns as
+    // the table shows them, separated by tabs, one line per row. A tab or line break inside a
+    // text becomes a space, so that each row stays one line of cells when pasted.
+    static QString rowsText(const QList<Device>& devices);
 
     explicit DeviceTableCard(DeviceController& controller, QWidget* parent = nullptr);
     ~DeviceTableCard() override;
@@ -64,15 +84,24 @@ public:
 
     // Where a row's menu dots are, in the coordinates of the list's viewport.
     QRect menuButtonRect(int row) const;
-    // Opens a row's menu, as a click on its dots does, and returns it.
-    QMenu* openRowMenu(int row);
+    // Opens a row's menu, as a click on its dots does (or at `globalPosition`, as a right click
+    // does), and returns it.
+    QMenu* openRowMenu(int row, std::optional<QPoint> globalPosition = std::nullopt);
     // The row menu on screen, or nullptr.
     QMenu* rowMenu() const;
+
+    // The selected rows' devices, top to bottom.
+    QList<Device> selectedDevices() const;
+    // Puts the selected rows on the clipboard, or the current row when none is selected.
+    void copySelection();
+    // Hands the keyboard to the rows, on the current one or else the first.
+    void focusRows();
 
 signals:
     void openWebPageRequested(const QString& url);
     void deviceInfoRequested(const Device& device);
     void addDeviceRequested(const Device& device);
+    void sortRequested(DeviceSortColumn column);
     // The saved device with that `id` is to be shown in "Meus Dispositivos".
     void showSavedDeviceRequested(const QString& equipmentId);
 
@@ -88,7 +117,13 @@ private:
     void _buildTable();
     void _buildEmptyState();
     void _updateState();
+    void _onRowPressed(const QMouseEvent& event);
     void _onRowReleased(const QPoint& point);
+    bool _onListKey(const QKeyEvent& event);
+    void _setFocusRingVisible(bool visible);
+    void _rememberScrollAnchor();
+    void _restoreScrollAnchor();
+    QMenu* _openRowMenuFromKeyboard();
 
     DeviceController& _controller;
     PagePalette _palette = PagePalette::forTheme(true);
@@ -104,7 +139,21 @@ private:
     Frame* _frame = nullptr;
     QStyle* _menuStyle = nullptr;
     QPointer<QMenu> _menu;
-    int _pressedRow = -1;
+    // The row a plain left press landed on; a click opens a page only where it also ends. Kept
+    // by device, since rows can move under the pointer while replies arrive.
+    QPersistentModelIndex _pressedIndex;
+    QPersistentModelIndex _selectionAnchor;
+    // The device at the top of the view, and where its row was, while new rows are placed.
+    struct ScrollAnchor {
+        // The devices on screen, top to bottom, and where their rows began.
+        QList<std::pair<qsizetype, int>> visible;
+        bool toTop = false;
+    };
+    ScrollAnchor _scrollAnchor;
+    CoalescedCall _stateRefresh;
     Subscription _scanningSubscription;
     Subscription _categoriesSubscription;
+    Subscription _devicesSubscription;
+    Subscription _searchSubscription;
+    Subscription _sortSubscription;
 };

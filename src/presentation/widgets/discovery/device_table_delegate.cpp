@@ -52,6 +52,10 @@ constexpr double kSavedTagFillOpacity = 0.14;
 constexpr int kMenuIconPx = 20;
 constexpr int kMenuButtonPx = 32;
 constexpr double kHoverOpacity = 0.06;
+constexpr double kSelectedOpacity = 0.16;
+constexpr int kSelectedBar = 3;
+constexpr double kFocusRingWidth = 2;
+constexpr double kFocusRingRadius = 6;
 
 constexpr int kTotalWeight = std::accumulate(DeviceTableDelegate::kColumnWeights.cbegin(),
                                              DeviceTableDelegate::kColumnWeights.cend(), 0);
@@ -246,11 +250,24 @@ void DeviceTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
+    if (option.state & QStyle::State_Selected) {
+        // A tint and a bar at the left edge: the bar still tells selected rows apart where the
+        // tint is faint, and in either theme.
+        painter->fillRect(row, PageColors::withOpacity(_palette.accent, kSelectedOpacity));
+        painter->fillRect(QRect(row.left(), row.top(), kSelectedBar, row.height() - kSeparator), _palette.accent);
+    }
     if (option.state & QStyle::State_MouseOver)
         painter->fillRect(row, PageColors::withOpacity(_palette.accent, kHoverOpacity));
     if (index.row() + 1 < index.model()->rowCount())
         painter->fillRect(QRect(row.left(), row.bottom() + 1 - kSeparator, row.width(), kSeparator),
                           _palette.line);
+    if (_focusRingVisible && (option.state & QStyle::State_HasFocus)) {
+        const double inset = kFocusRingWidth / 2 + 1;
+        painter->setPen(QPen(_palette.accent, kFocusRingWidth));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(row.adjusted(0, 0, 0, -kSeparator)).adjusted(inset, inset, -inset, -inset),
+                                 kFocusRingRadius, kFocusRingRadius);
+    }
 
     // Host and model, left-aligned and cut with an ellipsis.
     painter->setFont(_hostFont.font);

@@ -57,6 +57,10 @@ public:
 
     void setPalette(const PagePalette& palette);
     const PagePalette& palette() const { return _palette; }
+    // Whether the current row is outlined while the list has the focus: only for someone
+    // moving through it with the keyboard, so that a click leaves no ring behind.
+    void setFocusRingVisible(bool visible) { _focusRingVisible = visible; }
+    bool isFocusRingVisible() const { return _focusRingVisible; }
 
     RowGeometry rowGeometry(const QRect& rowRect, const Device& device, bool ipConflict,
                             const SavedDeviceMatcher::Match& saved = {}) const;
@@ -94,6 +98,7 @@ private:
                           const QString& text) const;
 
     PagePalette _palette = PagePalette::forTheme(true);
+    bool _focusRingVisible = false;
     MeasuredFont _hostFont;
     MeasuredFont _modelFont;
     MeasuredFont _macFont;

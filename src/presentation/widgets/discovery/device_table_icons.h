@@ -16,10 +16,14 @@ enum class TableIcon {
     WifiSearch,     // the empty card
     Info,           // menu entry "Informações"
     DomainAdd,      // menu entry "Adicionar Dispositivo"
+    Copy,           // menu entries "Copiar IP", "Copiar MAC", "Copiar linha"
+    Search,         // the search field
+    Clear,          // emptying the search field
+    Export,         // "Exportar Lista"
     ShowSaved,      // menu entry "Ver em Meus Dispositivos": a magnifier, to find it there
 };
 
-// The icon's name in the icon font.
+// The icon's name in the icon font; empty for the icons the font lacks, which are drawn instead.
 QString tableIconName(TableIcon icon);
 
 // Draws `icon` as large as fits in `box`, centred, in `color`.

@@ -1,0 +1,303 @@
+// What sorting and searching cost the discovery tab once it lists many devices. The whole page
+// is built as the program builds it (control bar, table, search field) and shown at 1000 x 600
+// on the offscreen platform unless QT_QPA_PLATFORM names another. Replies enter through a
+// stand-in repository's stream, as parsed replies would, so the controller's merge, the
+// stream's slicing into turns, the table model and the paints are the real ones. Nothing touches
+// the network.
+//
+// For each way of showing the table (arrival order untouched; sorted by address or by name with
+// a search active) it prints, as medians of the runs:
+//   - a burst of 10,000 replies over 10,000 listed devices: the time until the view has caught
+//     up, and the longest stall of the event loop while it came in, paints included, seen as
+//     the longest gap between two ticks of a 1 ms timer;
+//   - one keystroke in the search field: from the key to the repainted page, the longest and
+//     the median over a word typed and erased letter by letter;
+//   - the click on a column title that sorts 20,000 rows.
+
+#include "bench_replies.h"
+
+#include "core/browser.h"
+#include "core/file_dialogs.h"
+#include "core/image_loader.h"
+#include "core/preference_store.h"
+#include "core/service_registry.h"
+#include "core/stream.h"
+#include "domain/repositories/device_repository.h"
+#include "domain/usecases/discover_devices.h"
+#include "presentation/app/zira_resources.h"
+#include "presentation/controllers/device_controller.h"
+#include "presentation/controllers/my_equipments_controller.h"
+#include "presentation/pages/main_screen.h"
+#include "presentation/widgets/discovery/device_search_field.h"
+#include "presentation/widgets/discovery/device_table_card.h"
+#include "presentation/widgets/discovery/device_table_model.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using bench::grouped;
+
+namespace {
+
+constexpr int kListed = 10'000;
+constexpr int kReplaced = 5'000;
+constexpr int kNew = 5'000;
+constexpr int kRuns = 5;
+constexpr QSize kWindow(1000, 600);
+const QString kTyped = u"sensenode"_s;
+
+class FakeDeviceRepository final : public DeviceRepository {
+public:
+    Stream<Device> onDeviceDiscovered() const override { return _devices.stream(); }
+    QCoro::Task<DiscoveryBroadcast> sendDiscoveryBroadcast() override { co_return {}; }
+    void add(const Device& device) { _devices.add(device); }
+
+private:
+    StreamController<Device> _devices;
+};
+
+class NoBrowser final : public Browser {
+public:
+    QCoro::Task<bool> canOpen(QUrl) override { co_return false; }
+    QCoro::Task<bool> open(QUrl) override { co_return false; }
+};
+
+class NoPictures final : public ImageLoader {
+public:
+    QCoro::Task<std::optional<QImage>> load(QUrl) override { co_return std::nullopt; }
+};
+
+class NoDialogs final : public FileDialogs {
+public:
+    QCoro::Task<std::optional<QString>> saveFileName(QString, FileTypeFilter) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> openFileName(FileTypeFilter) override { co_return std::nullopt; }
+};
+
+// As device_table_bench: every fiftieth device shares its address with the one before, and
+// `moved` puts it on an address of its own. Host names carry accents, so the name sort has
+// real collation work to do.
+Device deviceFor(int index, const QString& hostSuffix = {}, bool moved = false) {
+    static const QStringList rooms{u"Sala Técnica"_s, u"Câmara Fria"_s, u"Área Externa"_s, u"escritório"_s,
+                                   u"Elétrica"_s, u"Portaria"_s};
+    constexpr int kMovedAddresses = 1 << 20;
+    const int address = (index % 50 == 49 ? index - 1 : index) + (moved ? kMovedAddresses : 0);
+    return Device(DeviceFields{.host = rooms.at(index % rooms.size()) + u' ' + QString::number(index) + hostSuffix,
+                               .mac = bench::macFor(index),
+                               .ip = u"10."_s + QString::number((address >> 16) & 0xFF) + u'.' +
+                                     QString::number((address >> 8) & 0xFF) + u'.' +
+                                     QString::number(address & 0xFF),
+                               .modelo = QString::number(index % bench::kModelIdCount + 1),
+                               .ziraOs = u"FW 3.4.1"_s,
+                               .hardware = u"HW 2.1"_s});
+}
+
+bool runUntil(const std::function<bool()>& done, qint64 timeoutMs = 120'000) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!done()) {
+        if (elapsed.hasExpired(timeoutMs))
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    return true;
+}
+
+// The longest gap between two ticks of a 1 ms timer while it runs: how long the event loop was
+// busy with one thing (a turn of replies, a layout, a paint) without looking at anything else.
+class StallWatch {
+public:
+    StallWatch() {
+        _timer.setTimerType(Qt::PreciseTimer);
+        _timer.setInterval(1);
+        QObject::connect(&_timer, &QTimer::timeout, [this] { tick(); });
+    }
+    void start() {
+        _longestNs = 0;
+        _clock.start();
+        _last = 0;
+        _timer.start();
+    }
+    double stop() {
+        tick();
+        _timer.stop();
+        return double(_longestNs) / 1e6;
+    }
+
+private:
+    void tick() {
+        const qint64 now = _clock.nsecsElapsed();
+        _longestNs = std::max(_longestNs, now - _last);
+        _last = now;
+    }
+    QTimer _timer;
+    QElapsedTimer _clock;
+    qint64 _last = 0;
+    qint64 _longestNs = 0;
+};
+
+enum class View { Untouched, SortedByAddressSearching, SortedByNameSearching };
+
+const char* viewName(View view) {
+    switch (view) {
+    case View::Untouched:
+        return "arrival order, no search (untouched)";
+    case View::SortedByAddressSearching:
+        return "sorted by address (descending), search \"sensenode\"";
+    case View::SortedByNameSearching:
+        return "sorted by host name, search \"sensenode\"";
+    }
+    return "";
+}
+
+struct RunFigures {
+    double burstMs = 0;
+    double burstStallMs = 0;
+    int rowsAfter = 0;
+    std::vector<double> keystrokeMs;
+    double sortClickMs = 0;
+    bool ok = false;
+};
+
+RunFigures runOnce(View view) {
+    RunFigures figures;
+    ServiceRegistry registry;
+    auto repository = std::make_shared<FakeDeviceRepository>();
+    registry.lazyPut<DeviceController>([&] {
+        return std::make_shared<DeviceController>(std::make_shared<DiscoverDevices>(repository), repository);
+    });
+    // An empty saved list: the page still asks it about every row it paints.
+    QTemporaryDir folder;
+    auto store = std::make_shared<SettingsPreferenceStore>(folder.filePath(u"store.ini"_s));
+    registry.lazyPut<MyEquipmentsController>(
+        [&] { return std::make_shared<MyEquipmentsController>(store, std::make_shared<NoDialogs>()); });
+    MainScreen page(registry, PageServices{std::make_shared<NoBrowser>(), std::make_shared<NoPictures>(),
+                                           std::make_shared<NoDialogs>()});
+    page.resize(kWindow);
+    page.show();
+    auto controller = registry.find<DeviceController>();
+    auto* card = page.findChild<DeviceTableCard*>();
+    auto* search = page.findChild<DeviceSearchField*>();
+    const DeviceTableModel* model = card->model();
+    const auto settled = [&](qsizetype devices) {
+        return controller->devices().size() == devices && !model->hasPendingChanges();
+    };
+
+    for (int i = 0; i < kListed; ++i)
+        repository->add(deviceFor(i));
+    if (!runUntil([&] { return settled(kListed); }))
+        return figures;
+    if (view != View::Untouched) {
+        controller->setSearchText(kTyped);
+        controller->cycleSort(view == View::SortedByNameSearching ? DeviceSortColumn::Host : DeviceSortColumn::Ip);
+        if (view == View::SortedByAddressSearching)
+            controller->cycleSort(DeviceSortColumn::Ip);
+        if (!runUntil([&] { return settled(kListed); }))
+            return figures;
+    }
+    page.repaint(); // the list as it stands before the burst is on screen
+
+    // The burst: repeated and new MACs interleaved, as the replies of a scan arrive.
+    StallWatch watch;
+    QElapsedTimer clock;
+    watch.start();
+    clock.start();
+    for (int k = 0; k < kReplaced; ++k) {
+        repository->add(deviceFor(2 * k, u" again"_s, k % 10 == 0));
+        repository->add(deviceFor(kListed + k));
+    }
+    if (!runUntil([&] { return settled(kListed + kNew); }))
+        return figures;
+    // The paint that shows the end of the burst belongs to it.
+    QCoreApplication::processEvents();
+    figures.burstMs = double(clock.nsecsElapsed()) / 1e6;
+    figures.burstStallMs = watch.stop();
+    figures.rowsAfter = model->rowCount();
+
+    // Keystrokes: the word typed into an empty field letter by letter, then erased the same way.
+    // Each is timed from the key to the repainted page.
+    if (view != View::Untouched) {
+        controller->setSearchText(QString());
+        search->showSearch(QString());
+        runUntil([&] { return !model->hasPendingChanges(); });
+        page.repaint();
+    }
+    search->setFocus();
+    const auto keystroke = [&](int key, const QString& text) {
+        QElapsedTimer keyClock;
+        keyClock.start();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(search, &press);
+        runUntil([&] { return !model->hasPendingChanges(); });
+        page.repaint();
+        figures.keystrokeMs.push_back(double(keyClock.nsecsElapsed()) / 1e6);
+    };
+    for (QChar letter : kTyped)
+        keystroke(Qt::Key_A + (letter.toUpper().unicode() - u'A'), QString(letter));
+    for (qsizetype i = 0; i < kTyped.size(); ++i)
+        keystroke(Qt::Key_Backspace, QString());
+
+    if (view != View::Untouched) {
+        // A click on a title that sorts every row by another column.
+        QElapsedTimer sortClock;
+        sortClock.start();
+        emit card->sortRequested(view == View::SortedByNameSearching ? DeviceSortColumn::Ip : DeviceSortColumn::Host);
+        runUntil([&] { return !model->hasPendingChanges(); });
+        page.repaint();
+        figures.sortClickMs = double(sortClock.nsecsElapsed()) / 1e6;
+    }
+    figures.ok = true;
+    return figures;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    initZiraResources();
+    bench::warnIfUnoptimised();
+
+    std::printf("Discovery tab, %d x %d, %s devices listed; burst of %s replies (%s repeated MACs, %s new); "
+                "median of %d runs\n\n",
+                kWindow.width(), kWindow.height(), grouped(kListed).c_str(), grouped(kReplaced + kNew).c_str(),
+                grouped(kReplaced).c_str(), grouped(kNew).c_str(), kRuns);
+
+    for (View view : {View::Untouched, View::SortedByAddressSearching, View::SortedByNameSearching}) {
+        std::vector<double> burst, stall, keyLongest, keyMedian, sortClick;
+        int rows = 0;
+        for (int run = 0; run < kRuns; ++run) {
+            const RunFigures figures = runOnce(view);
+            if (!figures.ok) {
+                std::fprintf(stderr, "a run did not finish within two minutes\n");
+                return 1;
+            }
+            burst.push_back(figures.burstMs);
+            stall.push_back(figures.burstStallMs);
+            keyLongest.push_back(*std::max_element(figures.keystrokeMs.cbegin(), figures.keystrokeMs.cend()));
+            keyMedian.push_back(bench::median(figures.keystrokeMs));
+            sortClick.push_back(figures.sortClickMs);
+            rows = figures.rowsAfter;
+        }
+        std::printf("%s\n", viewName(view));
+        std::printf("  %-52s %10.2f ms\n", "burst until the view has caught up", bench::median(burst));
+        std::printf("  %-52s %10.2f ms\n", "longest event-loop stall during the burst", bench::median(stall));
+        std::printf("  %-52s %10d\n", "rows shown after the burst", rows);
+        std::printf("  %-52s %10.2f ms\n", "keystroke to repainted page, longest of 18", bench::median(keyLongest));
+        std::printf("  %-52s %10.2f ms\n", "keystroke to repainted page, median of 18", bench::median(keyMedian));
+        if (view != View::Untouched)
+            std::printf("  %-52s %10.2f ms\n", "click that sorts 20,000 rows by another column",
+                        bench::median(sortClick));
+        std::printf("\n");
+    }
+    return 0;
+}
