@@ -38,7 +38,11 @@ namespace {
 class FixedFileDialogs final : public FileDialogs {
 public:
     QCoro::Task<std::optional<QString>> saveFileName(QString, FileTypeFilter) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<QString>> openFileName(FileTypeFilter) override { co_return path; }
+    // A copy on purpose: GCC 12 moves from a member named in co_return.
+    QCoro::Task<std::optional<QString>> openFileName(FileTypeFilter) override {
+        QString chosen = path;
+        co_return chosen;
+    }
     QString path;
 };
 
@@ -163,8 +167,11 @@ Run importOnce(MyEquipmentsController& controller, QString& lastBanner) {
     // Then until the page has drawn what changed: nothing left to do for 200 ms.
     QElapsedTimer idle;
     idle.start();
+    // The meter's own 1 ms tick is no work of the program's: a turn that did nothing else does
+    // not count as busy.
     while (idle.elapsed() < 200) {
-        if (QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents))
+        const long long ticksBefore = meter.ticks;
+        if (QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents) && meter.ticks == ticksBefore)
             idle.restart();
     }
     run.settledMs = double(clock.nsecsElapsed()) / 1e6 - 200;
@@ -204,9 +211,6 @@ int main(int argc, char* argv[]) {
                 grouped(QFileInfo(file).size()).c_str(), grouped(MyEquipmentsController::kMaxBackupFileBytes).c_str());
 
     QString lastBanner;
-    MainScreen::setSnackbarPresenter([&lastBanner](const SnackbarNotice& notice) {
-        lastBanner = notice.title + u" / "_s + notice.message;
-    });
     auto store = std::make_shared<SettingsPreferenceStore>(folder.filePath(u"store.ini"_s));
     auto dialogs = std::make_shared<FixedFileDialogs>();
     dialogs->path = file;
@@ -227,6 +231,10 @@ int main(int argc, char* argv[]) {
         page->resize(1000, 600);
         page->show();
     }
+    // After the page, which takes the banners for its own host when it is built.
+    MainScreen::setSnackbarPresenter([&lastBanner](const SnackbarNotice& notice) {
+        lastBanner = notice.title + u" / "_s + notice.message;
+    });
     auto controller = registry.find<MyEquipmentsController>();
     for (int i = 0; i < 50; ++i)
         QCoreApplication::processEvents();
