@@ -4,11 +4,10 @@
 #   setup.sh              the Debian build and its tests
 #   setup.sh --windows    also the Windows cross build: MinGW-w64, Wine, NSIS (scripts/windows-cross.sh)
 #   setup.sh --qt-source  also what building Qt for Windows from Debian's source packages needs
+#   setup.sh PACKAGE...   also these packages (the sanitizer build asks for clang this way)
 set -euo pipefail
 
-# Extra packages a caller needs beyond these (the sanitizer build: clang) come as arguments.
 packages=(
-    "$@"
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-qpa-plugins libgl-dev qt6-translations-l10n
     qcoro-qt6-dev nlohmann-json3-dev libbenchmark-dev
@@ -31,9 +30,12 @@ for group in "$@"; do
         --qt-source)
             packages+=(xz-utils patch perl python3 ca-certificates)
             ;;
-        *)
+        --*)
             echo "unknown option: $group" >&2
             exit 2
+            ;;
+        *)
+            packages+=("$group")
             ;;
     esac
 done
