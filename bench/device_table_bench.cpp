@@ -9,7 +9,7 @@
 #include "core/stream.h"
 #include "domain/repositories/device_repository.h"
 #include "domain/usecases/discover_devices.h"
-#include "presentation/app/zira_resources.h"
+#include "presentation/widgets/common/zira_resources.h"
 #include "presentation/controllers/device_controller.h"
 #include "presentation/widgets/discovery/device_table_card.h"
 #include "presentation/widgets/discovery/device_table_delegate.h"
@@ -109,14 +109,15 @@ RunFigures runOnce(Follower follower) {
     if (withCard) {
         card = std::make_unique<DeviceTableCard>(controller);
         delegate.setPalette(card->pagePalette());
-        card->listView()->setItemDelegate(&delegate);
+        card->findChild<QListView*>(u"deviceList"_s)->setItemDelegate(&delegate);
         card->resize(kWindow);
         card->show();
     }
     std::unique_ptr<DeviceTableModel> bareModel;
     if (follower == Follower::ModelOnly)
         bareModel = std::make_unique<DeviceTableModel>(controller);
-    const DeviceTableModel* model = card ? card->model() : bareModel.get();
+    const DeviceTableModel* model =
+        card ? card->findChild<DeviceTableModel*>(u"deviceTableModel"_s) : bareModel.get();
     auto settled = [&](qsizetype rows) {
         return controller.devices().size() == rows && (!model || !model->hasPendingChanges());
     };

@@ -24,7 +24,7 @@
 #include "core/stream.h"
 #include "domain/repositories/device_repository.h"
 #include "domain/usecases/discover_devices.h"
-#include "presentation/app/zira_resources.h"
+#include "presentation/widgets/common/zira_resources.h"
 #include "presentation/controllers/device_controller.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/pages/main_screen.h"
@@ -184,9 +184,9 @@ RunFigures runOnce(View view) {
     page.resize(kWindow);
     page.show();
     auto controller = registry.find<DeviceController>();
-    auto* card = page.findChild<DeviceTableCard*>();
-    auto* search = page.findChild<DeviceSearchField*>();
-    const DeviceTableModel* model = card->model();
+    auto* card = page.findChild<DeviceTableCard*>(u"deviceTableCard"_s);
+    auto* search = page.findChild<DeviceSearchField*>(u"deviceSearchField"_s);
+    const auto* model = card->findChild<DeviceTableModel*>(u"deviceTableModel"_s);
     const auto settled = [&](qsizetype devices) {
         return controller->devices().size() == devices && !model->hasPendingChanges();
     };

@@ -17,7 +17,7 @@
 #include "data/datasources/device_udp_datasource.h"
 #include "data/repositories/device_repository_impl.h"
 #include "domain/usecases/discover_devices.h"
-#include "presentation/app/zira_resources.h"
+#include "presentation/widgets/common/zira_resources.h"
 #include "presentation/controllers/device_controller.h"
 #include "presentation/controllers/theme_controller.h"
 #include "presentation/pages/main_screen.h"

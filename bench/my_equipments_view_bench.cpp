@@ -8,7 +8,7 @@
 #include "core/delay.h"
 #include "core/file_dialogs.h"
 #include "core/preference_store.h"
-#include "presentation/app/zira_resources.h"
+#include "presentation/widgets/common/zira_resources.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/widgets/my_devices/my_equipments_view.h"
 #include "presentation/widgets/my_devices/saved_group_card.h"
@@ -102,7 +102,8 @@ RunFigures runOnce(bool everyOther, bool withView) {
     controller.groups().reset(groups);
     controller.equipments().reset(devices);
 
-    MyEquipmentsView view(controller, PagePalette::forTheme(true), {});
+    MyEquipmentsView view(controller, PagePalette::forTheme(true));
+    const auto* online = view.findChild<StatCard*>(u"onlineCard"_s);
     view.resize(kWindow);
     if (withView)
         view.show();
@@ -135,7 +136,7 @@ RunFigures runOnce(bool everyOther, bool withView) {
     bool done = false;
     auto pass = runPass(controller, done);
     // Until the counter on screen shows the last result.
-    while (!(done && view.onlineCard()->valueText() == expected) && clock.elapsed() < 10'000)
+    while (!(done && online->valueText() == expected) && clock.elapsed() < 10'000)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     figures.totalMs = double(clock.nsecsElapsed()) / 1e6;
     ticker.stop();
@@ -143,7 +144,7 @@ RunFigures runOnce(bool everyOther, bool withView) {
     figures.longestStallMs = double(longestNs) / 1e6;
     figures.viewUpdates = view.updateCount() - updatesBefore;
     figures.rebuilds = view.rebuildCount() - rebuildsBefore;
-    figures.ok = done && view.onlineCard()->valueText() == expected;
+    figures.ok = done && online->valueText() == expected;
     // Let the last repaint happen before counting what was painted.
     QElapsedTimer drain;
     drain.start();

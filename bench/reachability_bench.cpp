@@ -17,7 +17,7 @@
 #include "domain/entities/equipment_group.h"
 #include "domain/entities/saved_equipment.h"
 #include "presentation/controllers/my_equipments_controller.h"
-#include "presentation/pages/main_screen.h"
+#include "presentation/shell/page_state.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -204,6 +204,8 @@ std::optional<RefusingTarget> makeRefusingTarget() {
 // Accepts and closes at once, without wrapping the connection in a QTcpSocket: the devices' side
 // should cost as little as it can, so that the figures are the program's.
 class DroppingServer final : public QTcpServer {
+    Q_OBJECT
+
 public:
     explicit DroppingServer(std::atomic<long long>& accepted)
         : _accepted(accepted) {}
@@ -221,6 +223,8 @@ private:
 // The listening devices, on a thread of their own: accepting 500 connections is the devices'
 // work, and must not show up as a stall of the program's event loop.
 class ListenerThread final : public QThread {
+    Q_OBJECT
+
 public:
     explicit ListenerThread(int count)
         : _count(count) {}
@@ -841,9 +845,9 @@ int main(int argc, char** argv) {
     }
 
     // The page is on the other tab: no periodic test runs beside the ones measured.
-    MainScreen::activeTab().set(MainScreen::kDiscoveryTab);
+    PageState::activeTab().set(PageState::kDiscoveryTab);
     int banners = 0;
-    MainScreen::setSnackbarPresenter([&banners](const SnackbarNotice& notice) {
+    PageState::setSnackbarPresenter([&banners](const SnackbarNotice& notice) {
         ++banners;
         std::fprintf(stderr, "banner: %s / %s\n", notice.title.toLocal8Bit().constData(),
                      notice.message.toLocal8Bit().constData());
@@ -945,3 +949,5 @@ int main(int argc, char** argv) {
         std::printf("\n%d banner(s) shown during the run (see above)\n", banners);
     return 0;
 }
+
+#include "reachability_bench.moc"

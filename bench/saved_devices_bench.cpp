@@ -22,11 +22,12 @@
 #include "core/preference_store.h"
 #include "core/service_registry.h"
 #include "domain/repositories/device_repository.h"
-#include "presentation/app/zira_resources.h"
+#include "presentation/widgets/common/zira_resources.h"
 #include "presentation/controllers/device_controller.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/controllers/saved_device_matcher.h"
 #include "presentation/pages/main_screen.h"
+#include "presentation/widgets/my_devices/my_equipments_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -343,7 +344,7 @@ int main(int argc, char* argv[]) {
 
     // ---- reachability passes with history ----
     MainScreen::activeTab().set(MainScreen::kMyDevicesTab);
-    waitUntil([&] { return page.myDevicesView() != nullptr; });
+    waitUntil([&] { return page.findChild<MyEquipmentsView*>(u"myEquipmentsView"_s) != nullptr; });
     // The pass that opening the tab starts, then a quiet moment.
     for (int i = 0; i < 200; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -130,6 +130,8 @@ inline double milliseconds(const timeval& time) {
 // Watches every event of the application from its event filter, so that the probes need no
 // hook inside the program: the top-level window is recognised when it is first shown.
 class Observer final : public QObject {
+    Q_OBJECT
+
 public:
     explicit Observer(QObject* parent)
         : QObject(parent) {

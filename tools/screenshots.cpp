@@ -17,7 +17,7 @@
 #include "data/models/device_model.h"
 #include "presentation/app/my_app.h"
 #include "presentation/app/startup.h"
-#include "presentation/app/zira_resources.h"
+#include "presentation/widgets/common/zira_resources.h"
 #include "presentation/controllers/device_controller.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/controllers/theme_controller.h"
@@ -263,7 +263,7 @@ int main(int argc, char* argv[]) {
 
         // The menu of a saved row, with its way to "Meus Dispositivos".
         {
-            DeviceTableCard* table = page.deviceTable();
+            DeviceTableCard* table = page.findChild<DeviceTableCard*>(u"deviceTableCard"_s);
             QImage withMenu = window.grab().toImage();
             QMenu* rowMenu = table->openRowMenu(2);
             settle();
@@ -284,7 +284,7 @@ int main(int argc, char* argv[]) {
         const QImage menuImage = menu->grab().toImage();
         {
             QPainter painter(&withMenu);
-            const QPoint at = page.filterButton()->mapTo(&window, QPoint(0, 52));
+            const QPoint at = page.findChild<QWidget*>(u"filterButton"_s)->mapTo(&window, QPoint(0, 52));
             painter.drawImage(QPoint(std::min(at.x(), withMenu.width() - menuImage.width()), at.y()),
                               menuImage);
         }
@@ -310,11 +310,12 @@ int main(int argc, char* argv[]) {
         devices->setSearchText(u"sim-001"_s);
         settle();
         {
-            DeviceTableCard* card = page.deviceTable();
-            QListView* list = card->listView();
+            auto* card = page.findChild<DeviceTableCard*>(u"deviceTableCard"_s);
+            auto* list = card->findChild<QListView*>(u"deviceList"_s);
+            const auto* model = card->findChild<DeviceTableModel*>(u"deviceTableModel"_s);
             list->setFocus(Qt::TabFocusReason);
-            list->selectionModel()->setCurrentIndex(card->model()->index(1), QItemSelectionModel::Select);
-            list->selectionModel()->select(card->model()->index(3), QItemSelectionModel::Select);
+            list->selectionModel()->setCurrentIndex(model->index(1), QItemSelectionModel::Select);
+            list->selectionModel()->select(model->index(3), QItemSelectionModel::Select);
             settle();
             save(window.grab().toImage(), folder + u"/discovery_sorted_search_"_s + suffix + u".png"_s);
 
@@ -343,7 +344,7 @@ int main(int argc, char* argv[]) {
         settle();
         save(window.grab().toImage(), folder + u"/my_devices_"_s + suffix + u".png"_s);
 
-        MyEquipmentsView* view = page.myDevicesView();
+        MyEquipmentsView* view = page.findChild<MyEquipmentsView*>(u"myEquipmentsView"_s);
         for (SavedGroupCard* card : view->cards()) {
             const qsizetype row = card->rowOf(saved->equipments().at(2).id());
             if (row < 0)
@@ -357,11 +358,11 @@ int main(int argc, char* argv[]) {
             save(withTip, folder + u"/my_devices_status_tooltip_"_s + suffix + u".png"_s);
         }
 
-        view->searchField()->setText(u"câmara"_s);
+        view->findChild<QLineEdit*>(u"searchField"_s)->setText(u"câmara"_s);
         for (int i = 0; i < 3; ++i)
             settle();
         save(window.grab().toImage(), folder + u"/my_devices_search_"_s + suffix + u".png"_s);
-        view->searchField()->clear();
+        view->findChild<QLineEdit*>(u"searchField"_s)->clear();
         settle();
         saved->expandedGroups().insert(saved->groups().at(1).id(), false);
         settle();
@@ -409,11 +410,11 @@ int main(int argc, char* argv[]) {
                 if (button->text() == u"Criar"_s)
                     button->click();
             }
-            waitFor([&] { return page.snackbarHost()->phase() == SnackbarHost::Phase::Resting; });
+            waitFor([&] { return window.findChild<SnackbarHost*>(u"snackbarHost"_s)->phase() == SnackbarHost::Phase::Resting; });
             save(window.grab().toImage(), folder + u"/dialog_with_banner_"_s + suffix + u".png"_s);
             open->dismiss();
         }
-        waitFor([&] { return page.snackbarHost()->phase() == SnackbarHost::Phase::Idle; });
+        waitFor([&] { return window.findChild<SnackbarHost*>(u"snackbarHost"_s)->phase() == SnackbarHost::Phase::Idle; });
         MainScreen::activeTab().set(MainScreen::kDiscoveryTab);
         settle();
     }

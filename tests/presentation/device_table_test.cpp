@@ -1,6 +1,6 @@
 #include "build_settings.h"
-#include "presentation/app/zira_resources.h"
 #include "presentation/widgets/common/material_icons.h"
+#include "presentation/widgets/common/zira_resources.h"
 #include "presentation/widgets/discovery/device_table_header.h"
 #include "presentation/widgets/discovery/device_table_icons.h"
 
@@ -64,9 +64,9 @@ private slots:
     void card_beforeAnyScan_showsLocalNetworkTextAndHint() {
         Fixture f;
         QVERIFY(f.card->isShowingEmptyState());
-        QVERIFY(!f.card->listView()->isVisible());
-        QCOMPARE(f.card->emptyStateTitle(), u"Nenhum dispositivo encontrado na rede local"_s);
-        QCOMPARE(f.card->emptyStateHint(),
+        QVERIFY(!f.list()->isVisible());
+        QCOMPARE(f.emptyTitle(), u"Nenhum dispositivo encontrado na rede local"_s);
+        QCOMPARE(f.emptyHint(),
                  u"Clique em \"Procurar Dispositivos\" para iniciar a varredura."_s);
     }
 
@@ -74,9 +74,9 @@ private slots:
         Fixture f;
         auto scan = f.controller->startDiscovery();
         QVERIFY(!f.card->isShowingEmptyState());
-        QVERIFY(f.card->header()->isVisible());
-        QVERIFY(f.card->listView()->isVisible());
-        QCOMPARE(f.card->model()->rowCount(), 0);
+        QVERIFY(f.header()->isVisible());
+        QVERIFY(f.list()->isVisible());
+        QCOMPARE(f.model()->rowCount(), 0);
 
         awaitTask(std::move(scan));
         QVERIFY(f.card->isShowingEmptyState());
@@ -90,9 +90,9 @@ private slots:
         f.controller->toggleCategory(u"PDUs"_s);
         f.settle();
         QVERIFY(f.card->isShowingEmptyState());
-        QCOMPARE(f.card->emptyStateTitle(),
+        QCOMPARE(f.emptyTitle(),
                  u"Nenhum dispositivo encontrado para as categorias selecionadas"_s);
-        QCOMPARE(f.card->emptyStateHint(),
+        QCOMPARE(f.emptyHint(),
                  u"Clique em \"Procurar Dispositivos\" para iniciar a varredura."_s);
 
         f.controller->clearCategoryFilter();
@@ -213,7 +213,7 @@ private slots:
     void model_conflictStartsOrEndsForShownRow_rowRepainted() {
         Fixture f;
         f.arrive({device(u"A"_s, u"10.0.0.5"_s), device(u"C"_s, u"10.0.0.9"_s)});
-        QSignalSpy changed(f.card->model(), &QAbstractItemModel::dataChanged);
+        QSignalSpy changed(f.model(), &QAbstractItemModel::dataChanged);
         auto coversRow = [&](int row) {
             return std::any_of(changed.cbegin(), changed.cend(), [row](const QList<QVariant>& signal) {
                 return signal[0].value<QModelIndex>().row() <= row &&
@@ -222,12 +222,12 @@ private slots:
         };
 
         f.arrive({device(u"B"_s, u"10.0.0.5"_s)});
-        QVERIFY(f.card->model()->hasIpConflict(0));
+        QVERIFY(f.model()->hasIpConflict(0));
         QVERIFY(coversRow(0));
 
         changed.clear();
         f.arrive({device(u"B"_s, u"10.0.0.7"_s)});
-        QVERIFY(!f.card->model()->hasIpConflict(0));
+        QVERIFY(!f.model()->hasIpConflict(0));
         QVERIFY(coversRow(0));
 
         changed.clear();
@@ -237,7 +237,7 @@ private slots:
 
     void model_appendsAndReplaces_followedWithoutReset() {
         Fixture f;
-        auto* model = f.card->model();
+        auto* model = f.model();
         QSignalSpy resets(model, &QAbstractItemModel::modelReset);
         QSignalSpy inserts(model, &QAbstractItemModel::rowsInserted);
         QSignalSpy changes(model, &QAbstractItemModel::dataChanged);
@@ -272,23 +272,23 @@ private slots:
     void model_listClearedWithoutFilter_viewToldBeforeTheTurnEnds() {
         Fixture f;
         f.arrive({device(u"A"_s, u"10.0.0.1"_s), device(u"B"_s, u"10.0.0.1"_s)});
-        QSignalSpy resets(f.card->model(), &QAbstractItemModel::modelReset);
+        QSignalSpy resets(f.model(), &QAbstractItemModel::modelReset);
         f.controller->clearDevices();
         QCOMPARE(resets.size(), 1);
-        QCOMPARE(f.card->model()->rowCount(), 0);
+        QCOMPARE(f.model()->rowCount(), 0);
         QVERIFY(f.card->isShowingEmptyState());
 
         f.arrive({device(u"C"_s, u"10.0.0.1"_s)});
         QCOMPARE(f.shownMacs(), QStringList{u"C"_s});
-        QVERIFY(!f.card->model()->hasIpConflict(0));
+        QVERIFY(!f.model()->hasIpConflict(0));
     }
 
     // The repository hands a burst on in slices of StreamController::kEventsPerTurn replies per
     // turn; whatever one turn brings must reach the view as one insertion.
     void model_burstOfOneThousand_oneInsertionPerTurn() {
         Fixture f;
-        QSignalSpy resets(f.card->model(), &QAbstractItemModel::modelReset);
-        QSignalSpy inserts(f.card->model(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy resets(f.model(), &QAbstractItemModel::modelReset);
+        QSignalSpy inserts(f.model(), &QAbstractItemModel::rowsInserted);
         constexpr int kBurst = 1000;
         QList<Device> burst;
         for (int i = 0; i < kBurst; ++i)
@@ -305,7 +305,7 @@ private slots:
         }
         QCOMPARE(next, kBurst);
         QCOMPARE(resets.size(), 0);
-        QCOMPARE(f.card->model()->rowCount(), kBurst);
+        QCOMPARE(f.model()->rowCount(), kBurst);
     }
 
     void model_filterActive_rowsAlwaysMatchFilteredDevices() {
@@ -434,7 +434,7 @@ private slots:
         f.card->setPagePalette(palette);
         f.arrive({device(u"A"_s, u"10.0.0.5"_s)});
         const QImage image = f.card->grab().toImage();
-        const int headerMiddle = f.card->header()->geometry().center().y();
+        const int headerMiddle = f.header()->geometry().center().y();
         // Left of the first title, in the band; below the only row, the card's own surface.
         QCOMPARE(image.pixelColor(8, headerMiddle), palette.band);
         QCOMPARE(image.pixelColor(f.card->width() / 2, f.card->height() - 40), palette.surface);

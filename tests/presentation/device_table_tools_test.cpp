@@ -1,7 +1,7 @@
 // The found-devices card as a working tool: sorting by a column, searching, selecting and
 // copying rows, and moving through them with the keyboard.
 
-#include "presentation/app/zira_resources.h"
+#include "presentation/widgets/common/zira_resources.h"
 #include "presentation/widgets/discovery/device_table_header.h"
 #include "presentation/widgets/discovery/device_table_icons.h"
 
@@ -49,9 +49,8 @@ struct ToolsFixture : DeviceTableFixture {
         QObject::connect(card.get(), &DeviceTableCard::sortRequested, card.get(),
                          [this](DeviceSortColumn column) { controller->cycleSort(column); });
     }
-    QListView* list() const { return card->listView(); }
     void clickHeader(int column) {
-        QTest::mouseClick(card->header(), Qt::LeftButton, {}, card->header()->columnRect(column).center());
+        QTest::mouseClick(header(), Qt::LeftButton, {}, header()->columnRect(column).center());
         settle();
     }
     void clickRow(int row, Qt::KeyboardModifiers modifiers = {}) {
@@ -108,22 +107,22 @@ private slots:
         ToolsFixture f;
         f.arrive({device(u"A"_s, u"10.0.0.10"_s), device(u"B"_s, u"10.0.0.9"_s), device(u"C"_s, u"10.0.0.100"_s)});
         const QStringList arrival{u"A"_s, u"B"_s, u"C"_s};
-        QVERIFY(f.card->header()->sortArrowRect().isEmpty());
+        QVERIFY(f.header()->sortArrowRect().isEmpty());
 
         f.clickHeader(DeviceTableDelegate::IpColumn);
         QCOMPARE(f.shownMacs(), (QStringList{u"B"_s, u"A"_s, u"C"_s}));
-        const QRect arrow = f.card->header()->sortArrowRect();
+        const QRect arrow = f.header()->sortArrowRect();
         QVERIFY(!arrow.isEmpty());
-        QVERIFY(f.card->header()->columnRect(DeviceTableDelegate::IpColumn).contains(arrow));
+        QVERIFY(f.header()->columnRect(DeviceTableDelegate::IpColumn).contains(arrow));
         // The arrow is drawn in the accent, and nothing like it is drawn without a sort.
-        QVERIFY(accentPixels(f.card->header()->grab().toImage(), arrow) > 0);
+        QVERIFY(accentPixels(f.header()->grab().toImage(), arrow) > 0);
 
         f.clickHeader(DeviceTableDelegate::IpColumn);
         QCOMPARE(f.shownMacs(), (QStringList{u"C"_s, u"A"_s, u"B"_s}));
         f.clickHeader(DeviceTableDelegate::IpColumn);
         QCOMPARE(f.shownMacs(), arrival);
-        QVERIFY(f.card->header()->sortArrowRect().isEmpty());
-        QCOMPARE(accentPixels(f.card->header()->grab().toImage(), arrow), 0);
+        QVERIFY(f.header()->sortArrowRect().isEmpty());
+        QCOMPARE(accentPixels(f.header()->grab().toImage(), arrow), 0);
 
         // The menu column does not sort.
         QSignalSpy requests(f.card.get(), &DeviceTableCard::sortRequested);
@@ -147,7 +146,7 @@ private slots:
         QScrollBar* bar = f.list()->verticalScrollBar();
         bar->setValue(bar->maximum() / 2 + 7);
         const QModelIndex top = f.list()->indexAt(QPoint(0, 0));
-        const QString topMac = f.card->model()->deviceAt(top.row()).mac();
+        const QString topMac = f.model()->deviceAt(top.row()).mac();
         const int topOffset = f.list()->visualRect(top).top();
         const int firstSelected = top.row() + 1;
         f.clickRow(firstSelected, Qt::ControlModifier);
@@ -155,8 +154,8 @@ private slots:
         const QStringList selected = macsOf(f.card->selectedDevices());
         QCOMPARE(selected.size(), 2);
 
-        QSignalSpy resets(f.card->model(), &QAbstractItemModel::modelReset);
-        QSignalSpy layouts(f.card->model(), &QAbstractItemModel::layoutChanged);
+        QSignalSpy resets(f.model(), &QAbstractItemModel::modelReset);
+        QSignalSpy layouts(f.model(), &QAbstractItemModel::layoutChanged);
         // New devices between the old ones, old ones again with and without a new address.
         QList<Device> burst;
         for (int i = 0; i < 600; ++i) {
@@ -170,12 +169,12 @@ private slots:
         f.arrive(burst);
 
         QCOMPARE(f.shownMacs(), f.visibleMacs());
-        QCOMPARE(f.card->model()->rowCount(), 1200);
+        QCOMPARE(f.model()->rowCount(), 1200);
         QCOMPARE(resets.size(), 0);
         constexpr auto kPerTurn = int(StreamController<Device>::kEventsPerTurn);
         QVERIFY(layouts.size() <= (int(burst.size()) + kPerTurn - 1) / kPerTurn);
         const QModelIndex topNow = f.list()->indexAt(QPoint(0, 0));
-        QCOMPARE(f.card->model()->deviceAt(topNow.row()).mac(), topMac);
+        QCOMPARE(f.model()->deviceAt(topNow.row()).mac(), topMac);
         QCOMPARE(f.list()->visualRect(topNow).top(), topOffset);
         QCOMPARE(macsOf(f.card->selectedDevices()), selected);
     }
@@ -187,7 +186,7 @@ private slots:
         f.arrive({device(u"B"_s, u"10.0.0.20"_s), device(u"C"_s, u"10.0.0.30"_s)});
         f.arrive({device(u"A"_s, u"10.0.0.10"_s)});
         QCOMPARE(f.list()->verticalScrollBar()->value(), 0);
-        QCOMPARE(f.card->model()->deviceAt(f.list()->indexAt(QPoint(0, 0)).row()).mac(), u"A"_s);
+        QCOMPARE(f.model()->deviceAt(f.list()->indexAt(QPoint(0, 0)).row()).mac(), u"A"_s);
     }
 
     void sort_replacedRow_movesOnlyWhenItsKeyChanged() {
@@ -196,8 +195,8 @@ private slots:
                   named(u"C"_s, u"10.0.0.3"_s, u"charlie"_s)});
         f.controller->cycleSort(DeviceSortColumn::Host);
         f.settle();
-        QSignalSpy layouts(f.card->model(), &QAbstractItemModel::layoutChanged);
-        QSignalSpy changes(f.card->model(), &QAbstractItemModel::dataChanged);
+        QSignalSpy layouts(f.model(), &QAbstractItemModel::layoutChanged);
+        QSignalSpy changes(f.model(), &QAbstractItemModel::dataChanged);
 
         f.arrive({named(u"B"_s, u"10.0.0.9"_s, u"bravo"_s)}); // same name, other address
         QCOMPARE(layouts.size(), 0);
@@ -270,26 +269,26 @@ private slots:
         f.controller->setSearchText(u"eletrica ti"_s);
         f.settle();
         QVERIFY(f.card->isShowingEmptyState());
-        QCOMPARE(f.card->emptyStateTitle(), u"Nenhum dispositivo corresponde à busca"_s);
+        QCOMPARE(f.emptyTitle(), u"Nenhum dispositivo corresponde à busca"_s);
         // The hint to scan would be wrong here: the devices are found, the search hides them.
-        QVERIFY(!f.card->findChild<QLabel*>(u"emptyStateHint"_s)->isVisible());
+        QVERIFY(!f.card->findChild<QLabel*>(u"emptyHint"_s)->isVisible());
 
         // The filter alone hides everything: its own words, search or not.
         f.controller->toggleCategory(u"Inversores"_s);
         f.controller->toggleCategory(u"Fontes de Alimentação"_s);
         f.settle();
-        QCOMPARE(f.card->emptyStateTitle(), u"Nenhum dispositivo encontrado para as categorias selecionadas"_s);
-        QCOMPARE(f.card->emptyStateHint(), u"Clique em \"Procurar Dispositivos\" para iniciar a varredura."_s);
+        QCOMPARE(f.emptyTitle(), u"Nenhum dispositivo encontrado para as categorias selecionadas"_s);
+        QCOMPARE(f.emptyHint(), u"Clique em \"Procurar Dispositivos\" para iniciar a varredura."_s);
 
         // Nothing found at all: the words of an empty network.
         f.controller->clearDevices();
         f.controller->setSearchText(u"sala"_s);
         f.settle();
-        QCOMPARE(f.card->emptyStateTitle(), u"Nenhum dispositivo encontrado na rede local"_s);
+        QCOMPARE(f.emptyTitle(), u"Nenhum dispositivo encontrado na rede local"_s);
 
         // A device that the search hides arrives later: the words change to the search's.
         f.arrive({named(u"D"_s, u"10.0.0.4"_s, u"Telhado"_s)});
-        QTRY_COMPARE(f.card->emptyStateTitle(), u"Nenhum dispositivo corresponde à busca"_s);
+        QTRY_COMPARE(f.emptyTitle(), u"Nenhum dispositivo corresponde à busca"_s);
         f.controller->setSearchText(QString());
         f.settle();
         QVERIFY(!f.card->isShowingEmptyState());

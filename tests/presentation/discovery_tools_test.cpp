@@ -28,7 +28,7 @@ Device found(const QString& mac, const QString& ip, const QString& host, const Q
 
 QStringList shownHosts(DeviceTableCard* card) {
     QStringList hosts;
-    for (const Device& device : card->model()->shownDevices())
+    for (const Device& device : child<DeviceTableModel>(card, u"deviceTableModel"_s)->shownDevices())
         hosts.append(device.host());
     return hosts;
 }
@@ -39,14 +39,17 @@ QByteArray readAll(const QString& path) {
 }
 
 struct ToolsPage : PageFixture {
-    DeviceSearchField* search() const { return page->findChild<DeviceSearchField*>(u"deviceSearchField"_s); }
-    QToolButton* exportButton() const { return page->findChild<QToolButton*>(u"exportListButton"_s); }
-    DeviceTableCard* table() const { return page->findChild<DeviceTableCard*>(); }
-    void settle() { QTRY_VERIFY(!table()->model()->hasPendingChanges()); }
+    DeviceSearchField* search() const { return part<DeviceSearchField>("deviceSearchField"); }
+    QToolButton* exportButton() const { return part<QToolButton>("exportListButton"); }
+    DeviceTableCard* table() const { return deviceTable(); }
+    DeviceTableModel* model() const { return child<DeviceTableModel>(table(), u"deviceTableModel"_s); }
+    DeviceTableHeader* tableHeader() const { return child<DeviceTableHeader>(table(), u"deviceTableHeader"_s); }
+    QListView* list() const { return child<QListView>(table(), u"deviceList"_s); }
+    void settle() { QTRY_VERIFY(!model()->hasPendingChanges()); }
     void arriveFour() {
         arrive({found(u"A"_s, u"10.0.0.9"_s, u"Sala Técnica"_s), found(u"B"_s, u"10.0.0.10"_s, u"Telhado"_s),
                 found(u"C"_s, u"10.0.0.2"_s, u"sala de baterias"_s), found(u"D"_s, u"10.0.0.5"_s, u"Portaria"_s)});
-        QTRY_COMPARE(table()->model()->rowCount(), 4);
+        QTRY_COMPARE(model()->rowCount(), 4);
     }
 };
 
@@ -70,7 +73,7 @@ private slots:
         QCOMPARE(shownHosts(f.table()),
                  (QStringList{u"Sala Técnica"_s, u"Telhado"_s, u"sala de baterias"_s, u"Portaria"_s}));
         QVERIFY(f.exportButton()->isEnabled());
-        QVERIFY(f.table()->header()->sortArrowRect().isEmpty());
+        QVERIFY(f.tableHeader()->sortArrowRect().isEmpty());
         // The controls sit under the table, beside "Limpar Tabela", not in the control bar.
         QVERIFY(f.search()->mapTo(f.page, QPoint(0, 0)).y() >=
                 f.table()->mapTo(f.page, QPoint(0, f.table()->height())).y());
@@ -84,12 +87,12 @@ private slots:
         f.settle();
         QCOMPARE(f.devices().searchText().value(), u"SALA"_s);
         QCOMPARE(shownHosts(f.table()), (QStringList{u"Sala Técnica"_s, u"sala de baterias"_s}));
-        QCOMPARE(f.page->foundDevicesCard()->valueText(), u"4"_s);
+        QCOMPARE(f.foundDevicesCard()->valueText(), u"4"_s);
 
         QTest::keyClick(f.search(), Qt::Key_Escape);
         f.settle();
         QVERIFY(f.search()->text().isEmpty());
-        QCOMPARE(f.table()->model()->rowCount(), 4);
+        QCOMPARE(f.model()->rowCount(), 4);
 
         // The field shows the controller's search, also when someone else set it.
         f.devices().setSearchText(u"telhado"_s);
@@ -106,9 +109,9 @@ private slots:
         QTest::keyClicks(f.search(), u"baterias"_s);
         QTest::keyClick(f.search(), Qt::Key_Down);
         f.settle();
-        QTRY_VERIFY(f.table()->listView()->hasFocus());
-        QCOMPARE(f.table()->listView()->currentIndex().row(), 0);
-        QCOMPARE(f.table()->model()->deviceAt(0).host(), u"sala de baterias"_s);
+        QTRY_VERIFY(f.list()->hasFocus());
+        QCOMPARE(f.list()->currentIndex().row(), 0);
+        QCOMPARE(f.model()->deviceAt(0).host(), u"sala de baterias"_s);
     }
 
     // F5 scans as the button does: not while a scan runs, not under a dialog, not on the other tab.
@@ -119,7 +122,7 @@ private slots:
         QTest::keyClick(f.page, Qt::Key_F5);
         QTRY_COMPARE(f.repository->sends, 1);
         QVERIFY(f.devices().isScanning().value());
-        QVERIFY(!f.page->scanButton()->isEnabled());
+        QVERIFY(!f.scanButton()->isEnabled());
         QTest::keyClick(f.page, Qt::Key_F5);
         QTest::qWait(50);
         QCOMPARE(f.repository->sends, 1);

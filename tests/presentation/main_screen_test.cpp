@@ -81,14 +81,14 @@ class MainScreenTest : public QObject {
 private slots:
     void start_showsDiscoveryTabWithEmptyTableAndQuietBar() {
         PageFixture f;
-        QCOMPARE(f.page->header()->tabSwitcher()->activeTab(), 0);
-        QVERIFY(f.page->deviceTable()->isVisible());
-        QVERIFY(f.page->deviceTable()->isShowingEmptyState());
-        QCOMPARE(f.page->foundDevicesCard()->valueText(), u"0"_s);
-        QVERIFY(!f.page->zeroMacBadge()->isVisible());
-        QVERIFY(!f.page->ipConflictBadge()->isVisible());
-        QCOMPARE(f.page->filterButton()->selectedCount(), 0);
-        QVERIFY(f.page->scanButton()->isEnabled());
+        QCOMPARE(f.tabs()->activeTab(), 0);
+        QVERIFY(f.deviceTable()->isVisible());
+        QVERIFY(f.deviceTable()->isShowingEmptyState());
+        QCOMPARE(f.foundDevicesCard()->valueText(), u"0"_s);
+        QVERIFY(!f.zeroMacBadge()->isVisible());
+        QVERIFY(!f.ipConflictBadge()->isVisible());
+        QCOMPARE(f.filterButton()->selectedCount(), 0);
+        QVERIFY(f.scanButton()->isEnabled());
         QVERIFY(!f.registry.isCreated<MyEquipmentsController>());
     }
 
@@ -96,26 +96,26 @@ private slots:
         PageFixture f;
         f.arrive({found(u"00:00:00:00:00:00"_s, u"10.0.0.5"_s), found(u"AA"_s, u"10.0.0.5"_s),
                   found(u"BB"_s, u"10.0.0.5"_s), found(u"CC"_s, u"10.0.0.6"_s)});
-        QTRY_COMPARE(f.page->foundDevicesCard()->valueText(), u"4"_s);
-        QVERIFY(f.page->zeroMacBadge()->isVisible());
-        QCOMPARE(f.page->zeroMacBadge()->countLine(), u"1 MAC(s) zerado(s)"_s);
-        QCOMPARE(f.page->zeroMacBadge()->caption(), u"Atenção"_s);
-        QVERIFY(f.page->ipConflictBadge()->isVisible());
-        QCOMPARE(f.page->ipConflictBadge()->countLine(), u"1 Conflito(s) de IP"_s);
+        QTRY_COMPARE(f.foundDevicesCard()->valueText(), u"4"_s);
+        QVERIFY(f.zeroMacBadge()->isVisible());
+        QCOMPARE(f.zeroMacBadge()->countLine(), u"1 MAC(s) zerado(s)"_s);
+        QCOMPARE(f.zeroMacBadge()->caption(), u"Atenção"_s);
+        QVERIFY(f.ipConflictBadge()->isVisible());
+        QCOMPARE(f.ipConflictBadge()->countLine(), u"1 Conflito(s) de IP"_s);
 
         // A filter that matches nothing changes neither the card nor the badges.
         f.devices().toggleCategory(u"Inversores"_s);
         QCoreApplication::processEvents();
-        QCOMPARE(f.page->foundDevicesCard()->valueText(), u"4"_s);
-        QCOMPARE(f.page->ipConflictBadge()->countLine(), u"1 Conflito(s) de IP"_s);
+        QCOMPARE(f.foundDevicesCard()->valueText(), u"4"_s);
+        QCOMPARE(f.ipConflictBadge()->countLine(), u"1 Conflito(s) de IP"_s);
     }
 
     void conflictBadge_drawsTheTagsShieldWithAQuestionMark() {
         PageFixture f;
         f.arrive({found(u"AA"_s, u"10.0.0.5"_s), found(u"BB"_s, u"10.0.0.5"_s)});
-        QTRY_VERIFY(f.page->ipConflictBadge()->isVisible());
-        RecordingPaintDevice device(f.page->ipConflictBadge()->size());
-        f.page->ipConflictBadge()->render(&device);
+        QTRY_VERIFY(f.ipConflictBadge()->isVisible());
+        RecordingPaintDevice device(f.ipConflictBadge()->size());
+        f.ipConflictBadge()->render(&device);
         const QString shield = materialIconText(tableIconName(TableIcon::ShieldQuestion));
         QVERIFY(!shield.isEmpty());
         QVERIFY2(device.record().text(shield, PageColors::kOrangeAccent),
@@ -132,7 +132,7 @@ private slots:
 
         f.devices().toggleCategory(u"PDUs"_s);
         f.devices().toggleCategory(u"Inversores"_s);
-        QTRY_COMPARE(f.page->filterButton()->selectedCount(), 2);
+        QTRY_COMPARE(f.filterButton()->selectedCount(), 2);
         QMenu* open = f.page->_buildFilterMenu();
         const QStringList texts = menuTexts(open);
         QCOMPARE(texts.mid(0, 4), (QStringList{u"Limpar Filtros"_s, u"---"_s, u"Controladores de Carga"_s,
@@ -141,7 +141,7 @@ private slots:
 
         // Choosing "Limpar Filtros" clears every category.
         open->actions().front()->trigger();
-        QTRY_COMPARE(f.page->filterButton()->selectedCount(), 0);
+        QTRY_COMPARE(f.filterButton()->selectedCount(), 0);
         QVERIFY(f.devices().selectedCategories().isEmpty());
         delete open;
     }
@@ -149,12 +149,12 @@ private slots:
     void filterMenu_openedFromTheButton_entriesAndCornersAsTheBarAsks() {
         PageFixture f;
         f.devices().toggleCategory(u"PDUs"_s);
-        QTRY_COMPARE(f.page->filterButton()->selectedCount(), 1);
-        QTest::mouseClick(f.page->filterButton(), Qt::LeftButton);
+        QTRY_COMPARE(f.filterButton()->selectedCount(), 1);
+        QTest::mouseClick(f.filterButton(), Qt::LeftButton);
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         QVERIFY(menu);
         QTRY_VERIFY(menu->isVisible());
-        QCOMPARE(menu->geometry().top(), f.page->filterButton()->mapToGlobal(QPoint(0, 0)).y() + 52);
+        QCOMPARE(menu->geometry().top(), f.filterButton()->mapToGlobal(QPoint(0, 0)).y() + 52);
 
         const QList<QAction*> actions = menu->actions();
         QCOMPARE(actions.at(0)->text(), u"Limpar Filtros"_s);
@@ -207,37 +207,37 @@ private slots:
 
     void scanButton_disabledWhileScanning() {
         PageFixture f;
-        QTest::mouseClick(f.page->scanButton(), Qt::LeftButton);
+        QTest::mouseClick(f.scanButton(), Qt::LeftButton);
         QVERIFY(f.devices().isScanning().value());
-        QVERIFY(!f.page->scanButton()->isEnabled());
-        QVERIFY(f.page->scanButton()->isScanning());
-        QTest::mouseClick(f.page->scanButton(), Qt::LeftButton); // lands on the disabled button
+        QVERIFY(!f.scanButton()->isEnabled());
+        QVERIFY(f.scanButton()->isScanning());
+        QTest::mouseClick(f.scanButton(), Qt::LeftButton); // lands on the disabled button
         QCOMPARE(f.repository->sends, 1);
-        QTRY_VERIFY_WITH_TIMEOUT(f.page->scanButton()->isEnabled(), 6000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.scanButton()->isEnabled(), 6000);
     }
 
     void clearTable_emptiesListAndFilter() {
         PageFixture f;
         f.arrive({found(u"AA"_s, u"10.0.0.1"_s)});
         f.devices().toggleCategory(u"PDUs"_s);
-        f.page->clearTableButton()->click();
+        f.clearTableButton()->click();
         QVERIFY(f.devices().devices().isEmpty());
         QVERIFY(f.devices().selectedCategories().isEmpty());
-        QCOMPARE(f.page->clearTableButton()->text(), u"Limpar Tabela"_s);
+        QCOMPARE(f.clearTableButton()->text(), u"Limpar Tabela"_s);
     }
 
     void tabs_clickingSwitchesTheBodyAndStartsPollingOnlyOnMyDevices() {
         PageFixture f;
         auto controller = f.registry.find<MyEquipmentsController>();
-        QTest::mouseClick(f.page->header()->tabSwitcher(), Qt::LeftButton, {},
-                          f.page->header()->tabSwitcher()->tabRect(1).center());
+        QTest::mouseClick(f.tabs(), Qt::LeftButton, {},
+                          f.tabs()->tabRect(1).center());
         QCOMPARE(MainScreen::activeTab().value(), 1);
-        QVERIFY(!f.page->deviceTable()->isVisible());
+        QVERIFY(!f.deviceTable()->isVisible());
         QVERIFY(controller->isAutoPingActive());
-        QTest::mouseClick(f.page->header()->tabSwitcher(), Qt::LeftButton, {},
-                          f.page->header()->tabSwitcher()->tabRect(0).center());
+        QTest::mouseClick(f.tabs(), Qt::LeftButton, {},
+                          f.tabs()->tabRect(0).center());
         QCOMPARE(MainScreen::activeTab().value(), 0);
-        QVERIFY(f.page->deviceTable()->isVisible());
+        QVERIFY(f.deviceTable()->isVisible());
         QVERIFY(!controller->isAutoPingActive());
     }
 
@@ -277,7 +277,7 @@ private slots:
         QFETCH(QString, url);
         QFETCH(QString, opened);
         PageFixture f;
-        awaitTask(f.page->_openWebPage(QPointer<QWidget>(f.page->deviceTable()), url));
+        awaitTask(f.page->_openWebPage(QPointer<QWidget>(f.deviceTable()), url));
         if (!opened.isEmpty()) {
             QCOMPARE(f.browser->opened, QStringList{opened});
             QVERIFY(f.banners.isEmpty());
@@ -309,12 +309,12 @@ private slots:
     void discoveryTab_tableAndClearAction_leaveTheBodyPaddingAround() {
         PageFixture f;
         const QWidget& window = f.window();
-        const QRect table = inWindow(f.page->deviceTable(), window);
-        const QRect clear = inWindow(f.page->clearTableButton(), window);
+        const QRect table = inWindow(f.deviceTable(), window);
+        const QRect clear = inWindow(f.clearTableButton(), window);
         QCOMPARE(table.left(), 20);
         QCOMPARE(window.width() - (table.right() + 1), 20);
         QCOMPARE(table.top(),
-                 f.page->header()->height() + 20 + f.page->foundDevicesCard()->parentWidget()->height() + 20);
+                 f.header()->height() + 20 + f.foundDevicesCard()->parentWidget()->height() + 20);
         // 10 px between the card and the row of "Limpar Tabela", 10 px under that row, and the
         // body's 20 px under everything.
         QCOMPARE(clear.top() - (table.bottom() + 1), 10);
@@ -328,7 +328,7 @@ private slots:
             useTheme(f, dark);
             const PagePalette palette = PagePalette::forTheme(dark);
             const QImage shot = f.window().grab().toImage();
-            const int lastRow = f.page->header()->height() - 1;
+            const int lastRow = f.header()->height() - 1;
             // Left of the logo and between the tabs and the theme switch.
             for (const int x : {4, 800}) {
                 QCOMPARE(shot.pixel(x, lastRow - 1), palette.surface.rgba());
@@ -345,7 +345,7 @@ private slots:
             const PagePalette palette = PagePalette::forTheme(dark);
             QWidget& window = f.window();
             const QImage icon =
-                window.grab().toImage().copy(inWindow(f.page->header()->themeButton(), window));
+                window.grab().toImage().copy(inWindow(f.themeButton(), window));
             const QRgb background = palette.surface.rgba();
             const auto isInk = [&](int x, int y) {
                 return colourDistance(icon.pixel(x, y), background) > 120;
@@ -401,11 +401,12 @@ private slots:
         auto theme = f.registry.find<ThemeController>();
         QTest::qWait(50); // the stored choice (none yet) has been read
         QVERIFY(theme->isDarkMode().value());
-        QToolButton* button = f.page->header()->themeButton();
+        QToolButton* button = f.themeButton();
         QCOMPARE(button->toolTip(), u"Modo Claro"_s);
         button->click();
         QVERIFY(!theme->isDarkMode().value());
-        QVERIFY(!f.page->pagePalette().dark);
+        // The page is drawn in the light palette at once.
+        QCOMPARE(f.page->palette().color(QPalette::Window), PagePalette::forTheme(false).pageBackground);
         QCOMPARE(button->toolTip(), u"Modo Escuro"_s);
         QTRY_COMPARE(f.saved.stored(u"is_dark_mode"_s), u"false"_s);
     }
@@ -413,7 +414,7 @@ private slots:
     void deviceInfo_showsTheReplyAndAPlaceholderWithoutPicture() {
         PageFixture f;
         const Device device(DeviceFields{.host = u"<b>pdu</b>"_s, .mac = u"AA"_s, .ip = u"10.0.0.1"_s});
-        f.page->_showDeviceInfo(f.page->deviceTable(), device);
+        f.page->_showDeviceInfo(f.deviceTable(), device);
         auto* dialog = findOpen<DeviceInfoDialog>(&f.window());
         QVERIFY(dialog);
         QCOMPARE(dialog->pictureState(), DeviceInfoDialog::PictureState::Unavailable);
@@ -432,7 +433,7 @@ private slots:
         f.images->picture = QImage(40, 20, QImage::Format_ARGB32);
         f.images->picture->fill(Qt::red);
         f.page->_showDeviceInfo(
-            f.page->deviceTable(),
+            f.deviceTable(),
             found(u"BB"_s, u"10.0.0.2"_s, u"7"_s).receivedThrough(u"<i>Ethernet 2</i>"_s, u"10.0.0.50"_s));
         dialog = findOpen<DeviceInfoDialog>(&f.window());
         QTRY_COMPARE(dialog->pictureState(), DeviceInfoDialog::PictureState::Shown);
@@ -453,7 +454,7 @@ private slots:
         for (const bool dark : {true, false}) {
             useTheme(f, dark);
             const PagePalette palette = PagePalette::forTheme(dark);
-            f.page->_showDeviceInfo(f.page->deviceTable(), found(u"AA"_s, u"10.0.0.1"_s));
+            f.page->_showDeviceInfo(f.deviceTable(), found(u"AA"_s, u"10.0.0.1"_s));
             auto* dialog = findOpen<DeviceInfoDialog>(&f.window());
             QVERIFY(dialog);
             auto* tile = dialog->findChild<QWidget*>(u"titleIcon"_s);
@@ -488,7 +489,7 @@ private slots:
         QVERIFY(controller->groups().isEmpty());
 
         const Device device = found(u"AA:01"_s, u"10.0.0.1"_s, u"2"_s, u"pdu-sala"_s);
-        awaitTask(f.page->_showAddDiscoveredModal(QPointer<QWidget>(f.page->deviceTable()), device));
+        awaitTask(f.page->_showAddDiscoveredModal(QPointer<QWidget>(f.deviceTable()), device));
         auto* dialog = findOpen<AddDiscoveredDialog>(&f.window());
         QVERIFY(dialog);
         QCOMPARE(controller->groups().size(), 1);
@@ -503,7 +504,7 @@ private slots:
         QTRY_VERIFY(!dialog->isOpen());
         QCOMPARE(f.banners.last().title, u"Adicionado!"_s);
 
-        awaitTask(f.page->_showAddDiscoveredModal(QPointer<QWidget>(f.page->deviceTable()), device));
+        awaitTask(f.page->_showAddDiscoveredModal(QPointer<QWidget>(f.deviceTable()), device));
         dialog = findOpen<AddDiscoveredDialog>(&f.window());
         QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
         QTRY_COMPARE(f.banners.last().title, u"Atenção"_s);

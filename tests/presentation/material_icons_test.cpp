@@ -1,4 +1,4 @@
-#include "presentation/app/zira_resources.h"
+#include "presentation/widgets/common/zira_resources.h"
 #include "presentation/widgets/common/material_icons.h"
 
 #include <QImage>

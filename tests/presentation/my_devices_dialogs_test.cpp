@@ -280,7 +280,7 @@ private slots:
         }
         QTRY_COMPARE(f.banners.size(), 1);
         QVERIFY(f.banners[0].isError);
-        SnackbarHost* host = f.page->snackbarHost();
+        SnackbarHost* host = f.snackbarHost();
         QTRY_COMPARE_WITH_TIMEOUT(host->phase(), SnackbarHost::Phase::Resting, 3000);
         QVERIFY(open->isOpen());
         const QString text = typed ? typed->text() : QString();

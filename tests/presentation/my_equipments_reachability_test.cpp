@@ -134,25 +134,25 @@ private slots:
         QVERIFY(!c.isAutoPingActive());
         f.network.attempts.clear();
 
-        MainScreen::activeTab().set(MainScreen::kMyDevicesTab);
+        PageState::activeTab().set(PageState::kMyDevicesTab);
         QVERIFY(c.isAutoPingActive());
         QTRY_COMPARE(f.network.attempts.size(), 1); // at once on opening the tab
         QTest::qWait(10500);
         QCOMPARE(f.network.attempts.size(), 2); // and again after 10 s
 
-        MainScreen::activeTab().set(MainScreen::kDiscoveryTab);
+        PageState::activeTab().set(PageState::kDiscoveryTab);
         QVERIFY(!c.isAutoPingActive());
     }
 
     // The first visit can be what creates the controller: it polls like every later visit.
     void controllerCreatedOnTheMyDevicesTab_pollsFromTheStart() {
         ControllerFixture f;
-        MainScreen::activeTab().set(MainScreen::kMyDevicesTab);
+        PageState::activeTab().set(PageState::kMyDevicesTab);
         auto& c = f.start();
         QVERIFY(c.isAutoPingActive());
         c.onClose();
         QVERIFY(!c.isAutoPingActive());
-        MainScreen::activeTab().set(MainScreen::kDiscoveryTab);
+        PageState::activeTab().set(PageState::kDiscoveryTab);
     }
 };
 

@@ -1,8 +1,9 @@
-#include "presentation/app/zira_resources.h"
+#include "presentation/widgets/common/zira_resources.h"
 #include "presentation/widgets/my_devices/my_equipments_view.h"
 #include "presentation/widgets/my_devices/saved_group_card.h"
 #include "presentation/widgets/common/stat_card.h"
 #include "support/controller_fixture.h"
+#include "support/find_child.h"
 #include "support/recording_paint_device.h"
 
 #include <QMenu>
@@ -35,24 +36,32 @@ struct RecordedActions {
     QStringList calls;
     QList<QWidget*> contexts;
 
-    MyEquipmentsActions actions() {
-        return {
-            .openWebPage =
-                [this](QWidget* context, QString url) {
-                    contexts.append(context);
-                    calls.append(u"open "_s + url);
-                },
-            .addGroup = [this] { calls.append(u"addGroup"_s); },
-            .manualAdd = [this] { calls.append(u"manualAdd"_s); },
-            .editGroup = [this](QString id,
-                                QString name) { calls.append(u"editGroup "_s + id + u'/' + name); },
-            .deleteGroup = [this](QString id,
-                                  QString name) { calls.append(u"deleteGroup "_s + id + u'/' + name); },
-            .exportGroup = [this](QString id,
-                                  QString name) { calls.append(u"exportGroup "_s + id + u'/' + name); },
-            .editEquipment = [this](SavedEquipment d) { calls.append(u"editEquipment "_s + d.id()); },
-            .moveEquipment = [this](SavedEquipment d) { calls.append(u"moveEquipment "_s + d.id()); },
-        };
+    void listenTo(MyEquipmentsView* view) {
+        QObject::connect(view, &MyEquipmentsView::openWebPageRequested, view,
+                         [this](QWidget* context, const QString& url) {
+                             contexts.append(context);
+                             calls.append(u"open "_s + url);
+                         });
+        QObject::connect(view, &MyEquipmentsView::addGroupRequested, view,
+                         [this] { calls.append(u"addGroup"_s); });
+        QObject::connect(view, &MyEquipmentsView::manualAddRequested, view,
+                         [this] { calls.append(u"manualAdd"_s); });
+        QObject::connect(view, &MyEquipmentsView::editGroupRequested, view,
+                         [this](const QString& id, const QString& name) {
+                             calls.append(u"editGroup "_s + id + u'/' + name);
+                         });
+        QObject::connect(view, &MyEquipmentsView::deleteGroupRequested, view,
+                         [this](const QString& id, const QString& name) {
+                             calls.append(u"deleteGroup "_s + id + u'/' + name);
+                         });
+        QObject::connect(view, &MyEquipmentsView::exportGroupRequested, view,
+                         [this](const QString& id, const QString& name) {
+                             calls.append(u"exportGroup "_s + id + u'/' + name);
+                         });
+        QObject::connect(view, &MyEquipmentsView::editEquipmentRequested, view,
+                         [this](const SavedEquipment& d) { calls.append(u"editEquipment "_s + d.id()); });
+        QObject::connect(view, &MyEquipmentsView::moveEquipmentRequested, view,
+                         [this](const SavedEquipment& d) { calls.append(u"moveEquipment "_s + d.id()); });
     }
 };
 
@@ -61,8 +70,8 @@ struct ViewFixture {
     explicit ViewFixture(QSize size = QSize(900, 600)) {
         initZiraResources();
         saved.start();
-        view =
-            std::make_unique<MyEquipmentsView>(controller(), PagePalette::forTheme(true), recorded.actions());
+        view = std::make_unique<MyEquipmentsView>(controller(), PagePalette::forTheme(true));
+        recorded.listenTo(view.get());
         view->resize(size);
         view->show();
         QCoreApplication::processEvents();
@@ -75,6 +84,14 @@ struct ViewFixture {
         QCoreApplication::processEvents();
     }
     SavedGroupCard* card(const QString& id) const { return view->card(id); }
+    // The parts of the view, found by their names.
+    template <typename T>
+    T* part(const char* name) const {
+        return child<T>(view.get(), QString::fromLatin1(name));
+    }
+    QString onlineText() const { return part<StatCard>("onlineCard")->valueText(); }
+    QString offlineText() const { return part<StatCard>("offlineCard")->valueText(); }
+    QScrollArea* scrollArea() const { return part<QScrollArea>("groupList"); }
     QStringList shownIds(const QString& group) const {
         QStringList ids;
         if (auto* c = card(group))
@@ -119,8 +136,8 @@ private slots:
                     saved(u"3"_s, std::nullopt)});
         QVERIFY(f.view->isShowingEmptyState());
         QVERIFY(f.view->cards().empty());
-        QCOMPARE(f.view->onlineText(), u"1"_s);
-        QCOMPARE(f.view->offlineText(), u"2"_s);
+        QCOMPARE(f.onlineText(), u"1"_s);
+        QCOMPARE(f.offlineText(), u"2"_s);
 
         // The first group replaces the empty state; the devices that match it appear.
         f.controller().groups().append(EquipmentGroup(u"g"_s, u"Rack"_s));
@@ -152,8 +169,8 @@ private slots:
         for (const QString& group : {u"g1"_s, u" g2"_s})
             QCOMPARE(f.shownIds(group), group == shownIn ? QStringList{u"a"_s} : QStringList{});
         // Shown or not, the device is counted.
-        QCOMPARE(f.view->onlineText(), u"1"_s);
-        QCOMPARE(f.view->offlineText(), u"0"_s);
+        QCOMPARE(f.onlineText(), u"1"_s);
+        QCOMPARE(f.offlineText(), u"0"_s);
     }
 
     void membership_deviceMovedByReplace_leavesOneCardForTheOther() {
@@ -234,7 +251,7 @@ private slots:
         const QPointer<SavedGroupCard> card = f.card(u"g"_s);
         const QPoint dot = card->statusDotRect(0).center();
         QCOMPARE(card->toolTipAt(dot), u"Offline"_s);
-        QCOMPARE(f.view->offlineText(), u"2"_s);
+        QCOMPARE(f.offlineText(), u"2"_s);
 
         f.saved.network.online.insert(u"10.0.0.1:80"_s, true);
         awaitTask(f.controller().checkAllConnections());
@@ -244,8 +261,8 @@ private slots:
         // follow it.
         QCOMPARE(card->toolTipAt(dot).section(u'\n', 0, 0), u"Online"_s);
         QCOMPARE(card->toolTipAt(card->statusDotRect(1).center()), u"Offline\n○"_s);
-        QCOMPARE(f.view->onlineText(), u"1"_s);
-        QCOMPARE(f.view->offlineText(), u"1"_s);
+        QCOMPARE(f.onlineText(), u"1"_s);
+        QCOMPARE(f.offlineText(), u"1"_s);
         QCOMPARE(card->grab().toImage().pixelColor(dot * card->devicePixelRatio()), kOnlineGreen);
         QCOMPARE(
             card->grab().toImage().pixelColor(card->statusDotRect(1).center() * card->devicePixelRatio()),
@@ -255,8 +272,8 @@ private slots:
         awaitTask(f.controller().checkAllConnections());
         QCoreApplication::processEvents();
         QCOMPARE(card->toolTipAt(dot).section(u'\n', 0, 1), u"Offline\n●○"_s);
-        QCOMPARE(f.view->onlineText(), u"0"_s);
-        QCOMPARE(f.view->offlineText(), u"2"_s);
+        QCOMPARE(f.onlineText(), u"0"_s);
+        QCOMPARE(f.offlineText(), u"2"_s);
     }
 
     void deviceMenu_entries_data() {
@@ -328,17 +345,17 @@ private slots:
         ViewFixture f;
         f.show({EquipmentGroup(u"g"_s, u"Rack"_s)}, {saved(u"1"_s, u"g"_s, u"10.0.0.3"_s)});
         f.saved.network.attempts.clear();
-        f.view->testButton()->click();
+        f.part<QToolButton>("testConnectionsButton")->click();
         QTRY_COMPARE(f.saved.network.attempts, QStringList{u"10.0.0.3:80"_s});
-        f.view->exportButton()->click();
-        f.view->importButton()->click();
+        f.part<QToolButton>("exportBackupButton")->click();
+        f.part<QToolButton>("importBackupButton")->click();
         QTRY_COMPARE(f.saved.dialogs->filters.size(), 2); // both asked for a file; both cancelled
-        f.view->newGroupButton()->click();
-        f.view->addDeviceButton()->click();
+        f.part<QPushButton>("newGroupButton")->click();
+        f.part<QPushButton>("addDeviceButton")->click();
         QCOMPARE(f.recorded.calls, (QStringList{u"addGroup"_s, u"manualAdd"_s}));
-        QCOMPARE(f.view->testButton()->toolTip(), u"Testar Conexões"_s);
-        QCOMPARE(f.view->onlineCard()->label(), u"Dispositivos Online"_s);
-        QCOMPARE(f.view->offlineCard()->label(), u"Dispositivos Offline"_s);
+        QCOMPARE(f.part<QToolButton>("testConnectionsButton")->toolTip(), u"Testar Conexões"_s);
+        QCOMPARE(f.part<StatCard>("onlineCard")->label(), u"Dispositivos Online"_s);
+        QCOMPARE(f.part<StatCard>("offlineCard")->label(), u"Dispositivos Offline"_s);
     }
 
     void burst_thousandResultsInOneTurn_oneUpdateNoRebuild() {
@@ -362,13 +379,13 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(f.view->updateCount(), updates + 1);
         QCOMPARE(f.view->rebuildCount(), rebuilds);
-        QCOMPARE(f.view->onlineText(), u"500"_s);
-        QCOMPARE(f.view->offlineText(), u"500"_s);
+        QCOMPARE(f.onlineText(), u"500"_s);
+        QCOMPARE(f.offlineText(), u"500"_s);
         // The rows on screen are drawn again, and only they: not one row per result.
         QTRY_VERIFY(f.paintedRows() > painted);
         QTest::qWait(50);
         const long long onScreen =
-            f.view->scrollArea()->viewport()->height() / f.card(u"g0"_s)->rowRect(0).height() + 2;
+            f.scrollArea()->viewport()->height() / f.card(u"g0"_s)->rowRect(0).height() + 2;
         QVERIFY2(f.paintedRows() - painted <= onScreen,
                  qPrintable(QString::number(f.paintedRows() - painted)));
     }
@@ -390,7 +407,7 @@ private slots:
         const int rebuilds = f.view->rebuildCount();
         awaitTask(f.controller().checkAllConnections());
         QCoreApplication::processEvents();
-        QCOMPARE(f.view->onlineText(), u"334"_s);
+        QCOMPARE(f.onlineText(), u"334"_s);
         QCOMPARE(f.view->rebuildCount(), rebuilds);
         QVERIFY2(f.view->updateCount() - updates < 100,
                  qPrintable(QString::number(f.view->updateCount() - updates)));
@@ -406,7 +423,7 @@ private slots:
             devices.append(saved(QString::number(i), u"g"_s + QString::number(i % 20),
                                  u"10.0.1."_s + QString::number(i)));
         f.show(groups, devices);
-        QScrollBar* bar = f.view->scrollArea()->verticalScrollBar();
+        QScrollBar* bar = f.scrollArea()->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 2000);
         bar->setValue(1500);
 

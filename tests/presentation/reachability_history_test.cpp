@@ -162,7 +162,7 @@ private slots:
 
     void statusChanges_oneBannerPerPass_silentWithoutChanges() {
         HistoryFixture f;
-        MainScreen::activeTab().set(MainScreen::kMyDevicesTab);
+        PageState::activeTab().set(PageState::kMyDevicesTab);
         for (const auto& ip : {u"10.0.0.1"_s, u"10.0.0.2"_s, u"10.0.0.3"_s})
             f.setOnline(ip, true);
         f.add(u"Inversor 1"_s, u"10.0.0.1"_s);
@@ -193,16 +193,16 @@ private slots:
                  QStringList{u"Dispositivos Online / 1 dispositivo voltou a ficar online: PDU 3"_s});
 
         // Nobody is looking: the next change says nothing.
-        MainScreen::activeTab().set(MainScreen::kDiscoveryTab);
+        PageState::activeTab().set(PageState::kDiscoveryTab);
         f.setOnline(u"10.0.0.2"_s, false);
         f.pass();
         QCOMPARE(f.saved.bannerTexts(), QStringList{});
-        MainScreen::activeTab().set(MainScreen::kDiscoveryTab);
+        PageState::activeTab().set(PageState::kDiscoveryTab);
     }
 
     void statusChanges_manyDevices_namesAFewAndCountsTheRest() {
         HistoryFixture f;
-        MainScreen::activeTab().set(MainScreen::kMyDevicesTab);
+        PageState::activeTab().set(PageState::kMyDevicesTab);
         for (int i = 1; i <= 8; ++i) {
             f.setOnline(u"10.0.1.%1"_s.arg(i), true);
             f.add(u"PDU %1"_s.arg(i), u"10.0.1.%1"_s.arg(i));
@@ -213,7 +213,7 @@ private slots:
         f.pass();
         QCOMPARE(f.saved.bannerTexts(),
                  QStringList{u"Atenção / 8 dispositivos ficaram offline: PDU 1, PDU 2, PDU 3, PDU 4, PDU 5 e mais 3 [erro]"_s});
-        MainScreen::activeTab().set(MainScreen::kDiscoveryTab);
+        PageState::activeTab().set(PageState::kDiscoveryTab);
     }
 };
 

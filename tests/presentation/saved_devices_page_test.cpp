@@ -6,6 +6,7 @@
 #include "presentation/widgets/discovery/device_table_card.h"
 #include "presentation/widgets/discovery/device_table_delegate.h"
 #include "presentation/widgets/discovery/device_table_model.h"
+#include "presentation/widgets/my_devices/my_devices_texts.h"
 #include "presentation/widgets/my_devices/my_equipments_view.h"
 #include "presentation/widgets/my_devices/saved_group_card.h"
 #include "presentation/widgets/my_devices/status_tool_tip.h"
@@ -49,13 +50,23 @@ Device found(const QString& mac, const QString& ip, const QString& host = u"pdu"
     return Device(DeviceFields{.host = host, .mac = mac, .ip = ip, .modelo = u"2"_s});
 }
 
+QListView* listOf(DeviceTableCard* card) {
+    return child<QListView>(card, u"deviceList"_s);
+}
+DeviceTableModel* modelOf(DeviceTableCard* card) {
+    return child<DeviceTableModel>(card, u"deviceTableModel"_s);
+}
+DeviceTableDelegate* delegateOf(DeviceTableCard* card) {
+    return child<DeviceTableDelegate>(card, u"deviceTableDelegate"_s);
+}
+
 PaintRecord paintTableRow(DeviceTableCard* card, int row) {
-    const QRect rect = card->listView()->visualRect(card->model()->index(row));
+    const QRect rect = listOf(card)->visualRect(modelOf(card)->index(row));
     RecordingPaintDevice target(QSize(rect.width(), 200));
     QPainter painter(&target);
     QStyleOptionViewItem option;
     option.rect = QRect(QPoint(0, 0), rect.size());
-    card->delegate()->paint(&painter, option, card->model()->index(row));
+    delegateOf(card)->paint(&painter, option, modelOf(card)->index(row));
     painter.end();
     return target.record();
 }
@@ -86,7 +97,7 @@ struct SavedPage {
             f.saved.clock = manualClock;
     }
     MyEquipmentsController& saved() { return *f.registry.find<MyEquipmentsController>(); }
-    DeviceTableCard* table() { return f.page->deviceTable(); }
+    DeviceTableCard* table() { return f.deviceTable(); }
     // Found devices arrive; the saved list is read because of them, and the rows are told.
     void scan(const QList<Device>& devices) {
         f.arrive(devices);
@@ -96,18 +107,19 @@ struct SavedPage {
     }
     void openMyDevices() {
         MainScreen::activeTab().set(MainScreen::kMyDevicesTab);
-        QTRY_VERIFY(f.page->myDevicesView());
+        QTRY_VERIFY(f.myDevicesView());
         QCoreApplication::processEvents();
     }
-    MyEquipmentsView* view() { return f.page->myDevicesView(); }
+    MyEquipmentsView* view() { return f.myDevicesView(); }
+    QLineEdit* searchField() { return child<QLineEdit>(view(), u"searchField"_s); }
     void type(const QString& text) {
-        view()->searchField()->clear();
+        searchField()->clear();
         // Key clicks are ASCII only; accents arrive as an input method would hand them over.
         const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 128; });
         if (ascii)
-            QTest::keyClicks(view()->searchField(), text);
+            QTest::keyClicks(searchField(), text);
         else
-            view()->searchField()->insert(text);
+            searchField()->insert(text);
         QCoreApplication::processEvents();
     }
     QStringList visibleCards() {
@@ -145,31 +157,31 @@ private slots:
         QVERIFY(!paintTableRow(table, 2).text(u"IP mudou"_s));
 
         // The tag sits after the host name, in the host cell; its tooltip names the saved device.
-        const QRect rowRect = table->listView()->visualRect(table->model()->index(0));
-        const auto geometry = table->delegate()->rowGeometry(rowRect, table->model()->deviceAt(0),
-                                                             false, table->model()->savedMatch(0));
+        const QRect rowRect = listOf(table)->visualRect(modelOf(table)->index(0));
+        const auto geometry = delegateOf(table)->rowGeometry(rowRect, modelOf(table)->deviceAt(0),
+                                                             false, modelOf(table)->savedMatch(0));
         QVERIFY(geometry.columns[DeviceTableDelegate::HostColumn].contains(geometry.savedTag));
         QVERIFY(geometry.savedTag.left() >= geometry.hostLine.right());
-        QCOMPARE(table->delegate()->toolTipAt(geometry.savedTag.center(), rowRect, table->model()->deviceAt(0),
-                                              false, table->model()->savedMatch(0)),
+        QCOMPARE(delegateOf(table)->toolTipAt(geometry.savedTag.center(), rowRect, modelOf(table)->deviceAt(0),
+                                              false, modelOf(table)->savedMatch(0)),
                  u"Inversor 1"_s);
-        const QRect movedRect = table->listView()->visualRect(table->model()->index(1));
-        const auto movedGeometry = table->delegate()->rowGeometry(
-            movedRect, table->model()->deviceAt(1), false, table->model()->savedMatch(1));
-        QCOMPARE(table->delegate()->toolTipAt(movedGeometry.savedTag.center(), movedRect,
-                                              table->model()->deviceAt(1), false, table->model()->savedMatch(1)),
+        const QRect movedRect = listOf(table)->visualRect(modelOf(table)->index(1));
+        const auto movedGeometry = delegateOf(table)->rowGeometry(
+            movedRect, modelOf(table)->deviceAt(1), false, modelOf(table)->savedMatch(1));
+        QCOMPARE(delegateOf(table)->toolTipAt(movedGeometry.savedTag.center(), movedRect,
+                                              modelOf(table)->deviceAt(1), false, modelOf(table)->savedMatch(1)),
                  u"PDU <b>3</b> — salvo com 10.0.0.2 · Porta 80"_s);
 
         // Shown as typed: the markup in a saved name is text, not bold.
         QHelpEvent help(QEvent::ToolTip, movedGeometry.savedTag.center(),
-                        table->listView()->viewport()->mapToGlobal(movedGeometry.savedTag.center()));
-        QCoreApplication::sendEvent(table->listView()->viewport(), &help);
+                        listOf(table)->viewport()->mapToGlobal(movedGeometry.savedTag.center()));
+        QCoreApplication::sendEvent(listOf(table)->viewport(), &help);
         QTRY_VERIFY(QToolTip::isVisible());
         QVERIFY(QToolTip::text().contains(u"&lt;b&gt;3&lt;/b&gt;"_s));
         QToolTip::hideText();
 
         // A device saved from the scan is tagged at once.
-        QVERIFY(awaitValue(p.saved().addEquipmentFromDiscovered(table->model()->deviceAt(2), u"Sensor"_s,
+        QVERIFY(awaitValue(p.saved().addEquipmentFromDiscovered(modelOf(table)->deviceAt(2), u"Sensor"_s,
                                                                 std::nullopt)));
         QTRY_VERIFY(paintTableRow(table, 2).text(u"Salvo"_s, kAccent));
     }
@@ -203,7 +215,7 @@ private slots:
         QCOMPARE(p.saved().expandedGroups().value(u"g2"_s), true);
         QCOMPARE(card->highlightedRow(), 0);
         // The row is inside the visible part of the list.
-        QScrollArea* scroll = view->scrollArea();
+        QScrollArea* scroll = child<QScrollArea>(view, u"groupList"_s);
         QTRY_VERIFY(scroll->verticalScrollBar()->value() > 0);
         const QRect row = card->rowRect(0);
         const QRect shown(card->mapTo(scroll->viewport(), row.topLeft()), row.size());
@@ -239,7 +251,7 @@ private slots:
         QVERIFY2(painted.text(u"10.0.0.1 · Porta 80"_s), qPrintable(painted.describe()));
         QVERIFY(painted.text(u"→"_s, kOrange));
         QVERIFY(painted.text(u"10.0.0.7 · Porta 80"_s, kOrange));
-        QVERIFY(painted.text(SavedGroupCard::kApplyOfferText, kOrange));
+        QVERIFY(painted.text(MyDevicesTexts::kApplyOfferText, kOrange));
         // The old address stays until the button is pressed, in memory and in the store.
         QCOMPARE(p.saved().equipments().at(0).ip(), u"10.0.0.1"_s);
         QVERIFY(p.f.saved.stored(kEquipmentsKey).contains(u"10.0.0.1"_s));
@@ -286,7 +298,7 @@ private slots:
         QCOMPARE(card->rowStatusText(0), u"12 ms"_s);
         QCOMPARE(card->rowStatusText(1), u"há 3 min"_s);
         const PaintRecord painted = paintCard(card);
-        const PagePalette palette = p.f.page->pagePalette();
+        const PagePalette palette = p.f.deviceTable()->pagePalette();
         QVERIFY2(painted.text(u"12 ms"_s, palette.subtext), qPrintable(painted.describe()));
         QVERIFY(painted.text(u"há 3 min"_s, palette.subtext));
 
@@ -347,7 +359,7 @@ private slots:
         QTRY_COMPARE(p.visibleCards(), QStringList{u"g1:1-"_s});
         QCOMPARE(p.saved().expandedGroups().value(u"g1"_s, true), true);
 
-        p.view()->searchField()->clear();
+        p.searchField()->clear();
         QCoreApplication::processEvents();
         QTRY_COMPARE(p.visibleCards(), (QStringList{u"g1:2+"_s, u"g2:1+"_s, u"g3:1-"_s}));
         QCOMPARE(p.view()->card(u"g1"_s)->countLine(), u"2 dispositivo(s)"_s);

@@ -1,4 +1,3 @@
-#include "presentation/pages/main_screen.h"
 #include "presentation/widgets/common/snackbar_host.h"
 #include "presentation/widgets/common/ui_fonts.h"
 

@@ -3,7 +3,7 @@
 #include "core/file_dialogs.h"
 #include "core/preference_store.h"
 #include "presentation/controllers/my_equipments_controller.h"
-#include "presentation/pages/main_screen.h"
+#include "presentation/shell/page_state.h"
 #include "support/await.h"
 
 #include <QHash>
@@ -111,10 +111,10 @@ private:
 // A controller over a store in a temporary folder, with every banner recorded.
 struct ControllerFixture {
     ControllerFixture() : storePath(folder.filePath(QStringLiteral("store.ini"))) {
-        MainScreen::activeTab().set(MainScreen::kDiscoveryTab);
-        MainScreen::setSnackbarPresenter([this](const SnackbarNotice& notice) { banners.append(notice); });
+        PageState::activeTab().set(PageState::kDiscoveryTab);
+        PageState::setSnackbarPresenter([this](const SnackbarNotice& notice) { banners.append(notice); });
     }
-    ~ControllerFixture() { MainScreen::setSnackbarPresenter({}); }
+    ~ControllerFixture() { PageState::setSnackbarPresenter({}); }
 
     std::shared_ptr<PreferenceStore> openStore() {
         return std::make_shared<RefusingPreferenceStore>(storePath, refusal);

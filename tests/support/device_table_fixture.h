@@ -8,12 +8,14 @@
 #include "presentation/widgets/discovery/device_table_card.h"
 #include "presentation/widgets/discovery/device_table_delegate.h"
 #include "presentation/widgets/discovery/device_table_model.h"
+#include "presentation/widgets/discovery/device_table_header.h"
+#include "support/fake_device_repository.h"
+#include "support/find_child.h"
 #include "support/recording_paint_device.h"
 
+#include <QLabel>
 #include <QListView>
 #include <QPainter>
-#include "support/fake_device_repository.h"
-
 #include <QTest>
 
 #include <memory>
@@ -56,20 +58,32 @@ struct DeviceTableFixture {
         QTRY_COMPARE(seen, devices.size());
         settle();
     }
-    void settle() { QTRY_VERIFY(!card->model()->hasPendingChanges()); }
+    void settle() { QTRY_VERIFY(!model()->hasPendingChanges()); }
+
+    // The parts of the card, found by their names.
+    template <typename T>
+    T* part(const char* name) const {
+        return child<T>(card.get(), QString::fromLatin1(name));
+    }
+    DeviceTableModel* model() const { return part<DeviceTableModel>("deviceTableModel"); }
+    DeviceTableDelegate* delegate() const { return part<DeviceTableDelegate>("deviceTableDelegate"); }
+    DeviceTableHeader* header() const { return part<DeviceTableHeader>("deviceTableHeader"); }
+    QListView* list() const { return part<QListView>("deviceList"); }
+    QString emptyTitle() const { return part<QLabel>("emptyTitle")->text(); }
+    QString emptyHint() const { return part<QLabel>("emptyHint")->text(); }
 
     QStringList shownMacs() const {
         QStringList macs;
-        for (int row = 0; row < card->model()->rowCount(); ++row)
-            macs.append(card->model()->deviceAt(row).mac());
+        for (int row = 0; row < model()->rowCount(); ++row)
+            macs.append(model()->deviceAt(row).mac());
         return macs;
     }
-    QRect rowRect(int row) const { return card->listView()->visualRect(card->model()->index(row)); }
+    QRect rowRect(int row) const { return list()->visualRect(model()->index(row)); }
     DeviceTableDelegate::RowGeometry geometry(int row) const {
-        return card->delegate()->rowGeometry(rowRect(row), card->model()->deviceAt(row),
-                                             card->model()->hasIpConflict(row));
+        return delegate()->rowGeometry(rowRect(row), model()->deviceAt(row),
+                                             model()->hasIpConflict(row));
     }
-    QWidget* viewport() const { return card->listView()->viewport(); }
+    QWidget* viewport() const { return list()->viewport(); }
 
     // What the delegate draws for one row.
     PaintRecord paintRow(int row) const {
@@ -77,7 +91,7 @@ struct DeviceTableFixture {
         QPainter painter(&target);
         QStyleOptionViewItem option;
         option.rect = QRect(QPoint(0, 0), rowRect(row).size());
-        card->delegate()->paint(&painter, option, card->model()->index(row));
+        delegate()->paint(&painter, option, model()->index(row));
         painter.end();
         return target.record();
     }

@@ -6,13 +6,23 @@
 #include "core/service_registry.h"
 #include "presentation/app/my_app.h"
 #include "presentation/app/startup.h"
-#include "presentation/app/zira_resources.h"
+#include "presentation/widgets/common/zira_resources.h"
 #include "presentation/controllers/device_controller.h"
 #include "presentation/controllers/theme_controller.h"
 #include "presentation/pages/main_screen.h"
+#include "presentation/widgets/common/filter_button.h"
+#include "presentation/widgets/common/page_header.h"
+#include "presentation/widgets/common/scan_button.h"
 #include "presentation/widgets/common/snackbar_host.h"
+#include "presentation/widgets/common/stat_card.h"
+#include "presentation/widgets/common/warning_badge.h"
+#include "presentation/widgets/discovery/device_table_card.h"
+#include "presentation/widgets/my_devices/my_equipments_view.h"
 #include "support/controller_fixture.h"
 #include "support/fake_device_repository.h"
+#include "support/find_child.h"
+
+#include <QToolButton>
 
 #include <QApplication>
 #include <QTest>
@@ -75,13 +85,33 @@ struct PageFixture {
         // Every notice is recorded on its way to the page's own banner.
         MainScreen::setSnackbarPresenter([this](const SnackbarNotice& notice) {
             banners.append(notice);
-            page->snackbarHost()->enqueue(notice);
+            snackbarHost()->enqueue(notice);
         });
     }
     ~PageFixture() { root.reset(); }
 
     QWidget& window() { return root->window(); }
     DeviceController& devices() { return *registry.find<DeviceController>(); }
+
+    // The parts of the page, found by their names.
+    template <typename T>
+    T* part(const char* name) const {
+        return child<T>(page, QString::fromLatin1(name));
+    }
+    TabSwitcher* tabs() const { return part<TabSwitcher>("tabSwitcher"); }
+    QToolButton* themeButton() const { return part<QToolButton>("themeButton"); }
+    StatCard* foundDevicesCard() const { return part<StatCard>("foundDevicesCard"); }
+    WarningBadge* zeroMacBadge() const { return part<WarningBadge>("zeroMacBadge"); }
+    WarningBadge* ipConflictBadge() const { return part<WarningBadge>("ipConflictBadge"); }
+    FilterButton* filterButton() const { return part<FilterButton>("filterButton"); }
+    ScanButton* scanButton() const { return part<ScanButton>("scanButton"); }
+    DeviceTableCard* deviceTable() const { return part<DeviceTableCard>("deviceTableCard"); }
+    QToolButton* clearTableButton() const { return part<QToolButton>("clearTableButton"); }
+    PageHeader* header() const { return part<PageHeader>("pageHeader"); }
+    // The banner moves up to the window, above the dialogs there.
+    SnackbarHost* snackbarHost() const { return child<SnackbarHost>(&root->window(), QStringLiteral("snackbarHost")); }
+    // Null until the "Meus Dispositivos" tab is first shown.
+    MyEquipmentsView* myDevicesView() const { return page->findChild<MyEquipmentsView*>(QStringLiteral("myEquipmentsView")); }
     // Pushes devices as replies would and waits until the controller has them.
     void arrive(const QList<Device>& list) {
         const qsizetype before = devices().devices().size();

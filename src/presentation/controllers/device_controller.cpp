@@ -1,7 +1,7 @@
 #include "presentation/controllers/device_controller.h"
 
 #include "domain/entities/model_catalogue.h"
-#include "presentation/pages/main_screen.h"
+#include "presentation/shell/page_state.h"
 
 #include <QSet>
 
@@ -86,7 +86,7 @@ void DeviceController::_countLeftOut() {
 void DeviceController::_reportLeftOut() {
     if (_leftOutCount == 0)
         return;
-    MainScreen::showCompactSnackbar(kListFullTitle, kListFullMessage.arg(_leftOutCount).arg(_maxFoundDevices), true);
+    PageState::showCompactSnackbar(kListFullTitle, kListFullMessage.arg(_leftOutCount).arg(_maxFoundDevices), true);
     _leftOutCount = 0;
     _sinceLastReport.start();
 }
@@ -116,7 +116,7 @@ QCoro::Task<> DeviceController::startDiscovery() {
         // The scan still runs its course (an adapter may come up, a cable be plugged in), but the
         // user learns at once why nothing is likely to answer.
         if (sent.adapterCount == 0)
-            MainScreen::showCompactSnackbar(kNoAdapterTitle, kNoAdapterMessage, true);
+            PageState::showCompactSnackbar(kNoAdapterTitle, kNoAdapterMessage, true);
         // The scan ends by time, not by the replies: late devices still join the list afterwards.
         co_await delay(kScanWindow);
     } catch (...) {

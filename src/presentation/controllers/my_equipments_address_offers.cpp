@@ -2,7 +2,7 @@
 // applied only when the user asks, and what is forgotten when a device goes.
 
 #include "presentation/controllers/my_equipments_controller.h"
-#include "presentation/pages/main_screen.h"
+#include "presentation/shell/page_state.h"
 
 #include <QSet>
 
@@ -49,7 +49,7 @@ QCoro::Task<bool> MyEquipmentsController::applyAddressOffer(QString equipmentId)
                 break;
             }
         }
-        MainScreen::showCompactSnackbar(kUpdatedTitle, kUpdatedMessage + offer.ip + kPortJoin + offer.porta);
+        PageState::showCompactSnackbar(kUpdatedTitle, kUpdatedMessage + offer.ip + kPortJoin + offer.porta);
         co_return true;
     }
     co_return false;

@@ -4,7 +4,7 @@
 #include "core/whole_file.h"
 #include "data/models/backup_contents.h"
 #include "presentation/controllers/my_equipments_controller.h"
-#include "presentation/pages/main_screen.h"
+#include "presentation/shell/page_state.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -86,9 +86,9 @@ QCoro::Task<> MyEquipmentsController::exportBackup() {
         if (!path || alive.expired())
             co_return;
         writeWholeFile(*path, bytesOf(text));
-        MainScreen::showCompactSnackbar(kSuccessTitle, u"Backup exportado com sucesso!"_s);
+        PageState::showCompactSnackbar(kSuccessTitle, u"Backup exportado com sucesso!"_s);
     } catch (const std::exception& error) {
-        MainScreen::showCompactSnackbar(kErrorTitle, u"Não foi possível exportar o backup: "_s + describe(error), true);
+        PageState::showCompactSnackbar(kErrorTitle, u"Não foi possível exportar o backup: "_s + describe(error), true);
     }
 }
 
@@ -99,7 +99,7 @@ QCoro::Task<> MyEquipmentsController::exportSpecificGroup(QString groupId, QList
         const auto group = std::find_if(groups.cbegin(), groups.cend(),
                                         [&](const EquipmentGroup& g) { return g.id() == groupId; });
         if (group == groups.cend()) {
-            MainScreen::showCompactSnackbar(kErrorTitle, u"Grupo não encontrado."_s, true);
+            PageState::showCompactSnackbar(kErrorTitle, u"Grupo não encontrado."_s, true);
             co_return;
         }
         const EquipmentGroup exported = *group;
@@ -122,9 +122,9 @@ QCoro::Task<> MyEquipmentsController::exportSpecificGroup(QString groupId, QList
         if (!path || alive.expired())
             co_return;
         writeWholeFile(*path, bytesOf(text));
-        MainScreen::showCompactSnackbar(kSuccessTitle, u"Grupo \""_s + exported.name() + u"\" exportado com sucesso!"_s);
+        PageState::showCompactSnackbar(kSuccessTitle, u"Grupo \""_s + exported.name() + u"\" exportado com sucesso!"_s);
     } catch (const std::exception& error) {
-        MainScreen::showCompactSnackbar(kErrorTitle, u"Não foi possível exportar o grupo: "_s + describe(error), true);
+        PageState::showCompactSnackbar(kErrorTitle, u"Não foi possível exportar o grupo: "_s + describe(error), true);
     }
 }
 
@@ -148,7 +148,7 @@ QCoro::Task<> MyEquipmentsController::importBackup() {
         if (!reading.contents)
             throw JsonFormatError(reading.error);
         if (!reading.contents->hasGroupsAndEquipments) {
-            MainScreen::showCompactSnackbar(u"Arquivo Inválido"_s,
+            PageState::showCompactSnackbar(u"Arquivo Inválido"_s,
                                             u"O arquivo selecionado não possui o formato esperado."_s, true);
             co_return;
         }
@@ -245,7 +245,7 @@ QCoro::Task<> MyEquipmentsController::importBackup() {
         checkAllConnections();
         _equipments.refresh();
         _groups.refresh();
-        MainScreen::showCompactSnackbar(u"Backup Importado"_s, u"%1 grupo(s) e %2 dispositivo(s) novos adicionados!"_s
+        PageState::showCompactSnackbar(u"Backup Importado"_s, u"%1 grupo(s) e %2 dispositivo(s) novos adicionados!"_s
                                                                    .arg(newGroups)
                                                                    .arg(newEquipments));
         co_return;
@@ -253,5 +253,5 @@ QCoro::Task<> MyEquipmentsController::importBackup() {
         failure = describe(error);
     }
     if (!alive.expired())
-        MainScreen::showCompactSnackbar(kErrorTitle, u"Erro ao ler o arquivo de backup: "_s + *failure, true);
+        PageState::showCompactSnackbar(kErrorTitle, u"Erro ao ler o arquivo de backup: "_s + *failure, true);
 }

@@ -1,6 +1,6 @@
 #include "presentation/controllers/my_equipments_controller.h"
 
-#include "presentation/pages/main_screen.h"
+#include "presentation/shell/page_state.h"
 
 #include <QDateTime>
 
@@ -51,11 +51,11 @@ MyEquipmentsController::~MyEquipmentsController() = default;
 
 void MyEquipmentsController::onInit() {
     loadData();
-    _activeTabWatch = MainScreen::activeTab().observe([this](const int& tab) { _onActiveTabChanged(tab); });
+    _activeTabWatch = PageState::activeTab().observe([this](const int& tab) { _onActiveTabChanged(tab); });
     // The first visit may be what created this controller: the tab is already open, so the
     // watch will not see it change. Polling starts now, as it does on every later visit; the
     // immediate test is the one at the end of loading.
-    if (MainScreen::activeTab().value() == MainScreen::kMyDevicesTab)
+    if (PageState::activeTab().value() == PageState::kMyDevicesTab)
         _startAutoPing();
 }
 
@@ -65,7 +65,7 @@ void MyEquipmentsController::onClose() {
 }
 
 void MyEquipmentsController::_onActiveTabChanged(int tab) {
-    if (tab == MainScreen::kMyDevicesTab) {
+    if (tab == PageState::kMyDevicesTab) {
         checkAllConnections();
         _startAutoPing();
     } else {
@@ -149,7 +149,7 @@ void MyEquipmentsController::_keepUnreadableData(const QStringList& keys) {
         }
     }
     if (kept)
-        MainScreen::showCompactSnackbar(kErrorTitle, kUnreadableMessage, true);
+        PageState::showCompactSnackbar(kErrorTitle, kUnreadableMessage, true);
 }
 
 QCoro::Task<bool> MyEquipmentsController::saveEquipments() {
@@ -209,7 +209,7 @@ QCoro::Task<bool> MyEquipmentsController::_storeOrReport(bool groups, bool equip
     if (!failure)
         co_return true;
     if (!alive.expired())
-        MainScreen::showCompactSnackbar(kSaveFailedTitle, kSaveFailedMessage + *failure, true);
+        PageState::showCompactSnackbar(kSaveFailedTitle, kSaveFailedMessage + *failure, true);
     co_return false;
 }
 
@@ -257,7 +257,7 @@ QCoro::Task<bool> MyEquipmentsController::addGroup(QString name) {
     const QString wanted = trimmed.toLower();
     for (const auto& group : _groups.items()) {
         if (group.name().toLower() == wanted) {
-            MainScreen::showCompactSnackbar(kErrorTitle, kNameTakenMessage, true);
+            PageState::showCompactSnackbar(kErrorTitle, kNameTakenMessage, true);
             co_return false;
         }
     }
@@ -272,7 +272,7 @@ QCoro::Task<bool> MyEquipmentsController::editGroupName(QString groupId, QString
     const QString wanted = trimmed.toLower();
     for (const auto& group : _groups.items()) {
         if (group.id() != groupId && group.name().toLower() == wanted) {
-            MainScreen::showCompactSnackbar(kErrorTitle, kNameTakenMessage, true);
+            PageState::showCompactSnackbar(kErrorTitle, kNameTakenMessage, true);
             co_return false;
         }
     }
@@ -325,7 +325,7 @@ bool MyEquipmentsController::isDeviceAlreadySaved(const Device& device) const {
 QCoro::Task<bool> MyEquipmentsController::addEquipmentFromDiscovered(Device device, QString name,
                                                                      std::optional<QString> groupId) {
     if (isDeviceAlreadySaved(device)) {
-        MainScreen::showCompactSnackbar(kAlreadySavedTitle, kAlreadySavedMessage, true);
+        PageState::showCompactSnackbar(kAlreadySavedTitle, kAlreadySavedMessage, true);
         co_return false;
     }
     const auto alive = _lifetime.watch();

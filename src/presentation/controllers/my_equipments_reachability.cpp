@@ -2,7 +2,7 @@
 
 #include "core/delay.h"
 #include "presentation/controllers/my_equipments_controller.h"
-#include "presentation/pages/main_screen.h"
+#include "presentation/shell/page_state.h"
 
 #include <QElapsedTimer>
 
@@ -169,7 +169,7 @@ QString changeSentence(const QStringList& names, const QString& one, const QStri
 
 void MyEquipmentsController::_reportStatusChanges(const StatusChanges& changes) {
     // Only for someone looking at the list; a pass in the background speaks to nobody.
-    if (MainScreen::activeTab().value() != MainScreen::kMyDevicesTab)
+    if (PageState::activeTab().value() != PageState::kMyDevicesTab)
         return;
     QStringList sentences;
     if (!changes.wentOffline.isEmpty())
@@ -181,7 +181,7 @@ void MyEquipmentsController::_reportStatusChanges(const StatusChanges& changes) 
     if (sentences.isEmpty())
         return;
     const bool lost = !changes.wentOffline.isEmpty();
-    MainScreen::showCompactSnackbar(lost ? kWentOfflineTitle : kCameOnlineTitle, sentences.join(u'\n'), lost);
+    PageState::showCompactSnackbar(lost ? kWentOfflineTitle : kCameOnlineTitle, sentences.join(u'\n'), lost);
 }
 
 void MyEquipmentsController::_startAutoPing() {

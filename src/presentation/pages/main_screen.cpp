@@ -11,6 +11,9 @@
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/controllers/saved_device_matcher.h"
 #include "presentation/controllers/theme_controller.h"
+#include "presentation/shell/shell_texts.h"
+#include "presentation/widgets/common/buttons.h"
+#include "presentation/widgets/discovery/discovery_texts.h"
 #include "presentation/widgets/common/filter_button.h"
 #include "presentation/widgets/common/focus_ring.h"
 #include "presentation/widgets/common/material_icons.h"
@@ -39,33 +42,10 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+using namespace DiscoveryTexts;
+using namespace ShellTexts;
 
 namespace {
-
-struct BannerEntry {
-    MainScreen::SnackbarPresenter presenter;
-    QList<SnackbarNotice> waiting;
-};
-
-BannerEntry& bannerEntry() {
-    static BannerEntry entry;
-    return entry;
-}
-
-const QString kFoundLabel = u"Dispositivos Encontrados"_s;
-const QString kZeroMacCaption = u"Atenção"_s;
-const QString kZeroMacSuffix = u" MAC(s) zerado(s)"_s;
-const QString kConflictCaption = u"Conflito"_s;
-const QString kConflictSuffix = u" Conflito(s) de IP"_s;
-const QString kClearFilters = u"Limpar Filtros"_s;
-const QString kClearTable = u"Limpar Tabela"_s;
-const QString kExportList = u"Exportar Lista"_s;
-const QString kExportedTitle = u"Sucesso"_s;
-const QString kExportedMessage = u"Lista exportada com sucesso!"_s;
-const QString kExportErrorTitle = u"Erro"_s;
-const QString kExportErrorMessage = u"Não foi possível exportar a lista: "_s;
-const QString kOpenErrorTitle = u"Erro ao Abrir"_s;
-const QString kOpenErrorMessage = u"Não foi possível navegar para "_s;
 
 constexpr int kBodyMargin = 20;
 constexpr int kBarToTable = 20;
@@ -92,30 +72,6 @@ struct MainScreen::Watches {
         , savedDevices(std::move(followSaved)) {}
 };
 
-Observable<int>& MainScreen::activeTab() {
-    static Observable<int> tab(kDiscoveryTab);
-    return tab;
-}
-
-void MainScreen::showCompactSnackbar(const QString& title, const QString& message, bool isError) {
-    auto& entry = bannerEntry();
-    SnackbarNotice notice{title, message, isError};
-    if (entry.presenter)
-        entry.presenter(notice);
-    else
-        entry.waiting.append(std::move(notice));
-}
-
-void MainScreen::setSnackbarPresenter(SnackbarPresenter presenter) {
-    auto& entry = bannerEntry();
-    entry.presenter = std::move(presenter);
-    if (!entry.presenter)
-        return;
-    const auto waiting = std::exchange(entry.waiting, {});
-    for (const auto& notice : waiting)
-        entry.presenter(notice);
-}
-
 MainScreen::MainScreen(ServiceRegistry& registry, PageServices services, QWidget* parent)
     : QWidget(parent)
     , _registry(registry)
@@ -127,7 +83,10 @@ MainScreen::MainScreen(ServiceRegistry& registry, PageServices services, QWidget
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    _header = new PageHeader([](int tab) { activeTab().set(tab); }, [this] { _toggleTheme(); }, this);
+    _header = new PageHeader(this);
+    _header->setObjectName(u"pageHeader"_s);
+    connect(_header, &PageHeader::tabRequested, this, [](int tab) { activeTab().set(tab); });
+    connect(_header, &PageHeader::themeToggleRequested, this, [this] { _toggleTheme(); });
     layout->addWidget(_header);
 
     _body = new QStackedWidget(this);
@@ -135,6 +94,7 @@ MainScreen::MainScreen(ServiceRegistry& registry, PageServices services, QWidget
     layout->addWidget(_body, 1);
 
     _snackbars = new SnackbarHost(this);
+    _snackbars->setObjectName(u"snackbarHost"_s);
     setSnackbarPresenter([host = QPointer<SnackbarHost>(_snackbars)](const SnackbarNotice& notice) {
         if (host)
             host->enqueue(notice);
@@ -229,14 +189,11 @@ QWidget* MainScreen::_buildListActions(QWidget* tab) {
     actions->addStretch();
 
     const auto textButton = [row](const QString& text, const QString& name) {
-        auto* button = new QToolButton(row);
+        auto* button = Buttons::toolbarButton(kClearIcon, row);
         button->setObjectName(name);
         button->setText(text);
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        button->setAutoRaise(true);
-        button->setCursor(Qt::PointingHandCursor);
         button->setFont(uiFont(kClearPx));
-        button->setIconSize(QSize(kClearIcon, kClearIcon));
         return button;
     };
     _exportButton = textButton(kExportList, u"exportListButton"_s);
@@ -287,7 +244,7 @@ bool MainScreen::_discoveryKeysApply() const {
 }
 
 void MainScreen::_refreshExportButton() {
-    _exportButton->setEnabled(_tableCard->model()->rowCount() > 0);
+    _exportButton->setEnabled(_tableCard->shownRowCount() > 0);
 }
 
 static StatCard* makeFoundCard(DeviceController& controller, const PagePalette& palette, QWidget* parent) {
@@ -302,12 +259,15 @@ QWidget* MainScreen::_buildControlBar() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     _foundCard = makeFoundCard(_deviceController(), _palette, bar);
+    _foundCard->setObjectName(u"foundDevicesCard"_s);
     row->addWidget(_foundCard, 0, Qt::AlignVCenter);
 
     row->addStretch(1);
     _zeroMacBadge = new WarningBadge(u"warning"_s, PageColors::kRedAccent, kZeroMacCaption, bar);
     _ipConflictBadge =
         new WarningBadge(u"shield_question"_s, PageColors::kOrangeAccent, kConflictCaption, bar);
+    _zeroMacBadge->setObjectName(u"zeroMacBadge"_s);
+    _ipConflictBadge->setObjectName(u"ipConflictBadge"_s);
     for (auto* badge : {_zeroMacBadge, _ipConflictBadge}) {
         row->addSpacing(kBadgeMargin);
         row->addWidget(badge, 0, Qt::AlignVCenter);
@@ -316,11 +276,13 @@ QWidget* MainScreen::_buildControlBar() {
     row->addStretch(1);
 
     _filterButton = new FilterButton(bar);
+    _filterButton->setObjectName(u"filterButton"_s);
     QObject::connect(_filterButton, &FilterButton::clicked, this, [this] { _showFilterMenu(); });
     row->addWidget(_filterButton, 0, Qt::AlignVCenter);
     row->addSpacing(kFilterToScan);
 
     _scanButton = new ScanButton(bar);
+    _scanButton->setObjectName(u"scanButton"_s);
     QObject::connect(_scanButton, &ScanButton::clicked, this,
                      [this] { _deviceController().startDiscovery(); });
     row->addWidget(_scanButton, 0, Qt::AlignVCenter);
@@ -329,6 +291,7 @@ QWidget* MainScreen::_buildControlBar() {
 
 QWidget* MainScreen::_buildDeviceTableCard() {
     _tableCard = new DeviceTableCard(_deviceController(), this);
+    _tableCard->setObjectName(u"deviceTableCard"_s);
     QObject::connect(_tableCard, &DeviceTableCard::openWebPageRequested, this,
                      [this](const QString& url) { _openWebPage(QPointer<QWidget>(_tableCard), url); });
     QObject::connect(_tableCard, &DeviceTableCard::deviceInfoRequested, this,
@@ -339,11 +302,7 @@ QWidget* MainScreen::_buildDeviceTableCard() {
     QObject::connect(_tableCard, &DeviceTableCard::sortRequested, this,
                      [this](DeviceSortColumn column) { _deviceController().cycleSort(column); });
     // Nothing to export while no row is shown.
-    auto* model = _tableCard->model();
-    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        QObject::connect(model, signal, this, [this] { _refreshExportButton(); });
-    QObject::connect(model, &QAbstractItemModel::modelReset, this, [this] { _refreshExportButton(); });
-    QObject::connect(model, &QAbstractItemModel::layoutChanged, this, [this] { _refreshExportButton(); });
+    QObject::connect(_tableCard, &DeviceTableCard::shownRowsChanged, this, [this] { _refreshExportButton(); });
     QObject::connect(_tableCard, &DeviceTableCard::showSavedDeviceRequested, this,
                      [this](const QString& id) { _showSavedDevice(id); });
     return _tableCard;
@@ -367,33 +326,36 @@ void MainScreen::_showSavedDevice(const QString& equipmentId) {
 
 QWidget* MainScreen::_buildMyEquipmentsView() {
     auto& controller = *_registry.find<MyEquipmentsController>();
-    MyEquipmentsActions actions;
-    actions.openWebPage = [this](QWidget* context, QString url) {
-        _openWebPage(QPointer<QWidget>(context), url);
-    };
-    actions.addGroup = [this, &controller] { _showAddGroupModal(this, controller); };
-    actions.manualAdd = [this, &controller] { _showManualAddDialog(QPointer<QWidget>(this), controller); };
-    actions.editGroup = [this, &controller](QString id, QString name) {
-        _showEditGroupModal(this, controller, id, name);
-    };
-    actions.deleteGroup = [this, &controller](QString id, QString name) {
-        _confirmDeleteGroup(this, controller, id, name);
-    };
-    actions.exportGroup = [this, &controller](QString id, QString name) {
-        _showExportGroupModal(this, controller, id, name);
-    };
-    actions.editEquipment = [this, &controller](SavedEquipment device) {
-        _showEditEquipmentModal(this, controller, device);
-    };
-    actions.moveEquipment = [this, &controller](SavedEquipment device) {
-        _showMoveGroupModal(this, controller, device);
-    };
-
     auto* tab = new QWidget(this);
     auto* layout = new QVBoxLayout(tab);
     layout->setContentsMargins(kBodyMargin, kBodyMargin, kBodyMargin, kBodyMargin);
-    _myDevicesView = new MyEquipmentsView(controller, _palette, std::move(actions), tab);
+    _myDevicesView = new MyEquipmentsView(controller, _palette, tab);
+    _myDevicesView->setObjectName(u"myEquipmentsView"_s);
     layout->addWidget(_myDevicesView);
+
+    auto* view = _myDevicesView;
+    connect(view, &MyEquipmentsView::openWebPageRequested, this,
+            [this](QWidget* context, const QString& url) { _openWebPage(QPointer<QWidget>(context), url); });
+    connect(view, &MyEquipmentsView::addGroupRequested, this,
+            [this, &controller] { _showAddGroupModal(this, controller); });
+    connect(view, &MyEquipmentsView::manualAddRequested, this,
+            [this, &controller] { _showManualAddDialog(QPointer<QWidget>(this), controller); });
+    connect(view, &MyEquipmentsView::editGroupRequested, this,
+            [this, &controller](const QString& id, const QString& name) {
+                _showEditGroupModal(this, controller, id, name);
+            });
+    connect(view, &MyEquipmentsView::deleteGroupRequested, this,
+            [this, &controller](const QString& id, const QString& name) {
+                _confirmDeleteGroup(this, controller, id, name);
+            });
+    connect(view, &MyEquipmentsView::exportGroupRequested, this,
+            [this, &controller](const QString& id, const QString& name) {
+                _showExportGroupModal(this, controller, id, name);
+            });
+    connect(view, &MyEquipmentsView::editEquipmentRequested, this,
+            [this, &controller](const SavedEquipment& device) { _showEditEquipmentModal(this, controller, device); });
+    connect(view, &MyEquipmentsView::moveEquipmentRequested, this,
+            [this, &controller](const SavedEquipment& device) { _showMoveGroupModal(this, controller, device); });
     return tab;
 }
 

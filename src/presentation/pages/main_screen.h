@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/observable.h"
+#include "presentation/shell/page_state.h"
 #include "presentation/theme/page_palette.h"
 
 #include <QPointer>
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class Browser;
 class Device;
@@ -35,13 +37,6 @@ class WarningBadge;
 class DeviceTableCard;
 class MyEquipmentsView;
 
-// One notice for the banner: a title, a message, and the red error style or the green one.
-struct SnackbarNotice {
-    QString title;
-    QString message;
-    bool isError = false;
-};
-
 // What the page hands work to outside the program: the browser, the picture server, and the
 // save dialog of the found-devices list (the platform's own when none is given).
 struct PageServices {
@@ -54,23 +49,26 @@ struct PageServices {
 // tab on show. It keeps no data of its own: everything comes from the controllers, which it
 // asks the registry for whenever it needs them.
 class MainScreen : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MainScreen)
+
 public:
-    static constexpr int kDiscoveryTab = 0;
-    static constexpr int kMyDevicesTab = 1;
+    static constexpr int kDiscoveryTab = PageState::kDiscoveryTab;
+    static constexpr int kMyDevicesTab = PageState::kMyDevicesTab;
 
     MainScreen(ServiceRegistry& registry, PageServices services, QWidget* parent = nullptr);
     ~MainScreen() override;
 
-    // 0 for "Encontrar Dispositivos", 1 for "Meus Dispositivos"; 0 at start; one for the run.
-    static Observable<int>& activeTab();
-
-    // Queues a banner and returns at once.
-    static void showCompactSnackbar(const QString& title, const QString& message, bool isError = false);
-
-    // Whatever draws the banners; a page installs its own. Notices given before one is
-    // installed wait for it, so that nothing said while the window was being built is lost.
-    using SnackbarPresenter = std::function<void(const SnackbarNotice&)>;
-    static void setSnackbarPresenter(SnackbarPresenter presenter);
+    // The tab index and the banner live in PageState, which the controllers reach without
+    // seeing a widget; these are the page's names for them.
+    static Observable<int>& activeTab() { return PageState::activeTab(); }
+    static void showCompactSnackbar(const QString& title, const QString& message, bool isError = false) {
+        PageState::showCompactSnackbar(title, message, isError);
+    }
+    using SnackbarPresenter = PageState::SnackbarPresenter;
+    static void setSnackbarPresenter(SnackbarPresenter presenter) {
+        PageState::setSnackbarPresenter(std::move(presenter));
+    }
 
     // Opens a device's web page in the user's browser. Only http and https addresses of a plain
     // host and port are handed to the system (deviceWebPageUrl): a saved address can come from a
@@ -95,23 +93,13 @@ public:
     void _showEditEquipmentModal(QWidget* context, MyEquipmentsController& controller, SavedEquipment device);
     void _showMoveGroupModal(QWidget* context, MyEquipmentsController& controller, SavedEquipment device);
 
-    // For tests and the screenshot tool.
-    PageHeader* header() const { return _header; }
-    StatCard* foundDevicesCard() const { return _foundCard; }
-    WarningBadge* zeroMacBadge() const { return _zeroMacBadge; }
-    WarningBadge* ipConflictBadge() const { return _ipConflictBadge; }
-    FilterButton* filterButton() const { return _filterButton; }
-    ScanButton* scanButton() const { return _scanButton; }
-    DeviceTableCard* deviceTable() const { return _tableCard; }
-    QToolButton* clearTableButton() const { return _clearButton; }
-    SnackbarHost* snackbarHost() const { return _snackbars; }
-    // Null until the "Meus Dispositivos" tab is first shown.
-    MyEquipmentsView* myDevicesView() const { return _myDevicesView; }
     // Null until something was found: the saved devices are read once there is a scan to
     // compare them with.
     SavedDeviceMatcher* savedDeviceMatcher() const { return _savedMatcher.get(); }
+
+    // The filter menu as the filter button opens it; public so that it can be looked at
+    // without a click.
     QMenu* _buildFilterMenu();
-    const PagePalette& pagePalette() const { return _palette; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -22,6 +22,7 @@ namespace PageColors {
 inline const QColor kAccent = QColor::fromRgba(0xFF05954D);
 inline const QColor kRedAccent = QColor::fromRgba(0xFFFF5252);    // errors, unconfigured MAC addresses
 inline const QColor kOrangeAccent = QColor::fromRgba(0xFFFFAB40); // IP address conflicts
+inline const QColor kOfflineGrey = QColor::fromRgba(0xFF9E9E9E);   // saved devices that do not answer
 
 // The accent (or any colour) at a given opacity, for tints and borders.
 inline QColor withOpacity(QColor color, double opacity) {

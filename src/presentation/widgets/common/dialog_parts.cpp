@@ -1,6 +1,7 @@
 #include "presentation/widgets/common/dialog_parts.h"
 
 #include "presentation/widgets/common/material_icons.h"
+#include "presentation/widgets/common/modal_dialog.h"
 #include "presentation/widgets/common/ui_fonts.h"
 
 #include <QFontMetrics>
@@ -83,6 +84,14 @@ QPushButton* filledButton(const QString& text, const QColor& fill, QWidget* pare
     button->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 10px;"
                           " padding: 8px 18px; font-weight: bold; }"_s.arg(fill.name()));
     return button;
+}
+
+ActionButtons addActionButtons(ModalDialog* dialog, const QString& confirmText, const QColor& fill) {
+    ActionButtons buttons{cancelButton(dialog), filledButton(confirmText, fill, dialog)};
+    QObject::connect(buttons.cancel, &QPushButton::clicked, dialog, [dialog] { dialog->dismiss(); });
+    dialog->actionsLayout()->addWidget(buttons.cancel);
+    dialog->actionsLayout()->addWidget(buttons.confirm);
+    return buttons;
 }
 
 } // namespace DialogParts

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringView>
 
+class ModalDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -33,6 +34,14 @@ QLabel* fieldLabel(const QString& text, const PagePalette& palette, QWidget* par
 QPushButton* cancelButton(QWidget* parent);
 QPushButton* filledButton(const QString& text, const QColor& fill, QWidget* parent);
 
+// The row at the foot of a dialog: "Cancelar", which closes it, then the confirming button
+// filled with `fill`. The caller decides what confirming does.
+struct ActionButtons {
+    QPushButton* cancel;
+    QPushButton* confirm;
+};
+ActionButtons addActionButtons(ModalDialog* dialog, const QString& confirmText, const QColor& fill);
+
 } // namespace DialogParts
 
 // A drop-down of the groups, showing names and standing for ids. It follows the group list while
@@ -40,6 +49,9 @@ QPushButton* filledButton(const QString& text, const QColor& fill, QWidget* pare
 // group, else nothing. Only a choice of the user changes the held id, so a group that vanishes
 // and comes back is shown again.
 class GroupPicker : public QComboBox {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(GroupPicker)
+
 public:
     GroupPicker(const ObservableList<EquipmentGroup>& groups, QString heldId, QWidget* parent);
 

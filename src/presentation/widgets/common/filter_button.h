@@ -9,6 +9,9 @@ class QMenu;
 // The category filter button: "Filtrar" while no category is chosen, else an accent border and
 // a pill with the number of chosen categories.
 class FilterButton : public QAbstractButton {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FilterButton)
+
 public:
     explicit FilterButton(QWidget* parent = nullptr);
 

@@ -13,6 +13,9 @@ class QHBoxLayout;
 // the card, closes the dialog and does nothing else; so does Escape. Living inside the window
 // keeps it on the page's screen, in its theme, and in a grab of the window.
 class ModalDialog : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ModalDialog)
+
 public:
     ModalDialog(QWidget* page, const PagePalette& palette, int contentWidth);
     ~ModalDialog() override;

@@ -1,6 +1,7 @@
 #include "presentation/widgets/common/page_header.h"
 
-#include "build_settings.h"
+#include "presentation/shell/shell_texts.h"
+#include "presentation/widgets/common/buttons.h"
 #include "presentation/widgets/common/material_icons.h"
 #include "presentation/widgets/common/ui_fonts.h"
 
@@ -13,16 +14,12 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+using namespace ShellTexts;
 
 namespace {
-const QString kTitle = u"Zira Device Discovery"_s;
-const QString kVersion = u"v"_s + QLatin1StringView(ZIRA_VERSION);
 // Drawn at 30 px with a 60 px sibling (logo_header@2x.png) that QIcon picks at 2x and scales
 // down from at 125-175 %: sharp at every scale, and nothing to scale at 100 % or 200 %.
 const QString kLogoResource = u":/assets/logo_header.png"_s;
-const QStringList kTabLabels = {u"Encontrar Dispositivos"_s, u"Meus Dispositivos"_s};
-const QString kLightModeTip = u"Modo Claro"_s;
-const QString kDarkModeTip = u"Modo Escuro"_s;
 
 constexpr int kSidePadding = 24;
 constexpr int kLogoBox = 44;
@@ -38,9 +35,8 @@ constexpr int kTrackPadding = 4;
 constexpr int kThemeIcon = 22;
 } // namespace
 
-PageHeader::PageHeader(std::function<void(int)> chooseTab, std::function<void()> toggleTheme, QWidget* parent)
-    : QWidget(parent)
-    , _toggleTheme(std::move(toggleTheme)) {
+PageHeader::PageHeader(QWidget* parent)
+    : QWidget(parent) {
     setFixedHeight(kHeight);
 
     _brand = new QWidget(this);
@@ -66,13 +62,13 @@ PageHeader::PageHeader(std::function<void(int)> chooseTab, std::function<void()>
     titles->addStretch();
     brandLayout->addLayout(titles);
 
-    _tabs = new TabSwitcher(std::move(chooseTab), this);
+    _tabs = new TabSwitcher(this);
+    _tabs->setObjectName(u"tabSwitcher"_s);
+    connect(_tabs, &TabSwitcher::tabRequested, this, &PageHeader::tabRequested);
 
-    _themeButton = new QToolButton(this);
-    _themeButton->setAutoRaise(true);
-    _themeButton->setCursor(Qt::PointingHandCursor);
-    _themeButton->setIconSize(QSize(kThemeIcon, kThemeIcon));
-    QObject::connect(_themeButton, &QToolButton::clicked, this, [this] { _toggleTheme(); });
+    _themeButton = Buttons::toolbarButton(kThemeIcon, this);
+    _themeButton->setObjectName(u"themeButton"_s);
+    connect(_themeButton, &QToolButton::clicked, this, &PageHeader::themeToggleRequested);
     setPagePalette(_palette);
 }
 
@@ -93,10 +89,6 @@ void PageHeader::setPagePalette(const PagePalette& palette) {
 
 void PageHeader::setActiveTab(int tab) {
     _tabs->setActiveTab(tab);
-}
-
-QRect PageHeader::tabRect(int tab) const {
-    return _tabs->tabRect(tab).translated(_tabs->pos());
 }
 
 void PageHeader::resizeEvent(QResizeEvent*) {
@@ -120,9 +112,8 @@ void PageHeader::paintEvent(QPaintEvent*) {
     // No rule under the band: the change from the band's colour to the page's marks its edge.
 }
 
-TabSwitcher::TabSwitcher(std::function<void(int)> chooseTab, QWidget* parent)
-    : QWidget(parent)
-    , _chooseTab(std::move(chooseTab)) {
+TabSwitcher::TabSwitcher(QWidget* parent)
+    : QWidget(parent) {
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -180,7 +171,7 @@ void TabSwitcher::paintEvent(QPaintEvent*) {
 void TabSwitcher::mouseReleaseEvent(QMouseEvent* event) {
     for (int i = 0; i < kTabLabels.size(); ++i) {
         if (tabRect(i).contains(event->position().toPoint())) {
-            _chooseTab(i);
+            emit tabRequested(i);
             return;
         }
     }

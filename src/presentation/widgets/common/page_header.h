@@ -4,26 +4,27 @@
 
 #include <QWidget>
 
-#include <functional>
-
 class QLabel;
 class QToolButton;
 class TabSwitcher;
 
 // The band across the top of the page: logo, title and version; the two tabs; the theme switch.
+// It shows what it is told and asks the page for the rest.
 class PageHeader : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PageHeader)
+
 public:
     static constexpr int kHeight = 80;
 
-    PageHeader(std::function<void(int)> chooseTab, std::function<void()> toggleTheme,
-               QWidget* parent = nullptr);
+    explicit PageHeader(QWidget* parent = nullptr);
 
     void setPagePalette(const PagePalette& palette);
     void setActiveTab(int tab);
-    QToolButton* themeButton() const { return _themeButton; }
-    // The tab buttons' areas, for tests that click them.
-    QRect tabRect(int tab) const;
-    TabSwitcher* tabSwitcher() const { return _tabs; }
+
+signals:
+    void tabRequested(int tab);
+    void themeToggleRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -37,13 +38,15 @@ private:
     QLabel* _logo;
     TabSwitcher* _tabs;
     QToolButton* _themeButton;
-    std::function<void()> _toggleTheme;
 };
 
 // The two tabs on a rounded track; the active one is filled with the accent.
 class TabSwitcher : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TabSwitcher)
+
 public:
-    explicit TabSwitcher(std::function<void(int)> chooseTab, QWidget* parent = nullptr);
+    explicit TabSwitcher(QWidget* parent = nullptr);
 
     void setPagePalette(const PagePalette& palette);
     void setActiveTab(int tab);
@@ -51,12 +54,14 @@ public:
     QRect tabRect(int tab) const;
     QSize sizeHint() const override;
 
+signals:
+    void tabRequested(int tab);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    std::function<void(int)> _chooseTab;
     PagePalette _palette = PagePalette::forTheme(true);
     int _active = 0;
 };

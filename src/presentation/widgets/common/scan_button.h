@@ -8,6 +8,9 @@
 // The scan button: "Procurar Dispositivos" with a magnifier, or, while a scan runs, a spinner
 // and "Escaneando..." on a disabled button.
 class ScanButton : public QAbstractButton {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ScanButton)
+
 public:
     explicit ScanButton(QWidget* parent = nullptr);
 

@@ -1,6 +1,5 @@
 #include "presentation/widgets/common/snackbar_host.h"
 
-#include "presentation/pages/main_screen.h"
 #include "presentation/theme/page_palette.h"
 
 #include <QEvent>

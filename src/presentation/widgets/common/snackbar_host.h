@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presentation/shell/page_state.h"
+
 #include <QColor>
 #include <QRect>
 #include <QTimer>
@@ -8,10 +10,6 @@
 
 #include <optional>
 #include <vector>
-
-// Declared here rather than included: the page that owns this widget defines the notice, and
-// its header may well include this one.
-struct SnackbarNotice;
 
 // The window's one notification banner: it floats at the bottom edge of the page's window, shows
 // one notice at a time and serves the rest in the order they came. It never takes the focus and
@@ -22,6 +20,7 @@ struct SnackbarNotice;
 // dimmed and hand its clicks to the barrier, which closes the dialog with what was typed in it.
 class SnackbarHost : public QWidget {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SnackbarHost)
 
 public:
     enum class Phase { Idle, SlidingIn, Resting, SlidingOut };

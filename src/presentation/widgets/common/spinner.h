@@ -6,6 +6,9 @@
 
 // A turning arc: something is under way.
 class Spinner : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Spinner)
+
 public:
     explicit Spinner(QColor color, QWidget* parent = nullptr, int size = 28, int stroke = 2);
 

@@ -9,6 +9,9 @@
 // A statistics card: an icon on a tinted tile, a label, and a value read from a source each
 // time the card is refreshed.
 class StatCard : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(StatCard)
+
 public:
     struct Colors {
         QColor surface;

@@ -7,6 +7,9 @@
 // A warning shown beside the found-devices card: an icon, a caption and a count line, in the
 // colour of the warning. Hidden, and taking no space, while its count is zero.
 class WarningBadge : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WarningBadge)
+
 public:
     WarningBadge(QString iconName, QColor warningColor, QString caption, QWidget* parent = nullptr);
 

@@ -1,7 +1,8 @@
 #include "presentation/widgets/discovery/add_discovered_dialog.h"
 
 #include "presentation/controllers/my_equipments_controller.h"
-#include "presentation/pages/main_screen.h"
+#include "presentation/shell/page_state.h"
+#include "presentation/widgets/common/dialog_parts.h"
 #include "presentation/widgets/common/material_icons.h"
 #include "presentation/widgets/common/ui_fonts.h"
 
@@ -19,24 +20,13 @@ namespace {
 const QString kTitle = u"Adicionar a Meus Dispositivos"_s;
 const QString kNameLabel = u"Nome"_s;
 const QString kGroupLabel = u"Grupo"_s;
-const QString kCancel = u"Cancelar"_s;
 const QString kSave = u"Salvar"_s;
 const QString kSavedTitle = u"Adicionado!"_s;
 const QString kSavedMessage = u"Dispositivo salvo em Meus Dispositivos."_s;
 constexpr int kContentWidth = 400;
 constexpr int kTitlePx = 18;
-constexpr int kFieldLabelPx = 12;
 constexpr int kFieldSpacing = 16;
 
-QLabel* fieldLabel(const QString& text, const PagePalette& palette, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(uiFont(kFieldLabelPx, QFont::Medium));
-    QPalette colors = label->palette();
-    colors.setColor(QPalette::WindowText, palette.subtext);
-    label->setPalette(colors);
-    return label;
-}
 } // namespace
 
 AddDiscoveredDialog::AddDiscoveredDialog(QWidget* page, const PagePalette& palette,
@@ -57,12 +47,12 @@ AddDiscoveredDialog::AddDiscoveredDialog(QWidget* page, const PagePalette& palet
     contentLayout()->addLayout(title);
     contentLayout()->addSpacing(kFieldSpacing);
 
-    contentLayout()->addWidget(fieldLabel(kNameLabel, palette, this));
+    contentLayout()->addWidget(DialogParts::fieldLabel(kNameLabel, palette, this));
     _name = new QLineEdit(_device.host(), this);
     contentLayout()->addWidget(_name);
     contentLayout()->addSpacing(kFieldSpacing);
 
-    contentLayout()->addWidget(fieldLabel(kGroupLabel, palette, this));
+    contentLayout()->addWidget(DialogParts::fieldLabel(kGroupLabel, palette, this));
     _group = new QComboBox(this);
     int shown = 0;
     for (int i = 0; i < groups.size(); ++i) {
@@ -75,18 +65,10 @@ AddDiscoveredDialog::AddDiscoveredDialog(QWidget* page, const PagePalette& palet
                      [this](int index) { _selectedGroupId = _group->itemData(index).toString(); });
     contentLayout()->addWidget(_group);
 
-    _cancelButton = new QPushButton(kCancel, this);
-    _cancelButton->setFlat(true);
-    QObject::connect(_cancelButton, &QPushButton::clicked, this, [this] { dismiss(); });
-    actionsLayout()->addWidget(_cancelButton);
-
-    _saveButton = new QPushButton(kSave, this);
-    _saveButton->setCursor(Qt::PointingHandCursor);
-    _saveButton->setStyleSheet(
-        u"QPushButton { background: #05954D; color: white; border: none; border-radius: 10px;"
-        " padding: 8px 18px; font-weight: bold; }"_s);
+    const auto actions = DialogParts::addActionButtons(this, kSave, PageColors::kAccent);
+    _cancelButton = actions.cancel;
+    _saveButton = actions.confirm;
     QObject::connect(_saveButton, &QPushButton::clicked, this, [this] { _save(); });
-    actionsLayout()->addWidget(_saveButton);
 }
 
 QCoro::Task<> AddDiscoveredDialog::_save() {
@@ -98,5 +80,5 @@ QCoro::Task<> AddDiscoveredDialog::_save() {
     if (!saved || !self || !self->isOpen())
         co_return;
     dismiss();
-    MainScreen::showCompactSnackbar(kSavedTitle, kSavedMessage);
+    PageState::showCompactSnackbar(kSavedTitle, kSavedMessage);
 }

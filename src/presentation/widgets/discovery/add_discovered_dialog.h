@@ -13,6 +13,9 @@ class QPushButton;
 
 // Saves a found device to "Meus Dispositivos" under a name and a group of the user's choice.
 class AddDiscoveredDialog : public ModalDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AddDiscoveredDialog)
+
 public:
     AddDiscoveredDialog(QWidget* page, const PagePalette& palette, MyEquipmentsController& controller,
                         Device device, QList<EquipmentGroup> groups, QString selectedGroupId);

@@ -1,6 +1,7 @@
 #include "presentation/widgets/discovery/device_info_dialog.h"
 
 #include "core/image_loader.h"
+#include "presentation/widgets/common/buttons.h"
 #include "presentation/widgets/common/material_icons.h"
 #include "presentation/widgets/common/spinner.h"
 #include "presentation/widgets/common/ui_fonts.h"
@@ -68,6 +69,8 @@ private:
 
 // The framed box the picture sits in.
 class PictureFrame : public QStackedWidget {
+    Q_OBJECT
+
 public:
     PictureFrame(const PagePalette& palette, QWidget* parent)
         : QStackedWidget(parent)
@@ -139,13 +142,7 @@ DeviceInfoDialog::DeviceInfoDialog(QWidget* page, const PagePalette& palette, co
     for (const auto& [label, value] : _lines)
         contentLayout()->addWidget(_buildInfoRow(label, value));
 
-    auto* close = new QPushButton(kClose, this);
-    close->setFlat(true);
-    close->setCursor(Qt::PointingHandCursor);
-    close->setFont(uiFont(13, QFont::Bold));
-    QPalette closeColors = close->palette();
-    closeColors.setColor(QPalette::ButtonText, palette.accent);
-    close->setPalette(closeColors);
+    auto* close = Buttons::textButton(kClose, palette.accent, this);
     QObject::connect(close, &QPushButton::clicked, this, [this] { dismiss(); });
     actionsLayout()->addWidget(close);
 
@@ -229,3 +226,5 @@ void DeviceInfoDialog::_showUnavailable() {
     _picture->setCurrentIndex(2);
     _pictureState = PictureState::Unavailable;
 }
+
+#include "device_info_dialog.moc"

@@ -13,6 +13,9 @@ class QStackedWidget;
 
 // Everything a reply told about one device, with a picture of its model.
 class DeviceInfoDialog : public ModalDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DeviceInfoDialog)
+
 public:
     DeviceInfoDialog(QWidget* page, const PagePalette& palette, const Device& device,
                      std::shared_ptr<ImageLoader> images);

@@ -5,6 +5,7 @@
 #include "presentation/widgets/discovery/device_table_header.h"
 #include "presentation/widgets/discovery/device_table_icons.h"
 #include "presentation/widgets/discovery/device_table_model.h"
+#include "presentation/widgets/discovery/discovery_texts.h"
 #include "presentation/widgets/common/ui_fonts.h"
 
 #include <QClipboard>
@@ -25,6 +26,7 @@
 #include <utility>
 
 using namespace Qt::StringLiterals;
+using namespace DiscoveryTexts;
 
 namespace {
 
@@ -44,6 +46,8 @@ constexpr int kMenuIconPx = 20;
 
 // Gives the row menu its tall entries while leaving everything else to the application's style.
 class RowMenuStyle : public QProxyStyle {
+    Q_OBJECT
+
 public:
     explicit RowMenuStyle(const QString& baseStyleName)
         : QProxyStyle(baseStyleName) {}
@@ -64,6 +68,8 @@ public:
 // outside the rounded shape: that is what clips the header band and the rows to the card,
 // with smooth edges, whatever is drawn beneath.
 class DeviceTableCard::Frame : public QWidget {
+    Q_OBJECT
+
 public:
     explicit Frame(QWidget* parent)
         : QWidget(parent) {
@@ -97,6 +103,8 @@ private:
 };
 
 class DeviceTableCard::EmptyIcon : public QWidget {
+    Q_OBJECT
+
 public:
     explicit EmptyIcon(QWidget* parent)
         : QWidget(parent) {
@@ -125,6 +133,8 @@ DeviceTableCard::DeviceTableCard(DeviceController& controller, QWidget* parent)
     , _menuStyle(new RowMenuStyle(style()->name()))
     , _stateRefresh([this] { _updateState(); }) {
     _menuStyle->setParent(this);
+    _model->setObjectName(u"deviceTableModel"_s);
+    _delegate->setObjectName(u"deviceTableDelegate"_s);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kBorder, kBorder, kBorder, kBorder);
@@ -145,6 +155,11 @@ DeviceTableCard::DeviceTableCard(DeviceController& controller, QWidget* parent)
         _restoreScrollAnchor();
         _updateState();
     });
+    const auto tellRows = [this] { emit shownRowsChanged(_model->rowCount()); };
+    connect(_model, &QAbstractItemModel::rowsInserted, this, tellRows);
+    connect(_model, &QAbstractItemModel::rowsRemoved, this, tellRows);
+    connect(_model, &QAbstractItemModel::modelReset, this, tellRows);
+    connect(_model, &QAbstractItemModel::layoutChanged, this, tellRows);
     _scanningSubscription = controller.isScanning().observe([this](const bool&) { _updateState(); });
     _categoriesSubscription =
         controller.selectedCategories().observe([this](const QList<QString>&) { _updateState(); });
@@ -173,7 +188,9 @@ void DeviceTableCard::_buildTable() {
     layout->setSpacing(0);
 
     _header = new DeviceTableHeader(_tablePage);
+    _header->setObjectName(u"deviceTableHeader"_s);
     _list = new QListView(_tablePage);
+    _list->setObjectName(u"deviceList"_s);
     _list->setModel(_model);
     _list->setItemDelegate(_delegate);
     _list->setUniformItemSizes(true); // one row measured, not ten thousand
@@ -202,12 +219,13 @@ void DeviceTableCard::_buildEmptyState() {
 
     _emptyIcon = new EmptyIcon(_emptyPage);
     _emptyTitle = new QLabel(_emptyPage);
+    _emptyTitle->setObjectName(u"emptyTitle"_s);
     _emptyTitle->setTextFormat(Qt::PlainText);
     _emptyTitle->setFont(uiFont(kEmptyTitlePx, QFont::Medium));
     _emptyTitle->setAlignment(Qt::AlignCenter);
     _emptyTitle->setWordWrap(true);
     _emptyHint = new QLabel(kScanHint, _emptyPage);
-    _emptyHint->setObjectName(u"emptyStateHint"_s);
+    _emptyHint->setObjectName(u"emptyHint"_s);
     _emptyHint->setTextFormat(Qt::PlainText);
     _emptyHint->setFont(uiFont(kEmptyHintPx));
     _emptyHint->setAlignment(Qt::AlignCenter);
@@ -242,16 +260,12 @@ void DeviceTableCard::setSavedDeviceMatcher(std::shared_ptr<const SavedDeviceMat
     _model->setSavedDeviceMatcher(std::move(matcher));
 }
 
+int DeviceTableCard::shownRowCount() const {
+    return _model->rowCount();
+}
+
 bool DeviceTableCard::isShowingEmptyState() const {
     return !_emptyPage->isHidden();
-}
-
-QString DeviceTableCard::emptyStateTitle() const {
-    return _emptyTitle->text();
-}
-
-QString DeviceTableCard::emptyStateHint() const {
-    return _emptyHint->text();
 }
 
 void DeviceTableCard::_updateState() {
@@ -379,10 +393,12 @@ QMenu* DeviceTableCard::openRowMenu(int row, std::optional<QPoint> globalPositio
     colors.setColor(QPalette::HighlightedText, _palette.text);
     menu->setPalette(colors);
 
-    QAction* info = menu->addAction(tableIcon(TableIcon::Info, _palette.accent, kMenuIconPx), kInfoEntry);
+    QAction* info =
+        menu->addAction(tableIcon(TableIcon::Info, _palette.accent, kMenuIconPx), kInfoEntry);
     info->setData(kInfoValue);
     connect(info, &QAction::triggered, this, [this, device] { emit deviceInfoRequested(device); });
-    QAction* add = menu->addAction(tableIcon(TableIcon::DomainAdd, _palette.accent, kMenuIconPx), kAddEntry);
+    QAction* add =
+        menu->addAction(tableIcon(TableIcon::DomainAdd, _palette.accent, kMenuIconPx), kAddEntry);
     add->setData(kAddValue);
     connect(add, &QAction::triggered, this, [this, device] { emit addDeviceRequested(device); });
     // Adding stays on offer for a saved device too: the add dialog is what explains a refusal.
@@ -605,3 +621,5 @@ void DeviceTableCard::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     _frame->setGeometry(rect());
 }
+
+#include "device_table_card.moc"

@@ -35,21 +35,9 @@ class SavedDeviceMatcher;
 // shows what DeviceController holds.
 class DeviceTableCard : public QWidget {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DeviceTableCard)
 
 public:
-    static inline const QString kNoDevicesTitle =
-        QStringLiteral("Nenhum dispositivo encontrado na rede local");
-    static inline const QString kNoMatchTitle =
-        QStringLiteral("Nenhum dispositivo encontrado para as categorias selecionadas");
-    static inline const QString kScanHint =
-        QStringLiteral("Clique em \"Procurar Dispositivos\" para iniciar a varredura.");
-    static inline const QString kNoSearchMatchTitle = QStringLiteral("Nenhum dispositivo corresponde à busca");
-    static inline const QString kInfoEntry = QStringLiteral("Informações");
-    static inline const QString kAddEntry = QStringLiteral("Adicionar Dispositivo");
-    static inline const QString kShowSavedEntry = QStringLiteral("Ver em Meus Dispositivos");
-    static inline const QString kCopyIpEntry = QStringLiteral("Copiar IP");
-    static inline const QString kCopyMacEntry = QStringLiteral("Copiar MAC");
-    static inline const QString kCopyRowEntry = QStringLiteral("Copiar linha");
     // What the menu entries carry, so the caller can tell them apart without their labels.
     static inline const QString kInfoValue = QStringLiteral("info");
     static inline const QString kAddValue = QStringLiteral("add");
@@ -73,14 +61,9 @@ public:
     // Tags the rows of saved devices and offers to show them; no tags without one.
     void setSavedDeviceMatcher(std::shared_ptr<const SavedDeviceMatcher> matcher);
 
-    QListView* listView() const { return _list; }
-    DeviceTableModel* model() const { return _model; }
-    DeviceTableDelegate* delegate() const { return _delegate; }
-    DeviceTableHeader* header() const { return _header; }
-
     bool isShowingEmptyState() const;
-    QString emptyStateTitle() const;
-    QString emptyStateHint() const;
+    // How many rows pass the filter and the search.
+    int shownRowCount() const;
 
     // Where a row's menu dots are, in the coordinates of the list's viewport.
     QRect menuButtonRect(int row) const;
@@ -104,6 +87,8 @@ signals:
     void sortRequested(DeviceSortColumn column);
     // The saved device with that `id` is to be shown in "Meus Dispositivos".
     void showSavedDeviceRequested(const QString& equipmentId);
+    // The rows shown changed in number or order: `count` is how many there are now.
+    void shownRowsChanged(int count);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

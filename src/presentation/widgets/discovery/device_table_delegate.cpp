@@ -1,6 +1,7 @@
 #include "presentation/widgets/discovery/device_table_delegate.h"
 
 #include "presentation/widgets/discovery/device_table_model.h"
+#include "presentation/widgets/discovery/discovery_texts.h"
 #include "presentation/widgets/common/ui_fonts.h"
 
 #include <QAbstractItemView>
@@ -83,11 +84,11 @@ ToolTipHit toolTipHit(const QPoint& point, const DeviceTableDelegate::RowGeometr
     if (geometry.savedTag.contains(point))
         return {geometry.savedTag, DeviceTableDelegate::savedToolTip(saved), true};
     if (geometry.macTag.contains(point))
-        return {geometry.macTag, DeviceTableDelegate::kMacWarningToolTip};
+        return {geometry.macTag, DiscoveryTexts::kMacWarningToolTip};
     if (geometry.ipTag.contains(point))
-        return {geometry.ipTag, DeviceTableDelegate::kIpWarningToolTip};
+        return {geometry.ipTag, DiscoveryTexts::kIpWarningToolTip};
     if (geometry.menuButton.contains(point))
-        return {geometry.menuButton, DeviceTableDelegate::kMenuToolTip};
+        return {geometry.menuButton, DiscoveryTexts::kMenuToolTip};
     return {};
 }
 
@@ -170,7 +171,7 @@ DeviceTableDelegate::RowGeometry DeviceTableDelegate::rowGeometry(const QRect& r
                                host.width() - kCellMargin, _modelFont.metrics.height());
     if (saved.isSaved()) {
         // Right after the name, which gives up room to it when the cell is narrow.
-        const QString text = saved.hasMoved() ? kMovedTag : kSavedTag;
+        const QString text = saved.hasMoved() ? DiscoveryTexts::kMovedTag : DiscoveryTexts::kSavedTag;
         const int width = std::min(_savedTagFont.width(text) + 2 * kSavedTagPaddingX, geometry.hostLine.width());
         const int height = _savedTagFont.metrics.height() + 2;
         const int nameRoom = std::max(0, geometry.hostLine.width() - width - kSavedTagGap);
@@ -283,7 +284,7 @@ void DeviceTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         painter->setFont(_savedTagFont.font);
         painter->setPen(color);
         painter->drawText(geometry.savedTag, Qt::AlignCenter | Qt::TextSingleLine,
-                          _savedTagFont.metrics.elidedText(saved.hasMoved() ? kMovedTag : kSavedTag,
+                          _savedTagFont.metrics.elidedText(saved.hasMoved() ? DiscoveryTexts::kMovedTag : DiscoveryTexts::kSavedTag,
                                                            Qt::ElideRight,
                                                            geometry.savedTag.width() - 2 * kSavedTagPaddingX));
     }

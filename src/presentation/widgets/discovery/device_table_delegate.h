@@ -17,6 +17,7 @@
 // text a device sent is drawn as plain text. Rows come from a DeviceTableModel.
 class DeviceTableDelegate : public QStyledItemDelegate {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DeviceTableDelegate)
 
 public:
     enum Column { HostColumn, MacColumn, IpColumn, PortColumn, FirmwareColumn, HardwareColumn, MenuColumn };
@@ -26,15 +27,6 @@ public:
     // Space left and right of the columns.
     static constexpr int kSideSpace = 16;
     using ColumnRects = std::array<QRect, kColumnCount>;
-
-    static inline const QString kMacWarningToolTip =
-        QStringLiteral("Atenção: Endereço MAC com sufixo zerado ou desconfigurado!");
-    static inline const QString kIpWarningToolTip =
-        QStringLiteral("Atenção: IP duplicado detectado para múltiplos dispositivos!");
-    static inline const QString kMenuToolTip = QStringLiteral("Mais Ações");
-    // The tag in the host cell of a device that is saved already, or saved at another address.
-    static inline const QString kSavedTag = QStringLiteral("Salvo");
-    static inline const QString kMovedTag = QStringLiteral("IP mudou");
 
     // The saved tag's tooltip: the saved names, and where the moved ones were saved.
     static QString savedToolTip(const SavedDeviceMatcher::Match& saved);

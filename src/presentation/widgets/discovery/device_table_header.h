@@ -12,6 +12,7 @@
 // column shows the direction.
 class DeviceTableHeader : public QWidget {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DeviceTableHeader)
 
 public:
     static const QStringList& labels();

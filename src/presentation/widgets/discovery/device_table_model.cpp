@@ -1,6 +1,7 @@
 #include "presentation/widgets/discovery/device_table_model.h"
 
 #include "presentation/controllers/device_controller.h"
+#include "presentation/widgets/discovery/discovery_texts.h"
 
 #include <QMetaObject>
 
@@ -11,7 +12,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-const QString kNoHostName = u"Sem Nome"_s;
 } // namespace
 
 DeviceTableModel::DeviceTableModel(DeviceController& controller, QObject* parent)
@@ -96,7 +96,7 @@ void DeviceTableModel::setSavedDeviceMatcher(std::shared_ptr<const SavedDeviceMa
 }
 
 QString DeviceTableModel::hostLabel(const Device& device) {
-    return device.host().isEmpty() ? kNoHostName : device.host();
+    return device.host().isEmpty() ? DiscoveryTexts::kNoHostName : device.host();
 }
 
 void DeviceTableModel::_onDevicesChanged(const ListChange& change) {

@@ -25,6 +25,7 @@ class DeviceController;
 // controller must outlive the model.
 class DeviceTableModel : public QAbstractListModel {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DeviceTableModel)
 
 public:
     enum Role {

@@ -1,7 +1,7 @@
 #include "presentation/widgets/my_devices/equipment_dialogs.h"
 
 #include "presentation/controllers/my_equipments_controller.h"
-#include "presentation/pages/main_screen.h"
+#include "presentation/shell/page_state.h"
 #include "presentation/widgets/common/dialog_parts.h"
 
 #include <QLabel>
@@ -30,14 +30,6 @@ const QString kMovedMessage = u"Dispositivo movido com sucesso!"_s;
 constexpr int kContentWidth = 400;
 constexpr int kGroupGap = 4;
 
-void addCancelAndConfirm(ModalDialog* dialog, QPushButton*& cancel, QPushButton*& confirm,
-                         const QString& confirmText) {
-    cancel = DialogParts::cancelButton(dialog);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->dismiss(); });
-    dialog->actionsLayout()->addWidget(cancel);
-    confirm = DialogParts::filledButton(confirmText, PageColors::kAccent, dialog);
-    dialog->actionsLayout()->addWidget(confirm);
-}
 } // namespace
 
 NormalisedEquipmentFields NormalisedEquipmentFields::from(const QString& name, const QString& address,
@@ -66,14 +58,16 @@ ManualAddDialog::ManualAddDialog(QWidget* page, const PagePalette& palette,
     _group = new GroupPicker(controller.groups(), std::move(selectedGroupId), this);
     contentLayout()->addWidget(_group);
 
-    addCancelAndConfirm(this, _cancelButton, _saveButton, kSave);
+    const auto actions = DialogParts::addActionButtons(this, kSave, PageColors::kAccent);
+    _cancelButton = actions.cancel;
+    _saveButton = actions.confirm;
     QObject::connect(_saveButton, &QPushButton::clicked, this, [this] { _save(); });
 }
 
 QCoro::Task<> ManualAddDialog::_save() {
     const auto fields = NormalisedEquipmentFields::from(_name->text(), _address->text(), _port->text());
     if (fields.address.isEmpty()) {
-        MainScreen::showCompactSnackbar(kErrorTitle, kAddressMissing, true);
+        PageState::showCompactSnackbar(kErrorTitle, kAddressMissing, true);
         co_return;
     }
     QPointer<ManualAddDialog> self(this);
@@ -96,7 +90,9 @@ EditEquipmentDialog::EditEquipmentDialog(QWidget* page, const PagePalette& palet
     _address = DialogParts::addTextField(contentLayout(), this, palette, kAddressLabel, _device.ip());
     _port = DialogParts::addTextField(contentLayout(), this, palette, kPortLabel, _device.porta());
 
-    addCancelAndConfirm(this, _cancelButton, _saveButton, kSave);
+    const auto actions = DialogParts::addActionButtons(this, kSave, PageColors::kAccent);
+    _cancelButton = actions.cancel;
+    _saveButton = actions.confirm;
     QObject::connect(_saveButton, &QPushButton::clicked, this, [this] { _save(); });
 }
 
@@ -136,7 +132,7 @@ QCoro::Task<> EditEquipmentDialog::_save() {
     }
     if (self && self->isOpen()) {
         self->dismiss();
-        MainScreen::showCompactSnackbar(kUpdatedTitle, kEditedMessage);
+        PageState::showCompactSnackbar(kUpdatedTitle, kEditedMessage);
     }
 }
 
@@ -152,7 +148,9 @@ MoveGroupDialog::MoveGroupDialog(QWidget* page, const PagePalette& palette,
     _group = new GroupPicker(controller.groups(), _device.groupId().value_or(QString()), this);
     contentLayout()->addWidget(_group);
 
-    addCancelAndConfirm(this, _cancelButton, _moveButton, kMove);
+    const auto actions = DialogParts::addActionButtons(this, kMove, PageColors::kAccent);
+    _cancelButton = actions.cancel;
+    _moveButton = actions.confirm;
     QObject::connect(_moveButton, &QPushButton::clicked, this, [this] { _move(); });
 }
 
@@ -166,6 +164,6 @@ QCoro::Task<> MoveGroupDialog::_move() {
         co_return;
     if (self && self->isOpen()) {
         self->dismiss();
-        MainScreen::showCompactSnackbar(kUpdatedTitle, kMovedMessage);
+        PageState::showCompactSnackbar(kUpdatedTitle, kMovedMessage);
     }
 }

@@ -24,6 +24,9 @@ struct NormalisedEquipmentFields {
 
 // Adds a device typed in by hand to a group of the user's choice.
 class ManualAddDialog : public ModalDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ManualAddDialog)
+
 public:
     ManualAddDialog(QWidget* page, const PagePalette& palette, MyEquipmentsController& controller,
                     QString selectedGroupId);
@@ -49,6 +52,9 @@ private:
 
 // Changes a saved device's name, address and port; everything else about it stays.
 class EditEquipmentDialog : public ModalDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(EditEquipmentDialog)
+
 public:
     EditEquipmentDialog(QWidget* page, const PagePalette& palette, MyEquipmentsController& controller,
                         SavedEquipment device);
@@ -75,6 +81,9 @@ private:
 
 // Moves a saved device to another group.
 class MoveGroupDialog : public ModalDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MoveGroupDialog)
+
 public:
     MoveGroupDialog(QWidget* page, const PagePalette& palette, MyEquipmentsController& controller,
                     SavedEquipment device);

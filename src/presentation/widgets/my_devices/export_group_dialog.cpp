@@ -1,7 +1,8 @@
 #include "presentation/widgets/my_devices/export_group_dialog.h"
 
 #include "presentation/controllers/my_equipments_controller.h"
-#include "presentation/pages/main_screen.h"
+#include "presentation/shell/page_state.h"
+#include "presentation/widgets/common/buttons.h"
 #include "presentation/widgets/common/dialog_parts.h"
 #include "presentation/widgets/common/ui_fonts.h"
 
@@ -53,6 +54,8 @@ QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, 
 // subtext colour when not. The application's style would draw its own look, and a style sheet
 // that colours the box drops the tick altogether.
 class TickBoxStyle : public QProxyStyle {
+    Q_OBJECT
+
 public:
     TickBoxStyle(const QString& baseStyleName, const QColor& outline)
         : QProxyStyle(baseStyleName)
@@ -99,6 +102,8 @@ private:
 
 // One device of the list: a click anywhere on it toggles its box, as a click on the box does.
 class DeviceRow : public QWidget {
+    Q_OBJECT
+
 public:
     DeviceRow(QCheckBox* box, QWidget* parent)
         : QWidget(parent)
@@ -119,16 +124,6 @@ private:
     QCheckBox* _box;
 };
 
-QPushButton* textButton(const QString& text, const QColor& color, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFont(uiFont(13, QFont::Bold));
-    QPalette colors = button->palette();
-    colors.setColor(QPalette::ButtonText, color);
-    button->setPalette(colors);
-    return button;
-}
 } // namespace
 
 ExportGroupDialog::ExportGroupDialog(QWidget* page, const PagePalette& palette,
@@ -147,11 +142,11 @@ ExportGroupDialog::ExportGroupDialog(QWidget* page, const PagePalette& palette,
     contentLayout()->addWidget(plainLabel(kInstruction, uiFont(kInstructionPx), palette.subtext, this));
 
     auto* bulk = new QHBoxLayout();
-    _selectAllButton = textButton(kSelectAll, PageColors::kAccent, this);
+    _selectAllButton = Buttons::textButton(kSelectAll, PageColors::kAccent, this);
     QObject::connect(_selectAllButton, &QPushButton::clicked, this, [this] { _selection.reset(_allIds()); });
     bulk->addWidget(_selectAllButton);
     bulk->addStretch();
-    _clearAllButton = textButton(kClearAll, PageColors::kRedAccent, this);
+    _clearAllButton = Buttons::textButton(kClearAll, PageColors::kRedAccent, this);
     QObject::connect(_clearAllButton, &QPushButton::clicked, this, [this] { _selection.clear(); });
     bulk->addWidget(_clearAllButton);
     contentLayout()->addLayout(bulk);
@@ -175,12 +170,10 @@ ExportGroupDialog::ExportGroupDialog(QWidget* page, const PagePalette& palette,
     scroll->setWidget(_rows);
     contentLayout()->addWidget(scroll);
 
-    _cancelButton = DialogParts::cancelButton(this);
-    QObject::connect(_cancelButton, &QPushButton::clicked, this, [this] { dismiss(); });
-    actionsLayout()->addWidget(_cancelButton);
-    _exportButton = DialogParts::filledButton(kExport, PageColors::kAccent, this);
+    const auto actions = DialogParts::addActionButtons(this, kExport, PageColors::kAccent);
+    _cancelButton = actions.cancel;
+    _exportButton = actions.confirm;
     QObject::connect(_exportButton, &QPushButton::clicked, this, [this] { _export(); });
-    actionsLayout()->addWidget(_exportButton);
 
     _rebuildRows();
     _selectionWatch = _selection.observe([this](const ListChange&) { _rebuildRows(); });
@@ -247,7 +240,7 @@ void ExportGroupDialog::_setTicked(const QString& id, bool ticked) {
 
 QCoro::Task<> ExportGroupDialog::_export() {
     if (_selection.isEmpty()) {
-        MainScreen::showCompactSnackbar(kNoticeTitle, kEmptySelection, true);
+        PageState::showCompactSnackbar(kNoticeTitle, kEmptySelection, true);
         co_return;
     }
     // The dialog goes before the file dialog comes: the question of where to save must not sit
@@ -258,3 +251,5 @@ QCoro::Task<> ExportGroupDialog::_export() {
     dismiss();
     co_await controller.exportSpecificGroup(groupId, chosen);
 }
+
+#include "export_group_dialog.moc"

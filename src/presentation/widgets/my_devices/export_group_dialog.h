@@ -17,6 +17,9 @@ class QVBoxLayout;
 // Picks which devices of a group go into an export file. The devices are the ones the group had
 // when the dialog opened; the selection starts with all of them.
 class ExportGroupDialog : public ModalDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ExportGroupDialog)
+
 public:
     ExportGroupDialog(QWidget* page, const PagePalette& palette, MyEquipmentsController& controller,
                       QString groupId, const QString& groupName, QList<SavedEquipment> devices);

@@ -47,14 +47,11 @@ void GroupNameDialog::_build(const QString& title, const QString& name, const QS
     _title = DialogParts::addTitle(contentLayout(), this, pagePalette(), {}, title, kNameContentWidth);
     _name = DialogParts::addTextField(contentLayout(), this, pagePalette(), kNameLabel, name);
 
-    _cancelButton = DialogParts::cancelButton(this);
-    QObject::connect(_cancelButton, &QPushButton::clicked, this, [this] { dismiss(); });
-    actionsLayout()->addWidget(_cancelButton);
-
-    _confirmButton = DialogParts::filledButton(confirmText, PageColors::kAccent, this);
+    const auto actions = DialogParts::addActionButtons(this, confirmText, PageColors::kAccent);
+    _cancelButton = actions.cancel;
+    _confirmButton = actions.confirm;
     QObject::connect(_confirmButton, &QPushButton::clicked, this, [this] { _confirm(); });
     QObject::connect(_name, &QLineEdit::returnPressed, this, [this] { _confirm(); });
-    actionsLayout()->addWidget(_confirmButton);
 }
 
 QCoro::Task<> GroupNameDialog::_confirm() {
@@ -82,13 +79,10 @@ DeleteGroupDialog::DeleteGroupDialog(QWidget* page, const PagePalette& palette,
     warning->setFont(uiFont(kMessagePx));
     contentLayout()->addWidget(warning);
 
-    _cancelButton = DialogParts::cancelButton(this);
-    QObject::connect(_cancelButton, &QPushButton::clicked, this, [this] { dismiss(); });
-    actionsLayout()->addWidget(_cancelButton);
-
-    _deleteButton = DialogParts::filledButton(kDeleteConfirm, PageColors::kRedAccent, this);
+    const auto actions = DialogParts::addActionButtons(this, kDeleteConfirm, PageColors::kRedAccent);
+    _cancelButton = actions.cancel;
+    _deleteButton = actions.confirm;
     QObject::connect(_deleteButton, &QPushButton::clicked, this, [this] { _delete(); });
-    actionsLayout()->addWidget(_deleteButton);
 }
 
 QCoro::Task<> DeleteGroupDialog::_delete() {

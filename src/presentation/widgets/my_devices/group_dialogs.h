@@ -13,6 +13,9 @@ class QPushButton;
 // The controller judges the name and says what is wrong with it; a refused name leaves the
 // dialog open with what was typed.
 class GroupNameDialog : public ModalDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(GroupNameDialog)
+
 public:
     // A new group.
     GroupNameDialog(QWidget* page, const PagePalette& palette, MyEquipmentsController& controller);
@@ -39,6 +42,9 @@ private:
 
 // Asks before a group goes, together with every device in it.
 class DeleteGroupDialog : public ModalDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DeleteGroupDialog)
+
 public:
     DeleteGroupDialog(QWidget* page, const PagePalette& palette, MyEquipmentsController& controller,
                       QString groupId, const QString& groupName);

@@ -2,10 +2,12 @@
 
 #include "core/search_text.h"
 #include "presentation/controllers/my_equipments_controller.h"
+#include "presentation/widgets/common/buttons.h"
 #include "presentation/widgets/common/material_icons.h"
 #include "presentation/widgets/my_devices/saved_group_card.h"
 #include "presentation/widgets/common/stat_card.h"
 #include "presentation/widgets/common/ui_fonts.h"
+#include "presentation/widgets/my_devices/my_devices_texts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,15 +21,10 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+using namespace MyDevicesTexts;
 
 namespace {
 
-const QString kTestTip = u"Testar Conexões"_s;
-const QString kExportTip = u"Exportar Backup"_s;
-const QString kImportTip = u"Importar Backup"_s;
-const QString kNewGroupText = u"Novo Grupo"_s;
-const QString kAddDeviceText = u"Adicionar Dispositivo"_s;
-const QColor kOfflineGrey = QColor::fromRgba(0xFF9E9E9E);
 
 constexpr int kStatGap = 8;
 constexpr int kToolbarToList = 20;
@@ -46,6 +43,8 @@ constexpr int kEmptyTitlePx = 15;
 constexpr int kEmptyHintPx = 12;
 
 class EmptyIcon : public QWidget {
+    Q_OBJECT
+
 public:
     explicit EmptyIcon(QWidget* parent)
         : QWidget(parent) {
@@ -75,11 +74,10 @@ QString withoutSeparators(const QString& text) {
 } // namespace
 
 MyEquipmentsView::MyEquipmentsView(MyEquipmentsController& controller, const PagePalette& palette,
-                                   MyEquipmentsActions actions, QWidget* parent)
+                                   QWidget* parent)
     : QWidget(parent)
     , _controller(controller)
     , _palette(palette)
-    , _actions(std::move(actions))
     , _update([this] { _catchUp(); }) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -88,6 +86,7 @@ MyEquipmentsView::MyEquipmentsView(MyEquipmentsController& controller, const Pag
     column->addSpacing(kToolbarToList);
 
     _searchField = new QLineEdit(this);
+    _searchField->setObjectName(u"searchField"_s);
     _searchField->setPlaceholderText(kSearchPlaceholder);
     _searchField->setClearButtonEnabled(true);
     _searchField->setFont(uiFont(kSearchTextPx));
@@ -106,6 +105,7 @@ MyEquipmentsView::MyEquipmentsView(MyEquipmentsController& controller, const Pag
     column->addWidget(_emptyState, 1);
 
     _scroll = new QScrollArea(this);
+    _scroll->setObjectName(u"groupList"_s);
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -151,44 +151,41 @@ QWidget* MyEquipmentsView::_buildToolbar() {
         kOnlineLabel, [this] { return QString::number(_onlineCount); }, u"wifi"_s, PageColors::kAccent,
         {_palette.surface, _palette.line, _palette.subtext, _palette.text}, bar);
     _offlineCard = new StatCard(
-        kOfflineLabel, [this] { return QString::number(_offlineCount); }, u"wifi_off"_s, kOfflineGrey,
+        kOfflineLabel, [this] { return QString::number(_offlineCount); }, u"wifi_off"_s, PageColors::kOfflineGrey,
         {_palette.surface, _palette.line, _palette.subtext, _palette.text}, bar);
+    _onlineCard->setObjectName(u"onlineCard"_s);
+    _offlineCard->setObjectName(u"offlineCard"_s);
     row->addWidget(_onlineCard, 0, Qt::AlignVCenter);
     row->addSpacing(kStatGap);
     row->addWidget(_offlineCard, 0, Qt::AlignVCenter);
     row->addStretch(1);
 
     // The handlers start the operations and leave them running; nothing waits or is disabled.
-    const auto toolButton = [&](const QString& tip, std::function<void()> action) {
-        auto* button = new QToolButton(bar);
+    const auto toolButton = [&](const QString& name, const QString& tip, std::function<void()> action) {
+        auto* button = Buttons::toolbarButton(kToolIconPx, bar);
+        button->setObjectName(name);
         button->setToolTip(tip);
-        button->setAutoRaise(true);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setIconSize(QSize(kToolIconPx, kToolIconPx));
         connect(button, &QToolButton::clicked, this, std::move(action));
         row->addWidget(button, 0, Qt::AlignVCenter);
         row->addSpacing(kButtonGap);
         return button;
     };
-    _testButton = toolButton(kTestTip, [this] { _controller.checkAllConnections(); });
-    _exportButton = toolButton(kExportTip, [this] { _controller.exportBackup(); });
-    _importButton = toolButton(kImportTip, [this] { _controller.importBackup(); });
+    _testButton =
+        toolButton(u"testConnectionsButton"_s, kTestTip, [this] { _controller.checkAllConnections(); });
+    _exportButton = toolButton(u"exportBackupButton"_s, kExportTip, [this] { _controller.exportBackup(); });
+    _importButton = toolButton(u"importBackupButton"_s, kImportTip, [this] { _controller.importBackup(); });
 
     _newGroupButton = new QPushButton(kNewGroupText, bar);
+    _newGroupButton->setObjectName(u"newGroupButton"_s);
     _addDeviceButton = new QPushButton(kAddDeviceText, bar);
+    _addDeviceButton->setObjectName(u"addDeviceButton"_s);
     for (auto* button : {_newGroupButton, _addDeviceButton}) {
         button->setCursor(Qt::PointingHandCursor);
         button->setFont(uiFont(kButtonTextPx, QFont::DemiBold));
         button->setIconSize(QSize(kButtonIconPx, kButtonIconPx));
     }
-    connect(_newGroupButton, &QPushButton::clicked, this, [this] {
-        if (_actions.addGroup)
-            _actions.addGroup();
-    });
-    connect(_addDeviceButton, &QPushButton::clicked, this, [this] {
-        if (_actions.manualAdd)
-            _actions.manualAdd();
-    });
+    connect(_newGroupButton, &QPushButton::clicked, this, &MyEquipmentsView::addGroupRequested);
+    connect(_addDeviceButton, &QPushButton::clicked, this, &MyEquipmentsView::manualAddRequested);
     row->addWidget(_newGroupButton, 0, Qt::AlignVCenter);
     row->addSpacing(kButtonGap);
     row->addWidget(_addDeviceButton, 0, Qt::AlignVCenter);
@@ -260,14 +257,6 @@ void MyEquipmentsView::_styleButtons() {
     _addDeviceButton->setIcon(materialIcon(u"add", Qt::white, kButtonIconPx));
     const QString accent = PageColors::kAccent.name(QColor::HexArgb);
     _addDeviceButton->setStyleSheet(rule.arg(accent, u"#FFFFFFFF"_s, accent));
-}
-
-QString MyEquipmentsView::onlineText() const {
-    return _onlineCard->valueText();
-}
-
-QString MyEquipmentsView::offlineText() const {
-    return _offlineCard->valueText();
 }
 
 bool MyEquipmentsView::isShowingNoMatches() const {
@@ -370,22 +359,8 @@ void MyEquipmentsView::_rebuildCards() {
     _cardsByTrimmedId.clear();
     for (const auto& group : groups) {
         SavedGroupCard* card = old.take(group.id());
-        if (!card) {
-            SavedGroupCard::Handlers handlers{
-                .toggle = [this](const QString& id) { _toggleGroup(id); },
-                .groupMenu = [this](const QString& value, const QString& id,
-                                    const QString& name) { _onGroupMenu(value, id, name); },
-                .deviceMenu = [this](const QString& value,
-                                     const SavedEquipment& device) { _onDeviceMenu(value, device); },
-                .openDevice =
-                    [this](QWidget* context, const SavedEquipment& device) {
-                        if (_actions.openWebPage)
-                            _actions.openWebPage(context, device.webUrl());
-                    },
-                .applyAddressOffer = [this](const QString& id) { _controller.applyAddressOffer(id); }};
-            card = new SavedGroupCard(group.id(), group.name(), std::move(handlers), _palette, _listContent);
-            card->setController(&_controller);
-        }
+        if (!card)
+            card = _newCard(group);
         card->setGroupName(group.name());
         _cardsByTrimmedId[group.id().trimmed()].push_back(int(cards.size()));
         cards.push_back(card);
@@ -522,20 +497,35 @@ void MyEquipmentsView::_scrollToRow(const QString& groupId, const QString& equip
     _scroll->ensureVisible(centre.x(), centre.y(), 0, row.height());
 }
 
+SavedGroupCard* MyEquipmentsView::_newCard(const EquipmentGroup& group) {
+    auto* card = new SavedGroupCard(group.id(), group.name(), _palette, _listContent);
+    card->setController(&_controller);
+    connect(card, &SavedGroupCard::toggleRequested, this, &MyEquipmentsView::_toggleGroup);
+    connect(card, &SavedGroupCard::groupMenuChosen, this, &MyEquipmentsView::_onGroupMenu);
+    connect(card, &SavedGroupCard::deviceMenuChosen, this, &MyEquipmentsView::_onDeviceMenu);
+    connect(card, &SavedGroupCard::openDeviceRequested, this,
+            [this, card](const SavedEquipment& device) { emit openWebPageRequested(card, device.webUrl()); });
+    connect(card, &SavedGroupCard::applyAddressOfferRequested, this,
+            [this](const QString& id) { _controller.applyAddressOffer(id); });
+    return card;
+}
+
 void MyEquipmentsView::_onGroupMenu(const QString& value, const QString& id, const QString& name) {
-    const auto& action = value == SavedGroupCard::kEditValue     ? _actions.editGroup
-                         : value == SavedGroupCard::kExportValue ? _actions.exportGroup
-                         : value == SavedGroupCard::kDeleteValue ? _actions.deleteGroup
-                                                                 : decltype(_actions.editGroup){};
-    if (action)
-        action(id, name);
+    if (value == SavedGroupCard::kEditValue)
+        emit editGroupRequested(id, name);
+    else if (value == SavedGroupCard::kExportValue)
+        emit exportGroupRequested(id, name);
+    else if (value == SavedGroupCard::kDeleteValue)
+        emit deleteGroupRequested(id, name);
 }
 
 void MyEquipmentsView::_onDeviceMenu(const QString& value, const SavedEquipment& device) {
-    if (value == SavedGroupCard::kEditValue && _actions.editEquipment)
-        _actions.editEquipment(device);
-    else if (value == SavedGroupCard::kMoveValue && _actions.moveEquipment)
-        _actions.moveEquipment(device);
+    if (value == SavedGroupCard::kEditValue)
+        emit editEquipmentRequested(device);
+    else if (value == SavedGroupCard::kMoveValue)
+        emit moveEquipmentRequested(device);
     else if (value == SavedGroupCard::kDeleteValue)
         _controller.removeEquipment(device.id()); // at once: no question, no banner
 }
+
+#include "my_equipments_view.moc"

@@ -11,7 +11,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 #include <vector>
 
 class MyEquipmentsController;
@@ -22,53 +21,25 @@ class QPushButton;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
+class EquipmentGroup;
 class SavedGroupCard;
 class StatCard;
-
-// What the view cannot do by itself: the dialogs and the browser belong to the page.
-struct MyEquipmentsActions {
-    std::function<void(QWidget* context, QString url)> openWebPage;
-    std::function<void()> addGroup;
-    std::function<void()> manualAdd;
-    std::function<void(QString id, QString name)> editGroup;
-    std::function<void(QString id, QString name)> deleteGroup;
-    std::function<void(QString id, QString name)> exportGroup;
-    std::function<void(SavedEquipment device)> editEquipment;
-    std::function<void(SavedEquipment device)> moveEquipment;
-};
 
 // The body of "Meus Dispositivos": the two counters and the toolbar over the group cards.
 // It keeps no data of its own and follows the controller. All changes of one turn of the event
 // loop become one update; a reachability result that leaves a device where it was repaints
-// that device's row and nothing else, so a pass over a thousand devices stays cheap.
+// that device's row and nothing else, so a pass over a thousand devices stays cheap. What it
+// cannot do by itself (the dialogs, the browser) it asks of the page with its signals.
 class MyEquipmentsView : public QWidget {
-public:
-    static inline const QString kOnlineLabel = QStringLiteral("Dispositivos Online");
-    static inline const QString kOfflineLabel = QStringLiteral("Dispositivos Offline");
-    static inline const QString kEmptyTitle = QStringLiteral("Nenhum dispositivo adicionado.");
-    static inline const QString kEmptyHint =
-        QStringLiteral("Clique em \"Adicionar Dispositivo\" para começar.");
-    static inline const QString kSearchPlaceholder = QStringLiteral("Buscar por nome, endereço ou MAC");
-    static inline const QString kNoMatches = QStringLiteral("Nenhum dispositivo encontrado para esta busca.");
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MyEquipmentsView)
 
-    MyEquipmentsView(MyEquipmentsController& controller, const PagePalette& palette,
-                     MyEquipmentsActions actions, QWidget* parent = nullptr);
+public:
+    MyEquipmentsView(MyEquipmentsController& controller, const PagePalette& palette, QWidget* parent = nullptr);
     ~MyEquipmentsView() override;
 
     void setPagePalette(const PagePalette& palette);
 
-    // For tests and the page.
-    StatCard* onlineCard() const { return _onlineCard; }
-    StatCard* offlineCard() const { return _offlineCard; }
-    QString onlineText() const;
-    QString offlineText() const;
-    QToolButton* testButton() const { return _testButton; }
-    QToolButton* exportButton() const { return _exportButton; }
-    QToolButton* importButton() const { return _importButton; }
-    QPushButton* newGroupButton() const { return _newGroupButton; }
-    QPushButton* addDeviceButton() const { return _addDeviceButton; }
-    QScrollArea* scrollArea() const { return _scroll; }
-    QLineEdit* searchField() const { return _searchField; }
     // True while the search field holds something to look for.
     bool isSearching() const { return !_searchKey.isEmpty(); }
     bool isShowingNoMatches() const;
@@ -88,6 +59,17 @@ public:
     int updateCount() const { return _updates; }
     int rebuildCount() const { return _rebuilds; }
 
+signals:
+    // `context` is the card of the row; the page opens the address only while it is on screen.
+    void openWebPageRequested(QWidget* context, const QString& url);
+    void addGroupRequested();
+    void manualAddRequested();
+    void editGroupRequested(const QString& groupId, const QString& groupName);
+    void deleteGroupRequested(const QString& groupId, const QString& groupName);
+    void exportGroupRequested(const QString& groupId, const QString& groupName);
+    void editEquipmentRequested(const SavedEquipment& device);
+    void moveEquipmentRequested(const SavedEquipment& device);
+
 private:
     // Where one device of `equipments` is shown: the cards (by position) and its row in each.
     struct Placement {
@@ -102,6 +84,7 @@ private:
     void _applyReplace(qsizetype index);
     void _applyExpanded();
     void _onDeviceMenu(const QString& value, const SavedEquipment& device);
+    SavedGroupCard* _newCard(const EquipmentGroup& group);
     void _onSearchChanged(const QString& text);
     bool _matchesSearch(const SavedEquipment& device) const;
     bool _isCardExpanded(const SavedGroupCard* card) const;
@@ -112,7 +95,6 @@ private:
 
     MyEquipmentsController& _controller;
     PagePalette _palette;
-    MyEquipmentsActions _actions;
     StatCard* _onlineCard = nullptr;
     StatCard* _offlineCard = nullptr;
     QToolButton* _testButton = nullptr;

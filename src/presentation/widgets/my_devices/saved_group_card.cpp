@@ -4,6 +4,7 @@
 #include "presentation/widgets/my_devices/reachability_texts.h"
 #include "presentation/widgets/my_devices/status_tool_tip.h"
 #include "presentation/widgets/common/ui_fonts.h"
+#include "presentation/widgets/my_devices/my_devices_texts.h"
 
 #include <QHelpEvent>
 #include <QMenu>
@@ -18,20 +19,9 @@
 #include <utility>
 
 using namespace Qt::StringLiterals;
+using namespace MyDevicesTexts;
 
 namespace {
-
-const QString kCountSuffix = u" dispositivo(s)"_s;
-const QString kNoDevices = u"Nenhum dispositivo neste grupo."_s;
-const QString kGroupMenuTip = u"Opções do Grupo"_s;
-const QString kRowMenuTip = u"Mais Ações"_s;
-const QString kOnlineTip = u"Online"_s;
-const QString kOfflineTip = u"Offline"_s;
-const QString kPortJoin = u" · Porta "_s;
-const QString kCountOf = u" de "_s;
-const QString kOfferArrow = u"→"_s;
-
-const QColor kOfflineGrey = QColor::fromRgba(0xFF9E9E9E);
 
 constexpr int kRadius = 12;
 constexpr int kSide = 16;
@@ -65,12 +55,10 @@ constexpr double kRowLineOpacity = 0.5;
 
 } // namespace
 
-SavedGroupCard::SavedGroupCard(QString groupId, QString groupName, Handlers handlers,
-                               const PagePalette& palette, QWidget* parent)
+SavedGroupCard::SavedGroupCard(QString groupId, QString groupName, const PagePalette& palette, QWidget* parent)
     : QWidget(parent)
     , _groupId(std::move(groupId))
     , _groupName(std::move(groupName))
-    , _handlers(std::move(handlers))
     , _palette(palette) {
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -354,8 +342,7 @@ void SavedGroupCard::mouseReleaseEvent(QMouseEvent* event) {
         return;
     switch (hit.target) {
     case Target::Header:
-        if (_handlers.toggle)
-            _handlers.toggle(_groupId);
+        emit toggleRequested(_groupId);
         break;
     case Target::GroupMenu:
         openGroupMenu();
@@ -364,12 +351,10 @@ void SavedGroupCard::mouseReleaseEvent(QMouseEvent* event) {
         openDeviceMenu(hit.row);
         break;
     case Target::Offer:
-        if (_handlers.applyAddressOffer)
-            _handlers.applyAddressOffer(_devices.at(hit.row).id());
+        emit applyAddressOfferRequested(_devices.at(hit.row).id());
         break;
     case Target::Row:
-        if (_handlers.openDevice)
-            _handlers.openDevice(this, _devices.at(hit.row));
+        emit openDeviceRequested(_devices.at(hit.row));
         break;
     case Target::None:
         break;
@@ -444,7 +429,7 @@ void SavedGroupCard::_paintRow(QPainter& painter, qsizetype row) {
         painter.fillRect(QRect(1, r.top(), width() - 2, 1),
                          PageColors::withOpacity(_palette.line, kRowLineOpacity));
 
-    const QColor status = device.isOnline() ? PageColors::kAccent : kOfflineGrey;
+    const QColor status = device.isOnline() ? PageColors::kAccent : PageColors::kOfflineGrey;
     const QRectF disc(statusDotRect(row));
     painter.setPen(Qt::NoPen);
     painter.setBrush(PageColors::withOpacity(status, kDiscOpacity));

@@ -10,7 +10,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class QMenu;
@@ -20,26 +19,17 @@ class QTimer;
 // when open, the device rows. The rows are painted, not widgets: a group of hundreds of
 // devices costs one widget, and a reachability result repaints one row.
 class SavedGroupCard : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SavedGroupCard)
+
 public:
-    // What the card hands back to its view; the view decides what each one does.
-    struct Handlers {
-        std::function<void(const QString& groupId)> toggle;
-        std::function<void(const QString& value, const QString& groupId, const QString& groupName)> groupMenu;
-        std::function<void(const QString& value, const SavedEquipment& device)> deviceMenu;
-        std::function<void(QWidget* context, const SavedEquipment& device)> openDevice;
-        std::function<void(const QString& equipmentId)> applyAddressOffer;
-    };
-
-    static inline const QString kApplyOfferText = QStringLiteral("Atualizar endereço");
-
-    // The values the menus hand to their handlers, whatever their labels say.
+    // The values the menus hand on, whatever their labels say.
     static inline const QString kEditValue = QStringLiteral("edit");
     static inline const QString kExportValue = QStringLiteral("export");
     static inline const QString kDeleteValue = QStringLiteral("delete");
     static inline const QString kMoveValue = QStringLiteral("move");
 
-    SavedGroupCard(QString groupId, QString groupName, Handlers handlers, const PagePalette& palette,
-                   QWidget* parent = nullptr);
+    SavedGroupCard(QString groupId, QString groupName, const PagePalette& palette, QWidget* parent = nullptr);
 
     void setPagePalette(const PagePalette& palette);
     void setGroupName(const QString& name);
@@ -87,6 +77,14 @@ public:
     // How many rows were painted since the card was made, so that a test can see what an update cost.
     long long paintedRows() const { return _paintedRows; }
 
+    // What the card asks of its view; the view decides what each one does.
+signals:
+    void toggleRequested(const QString& groupId);
+    void groupMenuChosen(const QString& value, const QString& groupId, const QString& groupName);
+    void deviceMenuChosen(const QString& value, const SavedEquipment& device);
+    void openDeviceRequested(const SavedEquipment& device);
+    void applyAddressOfferRequested(const QString& equipmentId);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
@@ -116,7 +114,6 @@ private:
 
     QString _groupId;
     QString _groupName;
-    Handlers _handlers;
     PagePalette _palette;
     QList<SavedEquipment> _devices;
     qsizetype _groupSize = 0;

@@ -1,6 +1,7 @@
 // The two menus of a group card: the group's own, and each device's.
 
 #include "presentation/widgets/common/material_icons.h"
+#include "presentation/widgets/my_devices/my_devices_texts.h"
 #include "presentation/widgets/my_devices/saved_group_card.h"
 
 #include <QMenu>
@@ -8,21 +9,17 @@
 #include <QStyleOptionMenuItem>
 
 using namespace Qt::StringLiterals;
+using namespace MyDevicesTexts;
 
 namespace {
-
-const QString kEditGroupLabel = u"Editar Nome"_s;
-const QString kExportGroupLabel = u"Exportar Grupo"_s;
-const QString kDeleteGroupLabel = u"Excluir Grupo"_s;
-const QString kEditDeviceLabel = u"Editar"_s;
-const QString kMoveDeviceLabel = u"Mover para"_s;
-const QString kRemoveDeviceLabel = u"Remover"_s;
 
 constexpr int kMenuIconPx = 20;
 
 // Writes the labels of destructive entries in the red accent; the style of the application
 // draws everything else as usual. QMenu gives no colour per entry of its own.
 class DestructiveMenuStyle : public QProxyStyle {
+    Q_OBJECT
+
 public:
     using QProxyStyle::QProxyStyle;
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
@@ -76,10 +73,8 @@ QMenu* SavedGroupCard::openGroupMenu() {
     for (const auto& entry : entries) {
         QAction* action = menu->addAction(materialIcon(entry.icon, entry.color, kMenuIconPx), entry.label);
         action->setData(entry.value);
-        connect(action, &QAction::triggered, this, [this, value = entry.value, id, name] {
-            if (_handlers.groupMenu)
-                _handlers.groupMenu(value, id, name);
-        });
+        connect(action, &QAction::triggered, this,
+                [this, value = entry.value, id, name] { emit groupMenuChosen(value, id, name); });
     }
     const QRect dots = groupMenuButtonRect();
     menu->popup(mapToGlobal(QPoint(dots.right() + 1 - menu->sizeHint().width(), dots.bottom() + 1)));
@@ -100,10 +95,8 @@ QMenu* SavedGroupCard::openDeviceMenu(qsizetype row) {
     for (const auto& entry : entries) {
         QAction* action = menu->addAction(materialIcon(entry.icon, entry.color, kMenuIconPx), entry.label);
         action->setData(entry.value);
-        connect(action, &QAction::triggered, this, [this, value = entry.value, device] {
-            if (_handlers.deviceMenu)
-                _handlers.deviceMenu(value, device);
-        });
+        connect(action, &QAction::triggered, this,
+                [this, value = entry.value, device] { emit deviceMenuChosen(value, device); });
     }
     const QRect dots = rowMenuButtonRect(row);
     menu->popup(mapToGlobal(QPoint(dots.right() + 1 - menu->sizeHint().width(), dots.bottom() + 1)));
@@ -113,3 +106,5 @@ QMenu* SavedGroupCard::openDeviceMenu(qsizetype row) {
 QMenu* SavedGroupCard::openMenu() const {
     return _menu;
 }
+
+#include "saved_group_card_menus.moc"

@@ -12,8 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QColor kOfflineGrey = QColor::fromRgba(0xFF9E9E9E);
-
 constexpr int kPadding = 10;
 constexpr int kStatePx = 12;
 constexpr int kLinePx = 11;
@@ -111,7 +109,7 @@ void StatusToolTip::paintEvent(QPaintEvent*) {
 
     painter.setPen(Qt::NoPen);
     for (int i = 0; i < _content.results.size(); ++i) {
-        painter.setBrush(_content.results.at(i) ? PageColors::kAccent : kOfflineGrey);
+        painter.setBrush(_content.results.at(i) ? PageColors::kAccent : PageColors::kOfflineGrey);
         painter.drawRoundedRect(QRectF(squareRect(i)), 2, 2);
     }
     if (!_content.results.isEmpty())
