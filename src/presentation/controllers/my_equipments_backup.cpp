@@ -10,7 +10,11 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QFuture>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <memory>
 
 #include <QCoro/QCoroFuture>
 
@@ -140,8 +144,14 @@ QCoro::Task<> MyEquipmentsController::importBackup() {
         // so that the window keeps answering, and it touches nothing that the loop uses.
         // The future is made in a statement of its own: a temporary that lives across a
         // suspension is destroyed twice by GCC 12.
-        QFuture<BackupReading> pending = QtConcurrent::run(
-            [filePath = *path] { return BackupReading::fromFile(filePath, kMaxBackupFileBytes, kMaxImportedFieldLength); });
+        // Qt Core's pool and promise rather than Qt Concurrent: one module less to ship.
+        auto promise = std::make_shared<QPromise<BackupReading>>();
+        QFuture<BackupReading> pending = promise->future();
+        promise->start();
+        QThreadPool::globalInstance()->start([promise, filePath = *path] {
+            promise->addResult(BackupReading::fromFile(filePath, kMaxBackupFileBytes, kMaxImportedFieldLength));
+            promise->finish();
+        });
         BackupReading reading = co_await pending;
         if (alive.expired())
             co_return;
