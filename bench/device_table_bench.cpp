@@ -102,7 +102,9 @@ RunFigures runOnce(Follower follower) {
     const bool withCard = follower == Follower::Card;
     RunFigures figures;
     auto repository = std::make_shared<FakeDeviceRepository>();
-    DeviceController controller(std::make_shared<DiscoverDevices>(repository), repository);
+    // The found list is bounded at 10,000 devices; this burst adds 5,000 to 10,000, so the bound
+    // is raised to fit: what is measured is the cost of replacing and adding rows at that size.
+    DeviceController controller(std::make_shared<DiscoverDevices>(repository), repository, kListed + kNew);
     controller.onInit();
     CountingDelegate delegate; // outlives the card, whose list paints with it
     std::unique_ptr<DeviceTableCard> card;

@@ -7,12 +7,12 @@
 //
 // For each way of showing the table (arrival order untouched; sorted by address or by name with
 // a search active) it prints, as medians of the runs:
-//   - a burst of 10,000 replies over 10,000 listed devices: the time until the view has caught
+//   - a burst of 10,000 replies (a rescan) over 10,000 listed devices: the time until the view has caught
 //     up, and the longest stall of the event loop while it came in, paints included, seen as
 //     the longest gap between two ticks of a 1 ms timer;
 //   - one keystroke in the search field: from the key to the repainted page, the longest and
 //     the median over a word typed and erased letter by letter;
-//   - the click on a column title that sorts 20,000 rows.
+//   - the click on a column title that sorts the 10,000 rows.
 
 #include "bench_replies.h"
 
@@ -22,6 +22,7 @@
 #include "core/preference_store.h"
 #include "core/service_registry.h"
 #include "core/stream.h"
+#include "data/datasources/device_udp_datasource.h"
 #include "domain/repositories/device_repository.h"
 #include "domain/usecases/discover_devices.h"
 #include "presentation/widgets/common/zira_resources.h"
@@ -38,6 +39,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -49,8 +51,11 @@ using bench::grouped;
 namespace {
 
 constexpr int kListed = 10'000;
-constexpr int kReplaced = 5'000;
-constexpr int kNew = 5'000;
+// The found list holds at most DeviceController::kMaxFoundDevices (10,000) devices, so the burst
+// is a rescan: every listed device answers again, half of them under a new host name (which moves
+// their rows in a sort by name) and one in ten on a new address.
+constexpr int kBurst = 10'000;
+static_assert(kListed <= DeviceController::kMaxFoundDevices);
 constexpr int kRuns = 5;
 constexpr QSize kWindow(1000, 600);
 const QString kTyped = u"sensenode"_s;
@@ -205,16 +210,36 @@ RunFigures runOnce(View view) {
     }
     page.repaint(); // the list as it stands before the burst is on screen
 
-    // The burst: repeated and new MACs interleaved, as the replies of a scan arrive.
+    // The burst: every device again, in the order a rescan brings them. The replies are made
+    // before the clock starts: making them is this benchmark's work, not the program's.
+    std::vector<Device> burst;
+    burst.reserve(kBurst);
+    for (int k = 0; k < kBurst; ++k)
+        burst.push_back(deviceFor(k, k % 2 == 1 ? u" again"_s : QString(), k % 10 == 0));
     StallWatch watch;
     QElapsedTimer clock;
     watch.start();
     clock.start();
-    for (int k = 0; k < kReplaced; ++k) {
-        repository->add(deviceFor(2 * k, u" again"_s, k % 10 == 0));
-        repository->add(deviceFor(kListed + k));
-    }
-    if (!runUntil([&] { return settled(kListed + kNew); }))
+    // They come in as the transport hands them on: a slice of datagrams per turn of the loop.
+    std::size_t added = 0;
+    QTimer feeder;
+    QObject::connect(&feeder, &QTimer::timeout, [&] {
+        const std::size_t end = std::min(burst.size(), added + std::size_t(DeviceUdpDatasourceImpl::kDatagramsPerSlice));
+        for (; added < end; ++added)
+            repository->add(burst[added]);
+        if (added == burst.size())
+            feeder.stop();
+    });
+    feeder.start(0);
+    // The burst is in once its last reply, renamed, is.
+    const QString lastMac = bench::macFor(kBurst - 1);
+    const auto lastApplied = [&] {
+        const auto& devices = controller->devices().items();
+        const auto last = std::find_if(devices.crbegin(), devices.crend(),
+                                       [&](const Device& device) { return device.mac() == lastMac; });
+        return last != devices.crend() && last->host().endsWith(u" again"_s);
+    };
+    if (!runUntil([&] { return lastApplied() && settled(kListed); }))
         return figures;
     // The paint that shows the end of the burst belongs to it.
     QCoreApplication::processEvents();
@@ -267,10 +292,9 @@ int main(int argc, char** argv) {
     initZiraResources();
     bench::warnIfUnoptimised();
 
-    std::printf("Discovery tab, %d x %d, %s devices listed; burst of %s replies (%s repeated MACs, %s new); "
-                "median of %d runs\n\n",
-                kWindow.width(), kWindow.height(), grouped(kListed).c_str(), grouped(kReplaced + kNew).c_str(),
-                grouped(kReplaced).c_str(), grouped(kNew).c_str(), kRuns);
+    std::printf("Discovery tab, %d x %d, %s devices listed; burst of %s replies (a rescan: "
+                "every device again, half renamed, one in ten moved); median of %d runs\n\n",
+                kWindow.width(), kWindow.height(), grouped(kListed).c_str(), grouped(kBurst).c_str(), kRuns);
 
     for (View view : {View::Untouched, View::SortedByAddressSearching, View::SortedByNameSearching}) {
         std::vector<double> burst, stall, keyLongest, keyMedian, sortClick;
@@ -295,7 +319,7 @@ int main(int argc, char** argv) {
         std::printf("  %-52s %10.2f ms\n", "keystroke to repainted page, longest of 18", bench::median(keyLongest));
         std::printf("  %-52s %10.2f ms\n", "keystroke to repainted page, median of 18", bench::median(keyMedian));
         if (view != View::Untouched)
-            std::printf("  %-52s %10.2f ms\n", "click that sorts 20,000 rows by another column",
+            std::printf("  %-52s %10.2f ms\n", "click that sorts the 10,000 rows by another column",
                         bench::median(sortClick));
         std::printf("\n");
     }
