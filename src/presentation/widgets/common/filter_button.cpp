@@ -41,6 +41,8 @@ constexpr double kHoverTint = 0.08;
 // Draws the whole menu itself: QMenu gives no height, colour or weight per entry, and its
 // window is square.
 class FilterMenuStyle : public QProxyStyle {
+    Q_OBJECT
+
 public:
     FilterMenuStyle(const QString& baseStyleName, const PagePalette& palette)
         : QProxyStyle(baseStyleName)
@@ -143,6 +145,8 @@ private:
 // enough where the desktop composes windows (Windows does); an X server without a compositor
 // would fill the corners with black instead.
 class RoundedWindowMask : public QObject {
+    Q_OBJECT
+
 public:
     using QObject::QObject;
 
@@ -226,3 +230,6 @@ void FilterButton::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::white);
     painter.drawText(pill, Qt::AlignCenter, count);
 }
+
+// The classes above with Q_OBJECT live in this file.
+#include "filter_button.moc"

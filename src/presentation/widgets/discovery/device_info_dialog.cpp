@@ -42,6 +42,8 @@ const QColor kLightPictureBackground = QColor::fromRgba(0xFFF1F5F9);
 
 // The title's information icon, on a rounded square of the accent at 12 %.
 class TitleIconTile : public QWidget {
+    Q_OBJECT
+
 public:
     TitleIconTile(const QColor& accent, QWidget* parent)
         : QWidget(parent)

@@ -10,6 +10,8 @@
 // a strip of small squares (oldest first), and when the device was last seen. Drawn by hand, so
 // that the strip has its colours and every text is plain.
 class StatusToolTip : public QWidget {
+    Q_OBJECT
+
 public:
     struct Content {
         QString state;
