@@ -137,6 +137,48 @@ QString compactJsonText(const nlohmann::ordered_json& value) {
     return fromUtf8String(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
+void appendJsonString(std::string& out, const QString& text) {
+    // The escapes of the JSON library's compact writer: the short forms it knows, \u00xx in
+    // lower case for the other control characters, everything else as it is.
+    static constexpr char kHex[] = "0123456789abcdef";
+    const std::string bytes = toUtf8String(text);
+    out.push_back('"');
+    for (const char c : bytes) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                out += "\\u00";
+                out.push_back(kHex[(c >> 4) & 0xF]);
+                out.push_back(kHex[c & 0xF]);
+            } else {
+                out.push_back(c);
+            }
+        }
+    }
+    out.push_back('"');
+}
+
 std::optional<QString> optionalJsonString(const nlohmann::ordered_json& object, std::string_view key) {
     const auto member = object.find(key);
     if (member == object.end() || member->is_null())

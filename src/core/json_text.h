@@ -36,6 +36,9 @@ nlohmann::ordered_json parseJsonText(const QString& text);
 nlohmann::ordered_json parseJsonUtf8(std::string_view bytes);
 // One line, no blanks between tokens, non-ASCII characters written as they are.
 QString compactJsonText(const nlohmann::ordered_json& value);
+// `text` as a JSON string, quotes included, appended to `out` byte for byte as compactJsonText
+// writes it: for long lists of records, writing the text directly skips building the value.
+void appendJsonString(std::string& out, const QString& text);
 
 // Reads a member of `object` that must hold text. Missing and null are both "no value"; any
 // other type is an error, since numbers are never taken for text.

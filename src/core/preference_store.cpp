@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStorageInfo>
+#include <QThread>
 
 using namespace Qt::StringLiterals;
 
@@ -15,10 +16,12 @@ namespace {
 constexpr qint64 kRoomBesideTheValue = 64 * 1024;
 } // namespace
 
-SettingsPreferenceStore::SettingsPreferenceStore() = default;
+SettingsPreferenceStore::SettingsPreferenceStore()
+    : _ownThread(QThread::currentThread()) {}
 
 SettingsPreferenceStore::SettingsPreferenceStore(const QString& iniFilePath)
-    : _iniFilePath(iniFilePath) {}
+    : _iniFilePath(iniFilePath)
+    , _ownThread(QThread::currentThread()) {}
 
 SettingsPreferenceStore::~SettingsPreferenceStore() = default;
 
@@ -30,7 +33,11 @@ std::optional<QVariant> SettingsPreferenceStore::value(const QString& key) const
 }
 
 void SettingsPreferenceStore::setValue(const QString& key, const QVariant& value) {
-    QSettings& settings = _settings();
+    // A QSettings belongs to its thread (it posts itself events), so another thread has its own.
+    std::unique_ptr<QSettings> threadSettings;
+    if (QThread::currentThread() != _ownThread)
+        threadSettings = _newSettings();
+    QSettings& settings = threadSettings ? *threadSettings : _settings();
     settings.setValue(key, value);
     // QSettings writes lazily and keeps quiet about failures; syncing here puts the saved
     // devices on disk before we report success, and status() is the only place a failure shows.
@@ -42,7 +49,8 @@ void SettingsPreferenceStore::setValue(const QString& key, const QVariant& value
     // reported as failed too, even once the store is reachable again. Closing it also drops the
     // value that failed, which the caller has been told did not get stored.
     const QString fileName = settings.fileName();
-    _openSettings.reset();
+    if (!threadSettings)
+        _openSettings.reset();
     // QSettings says no more than "access error" for a disk that is full: the room left on the
     // disk of its file tells that case apart. (The registry has no file; it is left alone.)
     if (status == QSettings::AccessError && QFileInfo(fileName).isAbsolute()) {
@@ -61,10 +69,12 @@ QStringList SettingsPreferenceStore::keys() const {
 }
 
 QSettings& SettingsPreferenceStore::_settings() const {
-    if (!_openSettings) {
-        _openSettings = _iniFilePath.isEmpty()
-                            ? std::make_unique<QSettings>()
-                            : std::make_unique<QSettings>(_iniFilePath, QSettings::IniFormat);
-    }
+    if (!_openSettings)
+        _openSettings = _newSettings();
     return *_openSettings;
+}
+
+std::unique_ptr<QSettings> SettingsPreferenceStore::_newSettings() const {
+    return _iniFilePath.isEmpty() ? std::make_unique<QSettings>()
+                                  : std::make_unique<QSettings>(_iniFilePath, QSettings::IniFormat);
 }

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 class QSettings;
+class QThread;
 
 // The store refused or lost a write. The message is in Portuguese: the user may see it.
 class PreferenceStoreError : public std::runtime_error {
@@ -21,7 +22,8 @@ private:
 };
 
 // The platform's key-value store of preferences, behind an interface so that tests can point
-// the program at a store of their own.
+// the program at a store of their own. A long list of saved devices is written from a thread of
+// its own, one write at a time: setValue must allow that.
 class PreferenceStore {
 public:
     virtual ~PreferenceStore() = default;
@@ -34,7 +36,9 @@ public:
     virtual QStringList keys() const = 0;
 };
 
-// The store over QSettings: the registry on Windows, an INI file elsewhere.
+// The store over QSettings: the registry on Windows, an INI file elsewhere. A write from another
+// thread than the one that made the store goes through a QSettings of that thread's own: Qt lets
+// such objects share a file or registry key, and keeps them consistent.
 class SettingsPreferenceStore : public PreferenceStore {
 public:
     // The application's native store, named after the application.
@@ -49,8 +53,10 @@ public:
 
 private:
     QSettings& _settings() const;
+    std::unique_ptr<QSettings> _newSettings() const;
 
     QString _iniFilePath; // empty for the native store
     // Opened on first use, and again after a failed write: see setValue.
     mutable std::unique_ptr<QSettings> _openSettings;
+    QThread* _ownThread;
 };

@@ -7,8 +7,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -31,6 +34,34 @@ SavedEquipment equipment(const QString& id, bool isOnline) {
 }
 
 const QString kStoredDate = u"2025-03-07T14:05:09.120"_s;
+
+// A store over an INI file that notes the thread of every write, and can refuse them.
+class ThreadRecordingStore final : public PreferenceStore {
+public:
+    explicit ThreadRecordingStore(const QString& path)
+        : _inner(path) {}
+    std::optional<QVariant> value(const QString& key) const override { return _inner.value(key); }
+    void setValue(const QString& key, const QVariant& value) override {
+        {
+            const std::lock_guard lock(_mutex);
+            _threads.append(QThread::currentThread());
+        }
+        if (refuse)
+            throw PreferenceStoreError(u"recusado"_s);
+        _inner.setValue(key, value);
+    }
+    QStringList keys() const override { return _inner.keys(); }
+    QList<QThread*> writerThreads() const {
+        const std::lock_guard lock(_mutex);
+        return _threads;
+    }
+    std::atomic<bool> refuse = false;
+
+private:
+    SettingsPreferenceStore _inner;
+    mutable std::mutex _mutex;
+    QList<QThread*> _threads;
+};
 
 } // namespace
 
@@ -90,6 +121,73 @@ private slots:
             QCOMPARE(compactJsonText(read[i].toJson()), compactJsonText(saved[i].toJson()));
             QCOMPARE(read[i].isOnline(), false);
         }
+    }
+
+    // The saved list is written without building a JSON value; the text must stay what the JSON
+    // library writes, character for character, whatever a name holds.
+    void equipmentArrayText_isTheJsonLibrarysText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << u"Nobreak 1"_s;
+        QTest::newRow("empty") << QString();
+        QTest::newRow("quotes and backslashes") << u"a\"b\\c\\\"d"_s;
+        QTest::newRow("short escapes") << u"\b\f\n\r\t"_s;
+        QTest::newRow("other control characters") << (QString(QChar(0x01)) + QChar(0x1F) + QChar(0x0B) + u"x"_s);
+        QTest::newRow("DEL and C1 stay as they are") << (QString(QChar(0x7F)) + QChar(0x85) + QChar(0x9F));
+        QTest::newRow("accents, emoji, replacement character") << u"Instalação 🔌 \uFFFD"_s;
+        QTest::newRow("markup and a slash") << u"<img src=\"/dev/zero\"> </script>"_s;
+        QTest::newRow("a lone surrogate") << QString(QChar(0xD800));
+    }
+    void equipmentArrayText_isTheJsonLibrarysText() {
+        QFETCH(QString, text);
+        SavedEquipmentFields fields = equipment(u"1"_s, false).fields();
+        fields.customName = text;
+        fields.host = text + text;
+        fields.porta = text;
+        const QList<SavedEquipment> withGroup{SavedEquipment(fields)};
+        fields.groupId.reset();
+        const QList<SavedEquipment> both{withGroup.first(), SavedEquipment(fields)};
+        for (const auto& list : {QList<SavedEquipment>{}, withGroup, both}) {
+            nlohmann::ordered_json array = nlohmann::ordered_json::array();
+            for (const auto& saved : list)
+                array.push_back(saved.toJson());
+            QCOMPARE(EquipmentStorageDatasource::equipmentArrayText(list), compactJsonText(array));
+        }
+    }
+
+    // Past a few hundred devices, a save rewrites a large file: it runs on a writer thread, in
+    // the order asked for, and its failure still reaches the caller.
+    void saveEquipments_longList_isWrittenOffTheEventLoopInOrder() {
+        auto recording = std::make_shared<ThreadRecordingStore>(_iniPath);
+        EquipmentStorageDatasource storage(recording);
+        QList<SavedEquipment> many;
+        for (int i = 0; i < int(EquipmentStorageDatasource::kInlineWriteLimit) + 1; ++i)
+            many.append(equipment(QString::number(i), false));
+        const QList<SavedEquipment> few{equipment(u"1"_s, false), equipment(u"2"_s, false)};
+
+        // Asked for one after the other without waiting: the last list asked for is stored.
+        auto first = storage.saveEquipments(many);
+        auto second = storage.saveEquipments(few);
+        awaitTask(std::move(first));
+        awaitTask(std::move(second));
+        QCOMPARE(recording->writerThreads().size(), 2);
+        QVERIFY(!recording->writerThreads().contains(QThread::currentThread()));
+        QCOMPARE(awaitValue(storage.getEquipments()).size(), 2);
+
+        // With two devices stored, a save is made in place again.
+        awaitTask(storage.saveGroups({EquipmentGroup(u"1"_s, u"Geral"_s)}));
+        QCOMPARE(recording->writerThreads().size(), 3);
+        QCOMPARE(recording->writerThreads().last(), QThread::currentThread());
+
+        recording->refuse = true;
+        bool refused = false;
+        try {
+            awaitTask(storage.saveEquipments(many));
+        } catch (const PreferenceStoreError& error) {
+            refused = error.message() == u"recusado"_s;
+        }
+        QVERIFY(refused);
+        QVERIFY(recording->writerThreads().last() != QThread::currentThread());
+        QCOMPARE(awaitValue(storage.getEquipments()).size(), 2);
     }
 
     void save_returns_afterTheValueIsOnDisk() {

@@ -277,6 +277,64 @@ private slots:
         awaitTask(c.importBackup());
         QCOMPARE(f.bannerTexts().last(),
                  u"Backup Importado / 0 grupo(s) e 0 dispositivo(s) novos adicionados!"_s);
+        // A file that brings nothing new does not rewrite the store: a refusing store is not
+        // even asked.
+        const QString storedDevices = f.stored(kEquipmentsKey);
+        f.refusal->refuseAll = true;
+        f.dialogs->answers.push_back(path);
+        awaitTask(c.importBackup());
+        QCOMPARE(f.bannerTexts().last(),
+                 u"Backup Importado / 0 grupo(s) e 0 dispositivo(s) novos adicionados!"_s);
+        QCOMPARE(f.stored(kEquipmentsKey), storedDevices);
+    }
+
+    // A long list is stored beside the event loop; a refusal there still takes everything back,
+    // and a change the user made while it was being stored is refused with it.
+    void importBackup_longListRefused_takesBackTheImportAndTheChangeMadeMeanwhile() {
+        ControllerFixture f;
+        auto& c = f.start();
+        awaitValue(c.addManualEquipment(u"antes"_s, c.groups().at(0).id(), u"10.9.9.9"_s, u"80"_s));
+        const QString storedDevices = f.stored(kEquipmentsKey);
+        const QString storedGroups = f.stored(kGroupsKey);
+        constexpr int kDevices = int(EquipmentStorageDatasource::kInlineWriteLimit) + 100;
+        QString equipments;
+        for (int i = 0; i < kDevices; ++i) {
+            equipments += (i ? u","_s : QString()) +
+                          device(QString::number(i), u"AA:%1"_s.arg(i), u"10.1.%1.%2"_s.arg(i / 256).arg(i % 256),
+                                 u"80"_s, u"L1"_s);
+        }
+        const QString file = f.folder.filePath(u"long.json"_s);
+        writeFile(file, (u"{\"groups\":[{\"id\":\"L1\",\"name\":\"Loja\"}],\"equipments\":["_s + equipments +
+                         u"]}"_s)
+                            .toUtf8());
+        f.refusal->refuseKey = kEquipmentsKey;
+        f.refusal->holdOtherThreads = true;
+        f.dialogs->answers.push_back(file);
+        bool imported = false;
+        auto import = [](MyEquipmentsController& controller, bool& done) -> QCoro::Task<> {
+            co_await controller.importBackup();
+            done = true;
+        }(c, imported);
+        // The lists show the import while it is stored; a group added now waits for that store.
+        QTRY_COMPARE(c.equipments().size(), kDevices + 1);
+        bool added = true;
+        bool addDone = false;
+        auto add = [](MyEquipmentsController& controller, bool& result, bool& done) -> QCoro::Task<> {
+            result = co_await controller.addGroup(u"Durante"_s);
+            done = true;
+        }(c, added, addDone);
+        QTest::qWait(20);
+        QVERIFY(!imported && !addDone);
+        f.refusal->holdOtherThreads = false;
+        QTRY_VERIFY(imported && addDone);
+        QVERIFY(!added);
+        QCOMPARE(c.equipments().size(), 1);
+        QCOMPARE(c.groups().size(), 1);
+        QCOMPARE(f.stored(kEquipmentsKey), storedDevices);
+        QCOMPARE(f.stored(kGroupsKey), storedGroups);
+        QCOMPARE(f.bannerTexts().size(), 2);
+        QCOMPARE(f.bannerTexts().at(0),
+                 u"Erro / Erro ao ler o arquivo de backup: "_s + RefusingPreferenceStore::kReason + u" [erro]"_s);
     }
 
     // Our own rule: a new group whose id is taken here gets an id of its own, and its devices

@@ -6,10 +6,13 @@
 #include "presentation/shell/page_state.h"
 #include "support/await.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <atomic>
 #include <deque>
 
 // File dialogs that answer from a script: each call takes the next answer (nothing = cancel)
@@ -88,6 +91,9 @@ public:
     struct Switch {
         bool refuseAll = false;
         QString refuseKey;
+        // While set, a write from another thread than the test's waits: a test can act while a
+        // long list is being stored.
+        std::atomic<bool> holdOtherThreads = false;
     };
     RefusingPreferenceStore(const QString& path, std::shared_ptr<Switch> refusal)
         : _inner(path)
@@ -97,6 +103,8 @@ public:
 
     std::optional<QVariant> value(const QString& key) const override { return _inner.value(key); }
     void setValue(const QString& key, const QVariant& value) override {
+        while (_refusal->holdOtherThreads && QThread::currentThread() != QCoreApplication::instance()->thread())
+            QThread::msleep(1);
         if (_refusal->refuseAll || key == _refusal->refuseKey)
             throw PreferenceStoreError(kReason);
         _inner.setValue(key, value);

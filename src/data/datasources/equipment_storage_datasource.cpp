@@ -3,6 +3,15 @@
 #include "core/json_text.h"
 
 #include <QDateTime>
+#include <QFuture>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <QCoro/QCoroFuture>
+
+#include <algorithm>
+#include <exception>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -34,8 +43,14 @@ const QString EquipmentStorageDatasource::kGroupsKey = u"saved_groups_v1"_s;
 EquipmentStorageDatasource::EquipmentStorageDatasource(std::shared_ptr<PreferenceStore> store)
     : _store(std::move(store)) {}
 
+// The writer's pool waits for a save under way before it goes: a save the user was told about
+// reaches the disk even when the program closes meanwhile.
+EquipmentStorageDatasource::~EquipmentStorageDatasource() = default;
+
 QCoro::Task<QList<SavedEquipment>> EquipmentStorageDatasource::getEquipments() {
-    co_return recordsFrom<SavedEquipment>(_readArray(kEquipmentsKey));
+    QList<SavedEquipment> equipments = recordsFrom<SavedEquipment>(_readArray(kEquipmentsKey));
+    _storedDevices = equipments.size();
+    co_return equipments;
 }
 
 QCoro::Task<QList<EquipmentGroup>> EquipmentStorageDatasource::getGroups() {
@@ -43,13 +58,67 @@ QCoro::Task<QList<EquipmentGroup>> EquipmentStorageDatasource::getGroups() {
 }
 
 QCoro::Task<> EquipmentStorageDatasource::saveEquipments(QList<SavedEquipment> equipments) {
-    _writeArray(kEquipmentsKey, arrayOf(equipments));
-    co_return;
+    const qsizetype devices = equipments.size();
+    const qsizetype before = std::exchange(_storedDevices, devices);
+    // Nothing of this object is touched once the write is awaited: the program may close
+    // meanwhile. The task is made in a statement of its own: GCC 12 destroys a temporary that
+    // lives across a suspension twice.
+    QCoro::Task<> writing = _write(
+        kEquipmentsKey, [equipments = std::move(equipments)] { return equipmentArrayText(equipments); },
+        std::max(devices, before));
+    co_await std::move(writing);
 }
 
 QCoro::Task<> EquipmentStorageDatasource::saveGroups(QList<EquipmentGroup> groups) {
-    _writeArray(kGroupsKey, arrayOf(groups));
-    co_return;
+    QCoro::Task<> writing =
+        _write(kGroupsKey, [groups = std::move(groups)] { return compactJsonText(arrayOf(groups)); }, _storedDevices);
+    co_await std::move(writing);
+}
+
+QString EquipmentStorageDatasource::equipmentArrayText(const QList<SavedEquipment>& equipments) {
+    std::string text = "[";
+    text.reserve(std::size_t(equipments.size()) * 400 + 2);
+    for (qsizetype i = 0; i < equipments.size(); ++i) {
+        if (i > 0)
+            text += ',';
+        equipments.at(i).appendCompactJson(text);
+    }
+    text += ']';
+    return fromUtf8String(text);
+}
+
+QCoro::Task<> EquipmentStorageDatasource::_write(QString key, std::function<QString()> text, qsizetype devices) {
+    // A save waits for the one before it on the writer, whatever the size of either: the store
+    // must end with the last list asked for.
+    if (std::max(devices, _storedDevices) <= kInlineWriteLimit && *_writesUnderWay == 0) {
+        _store->setValue(key, text());
+        co_return;
+    }
+    if (!_writer) {
+        _writer = std::make_unique<QThreadPool>();
+        _writer->setMaxThreadCount(1);
+    }
+    // The list is an implicitly shared copy that the program's thread never writes to, and the
+    // store's own lock keeps its other callers out while it writes.
+    auto promise = std::make_shared<QPromise<std::exception_ptr>>();
+    QFuture<std::exception_ptr> written = promise->future();
+    promise->start();
+    ++*_writesUnderWay;
+    _writer->start([promise, store = _store, key = std::move(key), text = std::move(text),
+                    underWay = _writesUnderWay] {
+        std::exception_ptr failure;
+        try {
+            store->setValue(key, text());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        --*underWay;
+        promise->addResult(failure);
+        promise->finish();
+    });
+    const std::exception_ptr failure = co_await written;
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QString EquipmentStorageDatasource::keepUnreadableCopy(const QString& key) {
@@ -84,6 +153,3 @@ nlohmann::ordered_json EquipmentStorageDatasource::_readArray(const QString& key
     return json;
 }
 
-void EquipmentStorageDatasource::_writeArray(const QString& key, const nlohmann::ordered_json& array) {
-    _store->setValue(key, compactJsonText(array));
-}

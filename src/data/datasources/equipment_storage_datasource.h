@@ -9,17 +9,30 @@
 
 #include <QCoro/QCoroTask>
 
+class QThreadPool;
+
+#include <atomic>
+#include <functional>
 #include <memory>
 
 // Keeps the saved devices and the groups of "Meus Dispositivos" in the preference store, each
 // list as one compact JSON array under its own key. No cache: every call reads or writes the
 // store, and every save replaces the whole list.
+//
+// Every save rewrites the store's whole file, so once it holds more than kInlineWriteLimit
+// devices a save takes longer than a frame: from then on saves run on a writer thread of their
+// own, one after the other in the order they were asked for, and the event loop keeps turning.
+// The store must then allow calls from that thread. Destruction waits for a save under way.
 class EquipmentStorageDatasource {
 public:
     static const QString kEquipmentsKey;
     static const QString kGroupsKey;
+    static constexpr qsizetype kInlineWriteLimit = 500;
 
     explicit EquipmentStorageDatasource(std::shared_ptr<PreferenceStore> store);
+    ~EquipmentStorageDatasource();
+    EquipmentStorageDatasource(const EquipmentStorageDatasource&) = delete;
+    EquipmentStorageDatasource& operator=(const EquipmentStorageDatasource&) = delete;
 
     // A missing key reads as an empty list. A stored value that is not text, not a JSON array of
     // objects, or holds a record that cannot be read fails the whole read with JsonFormatError
@@ -35,9 +48,17 @@ public:
     // or an empty text when `key` holds nothing.
     QString keepUnreadableCopy(const QString& key);
 
+    // The compact JSON text of a list of devices, as saveEquipments stores it.
+    static QString equipmentArrayText(const QList<SavedEquipment>& equipments);
+
 private:
     nlohmann::ordered_json _readArray(const QString& key) const;
-    void _writeArray(const QString& key, const nlohmann::ordered_json& array);
+    QCoro::Task<> _write(QString key, std::function<QString()> text, qsizetype devices);
 
     std::shared_ptr<PreferenceStore> _store;
+    // How many devices the store holds, as last read or written: what a save costs.
+    qsizetype _storedDevices = 0;
+    // Saves handed to the writer and not yet done; counted down on the writer's thread.
+    std::shared_ptr<std::atomic<int>> _writesUnderWay = std::make_shared<std::atomic<int>>(0);
+    std::unique_ptr<QThreadPool> _writer;
 };

@@ -16,8 +16,13 @@ Timestamp requiredJsonDate(const nlohmann::ordered_json& object, std::string_vie
 
 } // namespace
 
+const std::shared_ptr<const SavedEquipmentFields>& SavedEquipment::noFields() {
+    static const auto empty = std::make_shared<const SavedEquipmentFields>();
+    return empty;
+}
+
 SavedEquipment SavedEquipment::copyWith(const SavedEquipmentChanges& changes) const {
-    SavedEquipmentFields fields = _fields;
+    SavedEquipmentFields fields = *_fields;
     if (changes.customName)
         fields.customName = *changes.customName;
     if (changes.ip)
@@ -33,25 +38,50 @@ SavedEquipment SavedEquipment::copyWith(const SavedEquipmentChanges& changes) co
 }
 
 QString SavedEquipment::webUrl() const {
-    return _fields.protocol + u"://"_s + _fields.ip + u':' + _fields.porta;
+    return _fields->protocol + u"://"_s + _fields->ip + u':' + _fields->porta;
 }
 
 nlohmann::ordered_json SavedEquipment::toJson() const {
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
-    json["id"] = toUtf8String(_fields.id);
-    json["customName"] = toUtf8String(_fields.customName);
-    json["host"] = toUtf8String(_fields.host);
-    json["mac"] = toUtf8String(_fields.mac);
-    json["ip"] = toUtf8String(_fields.ip);
-    json["porta"] = toUtf8String(_fields.porta);
-    json["ziraOs"] = toUtf8String(_fields.ziraOs);
-    json["hardware"] = toUtf8String(_fields.hardware);
-    json["modelo"] = toUtf8String(_fields.modelo);
-    json["groupId"] = _fields.groupId ? nlohmann::ordered_json(toUtf8String(*_fields.groupId)) : nullptr;
-    json["protocol"] = toUtf8String(_fields.protocol);
-    json["createdAt"] = toUtf8String(_fields.createdAt.toIso8601());
-    json["updatedAt"] = toUtf8String(_fields.updatedAt.toIso8601());
+    json["id"] = toUtf8String(_fields->id);
+    json["customName"] = toUtf8String(_fields->customName);
+    json["host"] = toUtf8String(_fields->host);
+    json["mac"] = toUtf8String(_fields->mac);
+    json["ip"] = toUtf8String(_fields->ip);
+    json["porta"] = toUtf8String(_fields->porta);
+    json["ziraOs"] = toUtf8String(_fields->ziraOs);
+    json["hardware"] = toUtf8String(_fields->hardware);
+    json["modelo"] = toUtf8String(_fields->modelo);
+    json["groupId"] = _fields->groupId ? nlohmann::ordered_json(toUtf8String(*_fields->groupId)) : nullptr;
+    json["protocol"] = toUtf8String(_fields->protocol);
+    json["createdAt"] = toUtf8String(_fields->createdAt.toIso8601());
+    json["updatedAt"] = toUtf8String(_fields->updatedAt.toIso8601());
     return json;
+}
+
+void SavedEquipment::appendCompactJson(std::string& out) const {
+    // The members and their order are those of toJson().
+    const auto member = [&out](const char* name, const QString& value) {
+        out += name;
+        appendJsonString(out, value);
+    };
+    member("{\"id\":", _fields->id);
+    member(",\"customName\":", _fields->customName);
+    member(",\"host\":", _fields->host);
+    member(",\"mac\":", _fields->mac);
+    member(",\"ip\":", _fields->ip);
+    member(",\"porta\":", _fields->porta);
+    member(",\"ziraOs\":", _fields->ziraOs);
+    member(",\"hardware\":", _fields->hardware);
+    member(",\"modelo\":", _fields->modelo);
+    if (_fields->groupId)
+        member(",\"groupId\":", *_fields->groupId);
+    else
+        out += ",\"groupId\":null";
+    member(",\"protocol\":", _fields->protocol);
+    member(",\"createdAt\":", _fields->createdAt.toIso8601());
+    member(",\"updatedAt\":", _fields->updatedAt.toIso8601());
+    out += '}';
 }
 
 SavedEquipment SavedEquipment::fromJson(const nlohmann::ordered_json& json) {

@@ -155,7 +155,11 @@ DeviceSortKey DeviceSorter::keyOf(const Device& device) const {
     DeviceSortKey key;
     const auto textKey = [&](const QString& text, DeviceSortKey::Rank rank) {
         key.rank = rank;
+#ifdef Q_OS_WIN
+        key.text = text;
+#else
         key.text = _collator.sortKey(text);
+#endif
     };
     switch (_order.column) {
     case DeviceSortColumn::None:
@@ -220,7 +224,11 @@ int DeviceSorter::compare(const DeviceSortKey& a, const DeviceSortKey& b) const 
         return a.rank < b.rank ? -1 : 1;
     int order = threeWay(a.number, b.number);
     if (order == 0 && a.text && b.text)
+#ifdef Q_OS_WIN
+        order = _collator.compare(*a.text, *b.text);
+#else
         order = a.text->compare(*b.text);
+#endif
     return _order.descending ? -order : order;
 }
 

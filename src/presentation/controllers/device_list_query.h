@@ -66,6 +66,15 @@ private:
     QList<Term> _terms;
 };
 
+// What a text is sorted by. Qt 6.4 on Windows keeps a collation key's bytes in a QString and
+// compares them as UTF-16 units, which reads every pair of bytes backwards and puts names out of
+// order; there the key is the text itself, and the collator compares two texts directly.
+#ifdef Q_OS_WIN
+using DeviceTextKey = QString;
+#else
+using DeviceTextKey = QCollatorSortKey;
+#endif
+
 // Where one device falls in the order of one column, worked out once per device so that sorting
 // compares prepared keys instead of parsing texts again for every comparison.
 struct DeviceSortKey {
@@ -74,7 +83,7 @@ struct DeviceSortKey {
     enum Rank : quint8 { Proper = 0, OtherText = 1, Missing = 2 };
     Rank rank = Missing;
     std::array<quint64, 3> number{}; // addresses and ports, most significant part first
-    std::optional<QCollatorSortKey> text;
+    std::optional<DeviceTextKey> text;
 };
 
 // Compares devices by one column, for either direction, with the collation of the user's

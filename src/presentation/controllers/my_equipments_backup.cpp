@@ -69,6 +69,53 @@ Json equipmentArray(const QList<SavedEquipment>& equipments) {
     return array;
 }
 
+// What a device of a backup becomes when it is added.
+struct EquipmentMergeRules {
+    QSet<QString> groupIds;
+    QHash<QString, QString> renamedGroupIds;
+    QString fallbackGroupId;
+    QString idStamp;
+    Timestamp now;
+};
+
+struct EquipmentMerge {
+    QList<SavedEquipment> added;
+};
+
+// The devices of `candidates` that are not saved yet, each once: a device is saved already when
+// its MAC (unless it is the placeholder) or its address and port are.
+EquipmentMerge mergeEquipments(const QList<SavedEquipment>& saved, const QList<SavedEquipment>& candidates,
+                               const EquipmentMergeRules& rules) {
+    QSet<QString> macs;
+    QSet<std::pair<QString, QString>> addresses;
+    macs.reserve(saved.size() + candidates.size());
+    addresses.reserve(saved.size() + candidates.size());
+    for (const auto& equipment : saved) {
+        if (equipment.mac() != kPlaceholder)
+            macs.insert(equipment.mac());
+        addresses.insert({equipment.ip(), equipment.porta()});
+    }
+    EquipmentMerge merge;
+    for (const SavedEquipment& candidate : candidates) {
+        if ((candidate.mac() != kPlaceholder && macs.contains(candidate.mac())) ||
+            addresses.contains({candidate.ip(), candidate.porta()}))
+            continue;
+        std::optional<QString> groupId = candidate.groupId();
+        if (groupId && rules.renamedGroupIds.contains(*groupId))
+            groupId = rules.renamedGroupIds.value(*groupId);
+        SavedEquipmentFields fields = candidate.fields();
+        fields.id = rules.idStamp + QString::number(saved.size() + merge.added.size());
+        fields.groupId = groupId && rules.groupIds.contains(*groupId) ? *groupId : rules.fallbackGroupId;
+        fields.updatedAt = rules.now;
+        fields.isOnline = false;
+        if (fields.mac != kPlaceholder)
+            macs.insert(fields.mac);
+        addresses.insert({fields.ip, fields.porta});
+        merge.added.append(SavedEquipment(std::move(fields)));
+    }
+    return merge;
+}
+
 } // namespace
 
 QString MyEquipmentsController::_suggestedDate() {
@@ -144,15 +191,19 @@ QCoro::Task<> MyEquipmentsController::importBackup() {
         // so that the window keeps answering, and it touches nothing that the loop uses.
         // The future is made in a statement of its own: a temporary that lives across a
         // suspension is destroyed twice by GCC 12.
-        // Qt Core's pool and promise rather than Qt Concurrent: one module less to ship.
-        auto promise = std::make_shared<QPromise<BackupReading>>();
-        QFuture<BackupReading> pending = promise->future();
+        // Qt Core's pool and promise rather than Qt Concurrent: one module less to ship. The
+        // records are handed over behind a pointer and moved out, so that the future's copy of
+        // them is no second owner that could free them on the program's thread.
+        auto promise = std::make_shared<QPromise<std::shared_ptr<BackupReading>>>();
+        QFuture<std::shared_ptr<BackupReading>> pending = promise->future();
         promise->start();
         QThreadPool::globalInstance()->start([promise, filePath = *path] {
-            promise->addResult(BackupReading::fromFile(filePath, kMaxBackupFileBytes, kMaxImportedFieldLength));
+            promise->addResult(std::make_shared<BackupReading>(
+                BackupReading::fromFile(filePath, kMaxBackupFileBytes, kMaxImportedFieldLength)));
             promise->finish();
         });
-        BackupReading reading = co_await pending;
+        const std::shared_ptr<BackupReading> handedOver = co_await pending;
+        BackupReading reading = std::move(*handedOver);
         if (alive.expired())
             co_return;
         if (!reading.contents)
@@ -166,74 +217,78 @@ QCoro::Task<> MyEquipmentsController::importBackup() {
 
         // The merge works on copies and puts them in place at once: the lists change in one step,
         // and nothing of the file stays unless all of it is stored. Duplicates are found through
-        // indexes, so a long file costs the same per device as a short one.
-        QList<EquipmentGroup> groups = _groups.items();
-        QSet<QString> groupNames;
-        QSet<QString> groupIds;
-        for (const auto& group : groups) {
-            groupNames.insert(group.name().trimmed().toLower());
-            groupIds.insert(group.id());
-        }
-        int newGroups = 0;
+        // indexes, so a long file costs the same per device as a short one. The groups are few
+        // and merged here; the devices are merged beside the event loop against the list as it
+        // was, and added to the list as it is now, which differs only in reachability unless
+        // the user changed the list meanwhile: then the merge is made again.
+        QList<EquipmentGroup> groups;
         QList<QString> addedGroupIds;
-        // A group of the file whose name is new but whose id is already taken here gets an id of
-        // its own, and its devices follow it: two groups sharing an id would show the same
-        // devices twice and delete them with either.
-        QHash<QString, QString> renamedGroupIds;
-        for (const EquipmentGroup& group : contents.groups) {
-            const QString wanted = group.name().trimmed().toLower();
-            if (groupNames.contains(wanted))
-                continue;
-            EquipmentGroup added = group;
-            if (groupIds.contains(group.id())) {
-                added = EquipmentGroup(_newId(), group.name());
-                if (!renamedGroupIds.contains(group.id()))
-                    renamedGroupIds.insert(group.id(), added.id());
+        int newGroups = 0;
+        EquipmentMerge merged;
+        for (;;) {
+            const quint64 changesBefore = _listChanges;
+            groups = _groups.items();
+            addedGroupIds.clear();
+            newGroups = 0;
+            QSet<QString> groupNames;
+            QSet<QString> groupIds;
+            for (const auto& group : groups) {
+                groupNames.insert(group.name().trimmed().toLower());
+                groupIds.insert(group.id());
             }
-            groups.append(added);
-            groupNames.insert(wanted);
-            groupIds.insert(added.id());
-            addedGroupIds.append(added.id());
-            ++newGroups;
+            // A group of the file whose name is new but whose id is already taken here gets an id
+            // of its own, and its devices follow it: two groups sharing an id would show the same
+            // devices twice and delete them with either.
+            QHash<QString, QString> renamedGroupIds;
+            for (const EquipmentGroup& group : contents.groups) {
+                const QString wanted = group.name().trimmed().toLower();
+                if (groupNames.contains(wanted))
+                    continue;
+                EquipmentGroup added = group;
+                if (groupIds.contains(group.id())) {
+                    added = EquipmentGroup(_newId(), group.name());
+                    if (!renamedGroupIds.contains(group.id()))
+                        renamedGroupIds.insert(group.id(), added.id());
+                }
+                groups.append(added);
+                groupNames.insert(wanted);
+                groupIds.insert(added.id());
+                addedGroupIds.append(added.id());
+                ++newGroups;
+            }
+            // Devices without a group of their own go to the first group, made now if there is
+            // none.
+            if (groups.isEmpty()) {
+                groups.append(EquipmentGroup(_newId(), u"Geral"_s));
+                groupIds.insert(groups.constFirst().id());
+                addedGroupIds.append(groups.constFirst().id());
+            }
+            EquipmentMergeRules rules{.groupIds = std::move(groupIds),
+                                      .renamedGroupIds = std::move(renamedGroupIds),
+                                      .fallbackGroupId = groups.constFirst().id(),
+                                      .idStamp = QString::number(QDateTime::currentMSecsSinceEpoch()) + u'_',
+                                      .now = Timestamp::now()};
+            auto mergePromise = std::make_shared<QPromise<std::shared_ptr<EquipmentMerge>>>();
+            QFuture<std::shared_ptr<EquipmentMerge>> merging = mergePromise->future();
+            mergePromise->start();
+            QThreadPool::globalInstance()->start(
+                [mergePromise, saved = _equipments.items(), candidates = contents.equipments, rules = std::move(rules)] {
+                    mergePromise->addResult(std::make_shared<EquipmentMerge>(mergeEquipments(saved, candidates, rules)));
+                    mergePromise->finish();
+                });
+            const std::shared_ptr<EquipmentMerge> mergedHere = co_await merging;
+            merged = std::move(*mergedHere);
+            if (alive.expired())
+                co_return;
+            if (_listChanges == changesBefore)
+                break;
         }
-        // Devices without a group of their own go to the first group, made now if there is none.
-        if (groups.isEmpty()) {
-            groups.append(EquipmentGroup(_newId(), u"Geral"_s));
-            groupIds.insert(groups.constFirst().id());
-            addedGroupIds.append(groups.constFirst().id());
-        }
-        const QString fallback = groups.constFirst().id();
-
+        const int newEquipments = int(merged.added.size());
         QList<SavedEquipment> equipments = _equipments.items();
-        QSet<QString> macs;
-        QSet<std::pair<QString, QString>> addresses;
-        for (const auto& saved : equipments) {
-            if (saved.mac() != kPlaceholder)
-                macs.insert(saved.mac());
-            addresses.insert({saved.ip(), saved.porta()});
-        }
-        const QString idStamp = QString::number(QDateTime::currentMSecsSinceEpoch()) + u'_';
-        const Timestamp now = Timestamp::now();
-        int newEquipments = 0;
-        equipments.reserve(equipments.size() + contents.equipments.size());
-        for (const SavedEquipment& candidate : contents.equipments) {
-            if ((candidate.mac() != kPlaceholder && macs.contains(candidate.mac())) ||
-                addresses.contains({candidate.ip(), candidate.porta()}))
-                continue;
-            std::optional<QString> groupId = candidate.groupId();
-            if (groupId && renamedGroupIds.contains(*groupId))
-                groupId = renamedGroupIds.value(*groupId);
-            SavedEquipmentFields fields = candidate.fields();
-            fields.id = idStamp + QString::number(equipments.size());
-            fields.groupId = groupId && groupIds.contains(*groupId) ? *groupId : fallback;
-            fields.updatedAt = now;
-            fields.isOnline = false;
-            if (fields.mac != kPlaceholder)
-                macs.insert(fields.mac);
-            addresses.insert({fields.ip, fields.porta});
-            equipments.append(SavedEquipment(std::move(fields)));
-            ++newEquipments;
-        }
+        equipments.append(std::move(merged.added));
+        // A long file is a great many small records: they are freed beside the event loop too.
+        QThreadPool::globalInstance()->start(
+            [read = std::make_shared<BackupReading>(std::move(reading))]() mutable { read.reset(); });
 
         if (!addedGroupIds.isEmpty())
             _groups.reset(std::move(groups));
@@ -241,12 +296,15 @@ QCoro::Task<> MyEquipmentsController::importBackup() {
             _expandedGroups.insert(id, true);
         if (newEquipments > 0)
             _equipments.reset(std::move(equipments));
-        // Stored whole or not at all: a refusal puts the lists back as they were.
-        const std::optional<QString> refused = co_await _store(true, true);
-        if (alive.expired())
-            co_return;
-        if (refused)
-            throw JsonFormatError(*refused);
+        // Stored whole or not at all: a refusal puts the lists back as they were. A file that
+        // brings nothing new leaves the store as it is.
+        if (!addedGroupIds.isEmpty() || newEquipments > 0) {
+            const std::optional<QString> refused = co_await _store(!addedGroupIds.isEmpty(), newEquipments > 0);
+            if (alive.expired())
+                co_return;
+            if (refused)
+                throw JsonFormatError(*refused);
+        }
 
         for (const auto& group : _groups.items()) {
             if (!_expandedGroups.contains(group.id()))

@@ -3,10 +3,19 @@
 #include "presentation/shell/page_state.h"
 
 #include <QDateTime>
+#include <QPromise>
+
+#include <QCoro/QCoroFuture>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Finishes a store's promise however the store ends, so that no later store waits for ever.
+struct FinishedAtEnd {
+    std::shared_ptr<QPromise<void>> promise;
+    ~FinishedAtEnd() { promise->finish(); }
+};
 
 const QString kDefaultGroupName = u"Geral"_s;
 const QString kManualHost = u"Manual"_s;
@@ -162,17 +171,40 @@ QCoro::Task<bool> MyEquipmentsController::saveGroups() {
 
 QCoro::Task<std::optional<QString>> MyEquipmentsController::_store(bool groups, bool equipments) {
     const auto alive = _lifetime.watch();
+    ++_listChanges;
+    // One store at a time, so that the store ends with the lists as they are now. When the store
+    // before this one was refused, the lists went back to what the store holds, and this call's
+    // change with them: it is refused for the same reason.
+    const quint64 refusalsBefore = _storeRefusals;
+    while (_storeUnderWay.isRunning()) {
+        QFuture<void> previous = _storeUnderWay;
+        co_await previous;
+        if (alive.expired())
+            co_return std::nullopt;
+    }
+    if (_storeRefusals != refusalsBefore)
+        co_return _lastStoreRefusal;
+    auto underWay = std::make_shared<QPromise<void>>();
+    underWay->start();
+    _storeUnderWay = underWay->future();
+    const FinishedAtEnd finishedAtEnd{underWay};
+
     const QList<EquipmentGroup> groupsToStore = _groups.items();
     const QList<SavedEquipment> equipmentsToStore = _equipments.items();
     std::optional<QString> failure;
     bool groupsStored = false;
     try {
+        // Each save is made in a statement of its own, then awaited: a long list is written on
+        // the writer thread, and GCC 12 destroys twice an argument that lives across a suspension.
         if (groups) {
-            co_await _storage.saveGroups(groupsToStore);
+            QCoro::Task<> saving = _storage.saveGroups(groupsToStore);
+            co_await std::move(saving);
             groupsStored = true;
         }
-        if (equipments && !alive.expired())
-            co_await _storage.saveEquipments(equipmentsToStore);
+        if (equipments && !alive.expired()) {
+            QCoro::Task<> saving = _storage.saveEquipments(equipmentsToStore);
+            co_await std::move(saving);
+        }
     } catch (const std::exception& error) {
         failure = describeStoreError(error);
     }
@@ -185,12 +217,15 @@ QCoro::Task<std::optional<QString>> MyEquipmentsController::_store(bool groups, 
             _storedEquipments = equipmentsToStore;
         co_return std::nullopt;
     }
+    ++_storeRefusals;
+    _lastStoreRefusal = *failure;
     if (groupsStored) {
         // The devices were refused after the groups went in: the groups go back as they were,
         // so that the two stored lists still belong together.
         bool putBack = false;
         try {
-            co_await _storage.saveGroups(_storedGroups);
+            QCoro::Task<> saving = _storage.saveGroups(_storedGroups);
+            co_await std::move(saving);
             putBack = true;
         } catch (const std::exception&) {
         }

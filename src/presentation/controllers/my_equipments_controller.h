@@ -13,6 +13,7 @@
 #include "domain/entities/reachability_history.h"
 #include "domain/entities/saved_equipment.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QTimer>
 
@@ -156,5 +157,13 @@ private:
     std::unique_ptr<QTimer> _pingTimer;
     Subscription _activeTabWatch;
     qint64 _lastIssuedId = 0;
+    // Stores asked for, each after a change of the lists' content: a change made while an import
+    // was merging shows here.
+    quint64 _listChanges = 0;
+    // The store under way, if any: a long list is written beside the event loop, and the next
+    // store waits for it. Refused stores are counted, with the reason of the last one.
+    QFuture<void> _storeUnderWay;
+    quint64 _storeRefusals = 0;
+    QString _lastStoreRefusal;
     LifetimeToken _lifetime;
 };
