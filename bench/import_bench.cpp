@@ -77,7 +77,7 @@ QByteArray backupFile(int count) {
         text += "    {\n      \"id\": \"17000000000" + QByteArray::number(10 + g) + "\",\n      \"name\": \"Grupo " +
                 QByteArray::number(g) + "\"\n    }" + (g < 9 ? ",\n" : "\n");
     text += "  ],\n  \"equipments\": [\n";
-    text.reserve(count * 480);
+    text.reserve(qsizetype(count) * 480);
     for (int i = 0; i < count; ++i) {
         const QByteArray n = QByteArray::number(i);
         text += "    {\n      \"id\": \"1741356309120_" + n + "\",\n      \"customName\": \"Dispositivo " + n +
@@ -156,12 +156,8 @@ Run importOnce(MyEquipmentsController& controller, QString& lastBanner) {
     meter.start();
     QElapsedTimer clock;
     clock.start();
-    bool done = false;
-    auto task = [](MyEquipmentsController& c, bool& finished) -> QCoro::Task<> {
-        co_await c.importBackup();
-        finished = true;
-    }(controller, done);
-    while (!done)
+    auto task = controller.importBackup();
+    while (!task.isReady())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     run.importMs = double(clock.nsecsElapsed()) / 1e6;
     // Then until the page has drawn what changed: nothing left to do for 200 ms.

@@ -620,6 +620,7 @@ int reexecuteInNamespace(const QStringList& arguments, SilentKind kind) {
             words.push_back(arguments.at(i).toStdString());
     }
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (auto& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -788,7 +789,7 @@ int main(int argc, char** argv) {
         printUsage();
         return 2;
     }
-    const Options options = *parsed;
+    const Options& options = *parsed;
     if (isNamespaceMode(options.silent) && !options.insideNamespace)
         return reexecuteInNamespace(arguments, options.silent);
     if (options.insideNamespace && !prepareNamespace(options))
@@ -809,7 +810,7 @@ int main(int argc, char** argv) {
     const int listeningCount = options.devices / 2;
     const int serverCount = options.servers > 0 ? std::min(options.servers, listeningCount) : listeningCount;
     // Every test's socket, every server and, for a moment, each server's accepted connection.
-    const long long needed = options.devices + 2LL * serverCount + 2 * kSilentPortCount + kSpareDescriptors;
+    const long long needed = options.devices + 2LL * serverCount + 2LL * kSilentPortCount + kSpareDescriptors;
     if (descriptorLimit() < needed) {
         std::printf("not enough open files allowed: about %s needed, %s allowed\n", grouped(needed).c_str(),
                     grouped(descriptorLimit()).c_str());

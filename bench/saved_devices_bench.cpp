@@ -49,7 +49,7 @@
 #include <malloc.h>
 #endif
 #if defined(Q_OS_UNIX)
-#include <time.h>
+#include <ctime>
 #endif
 
 using namespace Qt::StringLiterals;

@@ -253,6 +253,7 @@ std::string lossList(const std::vector<RunResult>& runs, long long burst) {
 
 double medianOf(const std::vector<RunResult>& runs, double RunResult::*field) {
     std::vector<double> values;
+    values.reserve(runs.size());
     for (const auto& run : runs)
         values.push_back(run.*field);
     return bench::median(values);

@@ -43,7 +43,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
+// POSIX leaves declaring it to the program: glibc's <unistd.h> declares it only under _GNU_SOURCE.
+extern char** environ; // NOLINT(readability-redundant-declaration)
 
 using namespace Qt::StringLiterals;
 
@@ -109,7 +110,7 @@ std::vector<std::string> probeEnvironment(const QString& home, const QString& ca
     entries.push_back(environmentEntry("QT_QPA_PLATFORM", setting.platform));
     // Without one, Qt complains on every start and picks a folder shared with other programs.
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        names.push_back("XDG_RUNTIME_DIR");
+        names.emplace_back("XDG_RUNTIME_DIR");
         const QString runtime = home + u"/.runtime"_s;
         QDir().mkpath(runtime);
         QFile::setPermissions(runtime,
@@ -120,7 +121,7 @@ std::vector<std::string> probeEnvironment(const QString& home, const QString& ca
     if (qEnvironmentVariableIsEmpty("XAUTHORITY") && !qEnvironmentVariableIsEmpty("DISPLAY")) {
         const QString authority = QDir::homePath() + u"/.Xauthority"_s;
         if (QFileInfo::exists(authority)) {
-            names.push_back("XAUTHORITY");
+            names.emplace_back("XAUTHORITY");
             entries.push_back(environmentEntry("XAUTHORITY", authority));
         }
     }
@@ -179,6 +180,7 @@ Run runProbe(const QString& probe, const Setting& setting, const QString& cache)
     const QString errorFile = home.path() + u".stderr"_s; // beside the home, not in it
     std::vector<std::string> environment = probeEnvironment(home.path(), cache, setting);
     std::vector<char*> envp;
+    envp.reserve(environment.size() + 1);
     for (std::string& entry : environment)
         envp.push_back(entry.data());
     envp.push_back(nullptr);
@@ -544,6 +546,7 @@ bool measureUnderXvfb(const Options& options) {
                                       std::to_string(options.runs),
                                       kInnerFlag};
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs clang-tidy (.clang-tidy at the root) over every C++ source of the tree, two at a time or
-# as many as there are cores, and fails on any warning. It reads the compile commands of build/
+# Runs clang-tidy (.clang-tidy at the root) over every C++ source of the tree that the build
+# compiles, two at a time or as many as there are cores, and fails on any warning. It reads the compile commands of build/
 # (or $BUILD_DIR) and builds first where they are missing, because the sources include files
 # that the build generates. Extra arguments name source files to check instead of the tree.
 set -euo pipefail
@@ -19,7 +19,26 @@ if (($#)); then
     files=("$@")
 else
     # Every translation unit of ours; the sources that moc and rcc generate are not.
-    mapfile -t files < <(git ls-files -- 'src/*.cpp' 'tests/*.cpp' 'tools/*.cpp' 'bench/*.cpp')
+    mapfile -t sources < <(git ls-files -- 'src/*.cpp' 'tests/*.cpp' 'tools/*.cpp' 'bench/*.cpp')
+    # Only those this build compiles: for one it leaves out (the Windows-only tools, the fuzz
+    # targets of a build without them) clang-tidy would guess the flags and fail on its headers.
+    declare -A compiled=()
+    while IFS= read -r path; do
+        compiled["$path"]=1
+    done < <(grep -o '"file": *"[^"]*"' "$build_dir/compile_commands.json" | sed 's/^"file": *"\(.*\)"$/\1/')
+    root="$(pwd -P)"
+    files=()
+    skipped=0
+    for source in "${sources[@]}"; do
+        if [[ -n "${compiled["$root/$source"]:-}" ]]; then
+            files+=("$source")
+        else
+            skipped=$((skipped + 1))
+        fi
+    done
+    if ((skipped)); then
+        echo "clang-tidy: ${skipped} files left out, not in $build_dir/compile_commands.json." >&2
+    fi
 fi
 
 jobs="${TIDY_JOBS:-$(nproc)}"

@@ -115,7 +115,7 @@ QByteArray iconImageData(const QImage& drawn) {
     QByteArray dib;
     putLe32(dib, 40); // BITMAPINFOHEADER
     putLe32(dib, side);
-    putLe32(dib, 2 * side); // the colour rows and the mask rows
+    putLe32(dib, qint64(2) * side); // the colour rows and the mask rows
     putLe16(dib, 1);
     putLe16(dib, 32);
     putLe32(dib, 0); // BI_RGB
@@ -133,7 +133,7 @@ QByteArray iconImageData(const QImage& drawn) {
     }
     // The mask is ignored where there is alpha, but must be there: all zero, rows padded to 32 bits.
     const int maskRowBytes = ((side + 31) / 32) * 4;
-    dib.append(QByteArray(maskRowBytes * side, '\0'));
+    dib.append(QByteArray(qsizetype(maskRowBytes) * side, '\0'));
     return dib;
 }
 

@@ -221,7 +221,7 @@ int main(int argc, char* argv[]) {
                                u"Controlador Solar"_s};
     for (int i = 0; i < names.size(); ++i) {
         const QString ip = u"192.0.2.%1"_s.arg(40 + i);
-        network.connectMicros.insert(ip, (i + 1) * 7'300);
+        network.connectMicros.insert(ip, qint64(i + 1) * 7'300);
         saved->addManualEquipment(names[i], groupId(i < 2 ? 0 : i - 1), ip, QString::number(80 + i));
     }
     network.connectMicros.insert(scan.at(3).ip(), 11'600);
@@ -237,7 +237,7 @@ int main(int argc, char* argv[]) {
         network.offline = QSet<QString>(hosts.cbegin(), hosts.cend()) + QSet<QString>{leftBehind};
         saved->checkAllConnections();
         settle();
-        clock->wallMs += 2 * 60'000;
+        clock->wallMs += qint64(2) * 60'000;
     }
     // The sensor answers again; the power supply stays quiet. Tested once more before the tab
     // opens, so that opening it changes nothing and raises no banner over the pictures.

@@ -19,7 +19,7 @@ QString nameFilter(const FileTypeFilter& filter) {
 // started from the Start menu, a folder of the system's.
 QString platformFolder() {
     for (const auto location : {QStandardPaths::DocumentsLocation, QStandardPaths::HomeLocation}) {
-        const QString folder = QStandardPaths::writableLocation(location);
+        QString folder = QStandardPaths::writableLocation(location);
         if (!folder.isEmpty() && QFileInfo(folder).isDir())
             return folder;
     }

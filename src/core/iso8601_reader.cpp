@@ -120,7 +120,7 @@ std::optional<qint64> weekDay(qint64 year, int week, int weekday) {
     const qint64 weeks = (firstIsoWeekMonday(year + 1) - monday) / 7;
     if (week < 1 || week > weeks || weekday < 1 || weekday > 7)
         return std::nullopt;
-    return monday + (week - 1) * 7 + weekday - 1;
+    return monday + (qint64(week) - 1) * 7 + weekday - 1;
 }
 
 // The week part after "W": ww, ww-d or wwd. Reduced to a week, it names that week's Monday.
@@ -159,9 +159,8 @@ std::optional<DatePart> readDate(Reader& reader) {
             yearLength = basicYear; // YYYYMMDD or YYYYDDD
         else if (!expanded && yearDigits != 4)
             return std::nullopt;
-    } else if (!expanded && yearDigits != 4) {
-        return std::nullopt;
-    } else if (expanded && !extended && yearDigits != kBasicExpandedYearDigits) {
+    } else if ((!expanded && yearDigits != 4) ||
+               (expanded && !extended && yearDigits != kBasicExpandedYearDigits)) {
         return std::nullopt;
     }
     if (yearLength > kMaxYearDigits)

@@ -13,7 +13,7 @@ PreferenceStoreError::PreferenceStoreError(const QString& message)
 
 namespace {
 // What the rest of the file takes beside a value being written, roughly: the other keys.
-constexpr qint64 kRoomBesideTheValue = 64 * 1024;
+constexpr qint64 kRoomBesideTheValue = qint64(64) * 1024;
 } // namespace
 
 SettingsPreferenceStore::SettingsPreferenceStore()

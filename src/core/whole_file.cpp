@@ -35,12 +35,12 @@ QByteArray readWholeFile(const QString& path, qint64 maxBytes) {
     if (!file.open(QIODevice::ReadOnly))
         throw FileError(file.errorString());
     const auto tooLarge = [maxBytes] {
-        return FileError(u"o arquivo tem mais de %1 MB"_s.arg(maxBytes / (1024 * 1024)));
+        return FileError(u"o arquivo tem mais de %1 MB"_s.arg(maxBytes / (qint64(1024) * 1024)));
     };
     if (file.size() > maxBytes)
         throw tooLarge();
     // Read one byte past the limit: a file that grew since its size was taken is caught too.
-    const QByteArray bytes = file.read(maxBytes + 1);
+    QByteArray bytes = file.read(maxBytes + 1);
     if (file.error() != QFileDevice::NoError)
         throw FileError(file.errorString());
     if (bytes.size() > maxBytes)

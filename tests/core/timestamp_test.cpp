@@ -285,7 +285,7 @@ private slots:
                 static const qint64 kBoundaries[] = {micros(-1, 1, 1), micros(1, 1, 1), micros(1970, 1, 1),
                                                      micros(9999, 12, 31, 23), micros(10000, 1, 1)};
                 value = kBoundaries[random.bounded(5)] + qint64(random.bounded(4 * 86400)) * 1000000 -
-                        2 * 86400 * qint64(1000000) + qint64(random.bounded(1000000));
+                        qint64(2) * 86400 * 1000000 + qint64(random.bounded(1000000));
             }
             for (const bool utc : {false, true}) {
                 const Timestamp original = Timestamp::fromMicros(value, utc);
@@ -328,7 +328,8 @@ private slots:
         const qint64 jump = micros(2025, 3, 30, 1, 0) / 1000;
         const qint64 millis =
             Timestamp::fromMicros(micros(2025, 3, 30, 2, 30), false).millisecondsSinceEpoch(testZone());
-        QVERIFY2(std::llabs(millis - jump) <= 3600 * 1000, qPrintable(QString::number(millis - jump)));
+        QVERIFY2(std::llabs(millis - jump) <= qint64(3600) * 1000,
+                 qPrintable(QString::number(millis - jump)));
     }
 
     void localDate_data() {
@@ -364,7 +365,8 @@ private slots:
         const int offsetSeconds = testZone().offsetFromUtc(QDateTime::fromMSecsSinceEpoch(before, Qt::UTC));
         QVERIFY(offsetSeconds == 3600 || offsetSeconds == 7200);
         const qint64 wallMillis = now.microsSinceEpoch() / 1000;
-        QVERIFY(wallMillis >= before + offsetSeconds * 1000 && wallMillis <= after + offsetSeconds * 1000);
+        QVERIFY(wallMillis >= before + qint64(offsetSeconds) * 1000 &&
+                wallMillis <= after + qint64(offsetSeconds) * 1000);
 
         // A clock that ticks in milliseconds would leave the last three digits at zero every time.
         bool sawMicroseconds = false;

@@ -250,6 +250,7 @@ private slots:
         const quint16 port = receiver.port();
         // Two senders, each as fast as it can: more than one reader can take.
         std::vector<std::thread> senders;
+        senders.reserve(2);
         for (int t = 0; t < 2; ++t) {
             senders.emplace_back([&, t] {
                 QUdpSocket socket;
@@ -301,7 +302,7 @@ private slots:
         // under it; the bounded queue above still holds there.
         if (residentBefore > 0 && !kAddressSanitizer) {
             // Generous: a queue that grew with the flood and kept its memory passes this by far.
-            QVERIFY2(residentAfter - residentBefore < 32 * 1024 * 1024,
+            QVERIFY2(residentAfter - residentBefore < qint64(32) * 1024 * 1024,
                      qPrintable(QString::number((residentAfter - residentBefore) / 1024)));
         }
         // And the transport still works.
@@ -337,7 +338,7 @@ private slots:
         for (quint16 port : std::as_const(device.sourcePorts))
             QCOMPARE(port, transport.localPort());
         // Three copies per round, the rounds 100 ms apart.
-        for (int round = 1; round < 3; ++round) {
+        for (qsizetype round = 1; round < 3; ++round) {
             const qint64 gap = device.arrivals[round * 3] - device.arrivals[round * 3 - 1];
             QVERIFY2(gap >= 90 && gap < 300, qPrintable(u"gap %1 ms"_s.arg(gap)));
         }

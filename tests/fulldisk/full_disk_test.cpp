@@ -42,7 +42,7 @@ private slots:
         }
         filler.close();
 
-        dialogs->answers.push_back(QDir(disk).filePath(u"backup.json"_s));
+        dialogs->answers.emplace_back(QDir(disk).filePath(u"backup.json"_s));
         awaitTask(controller.exportBackup());
         QCOMPARE(banners.size(), 1);
         QCOMPARE(banners[0].message, u"Não foi possível exportar o backup: o disco está cheio"_s);

@@ -24,8 +24,9 @@ inline void require(bool condition, const char* what) {
     }
 }
 
-// One application for the whole run, made before the first input.
-inline void startApplication(int* argc, char*** argv) {
+// One application for the whole run, made before the first input. The application keeps a
+// reference to the count, so it cannot be a pointer to const.
+inline void startApplication(int* argc, char*** argv) { // NOLINT(readability-non-const-parameter)
     static QCoreApplication* application = nullptr;
     if (!application)
         application = new QCoreApplication(*argc, *argv);

@@ -16,6 +16,8 @@
 #include "support/await.h"
 #include "support/device_table_fixture.h"
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -113,12 +115,12 @@ private slots:
             factoryDashed += (i ? u"-"_s : QString()) + factory.mid(i, 2);
 
         auto make = [](QString host, QString mac, QString ziraOs, QString hardware) {
-            return Device(DeviceFields{.host = host,
-                                       .mac = mac,
+            return Device(DeviceFields{.host = std::move(host),
+                                       .mac = std::move(mac),
                                        .ip = u"10.0.0.5"_s,
                                        .modelo = u"12"_s,
-                                       .ziraOs = ziraOs,
-                                       .hardware = hardware});
+                                       .ziraOs = std::move(ziraOs),
+                                       .hardware = std::move(hardware)});
         };
         QTest::newRow("named, configured MAC, both versions")
             << make(u"bancada-1"_s, u"02:A7:C5:12:34:56"_s, u"FW 3.4.1"_s, u"HW 2.1"_s) << u"bancada-1"_s

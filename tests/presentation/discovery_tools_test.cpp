@@ -144,7 +144,7 @@ private slots:
         f.settle();
         QTemporaryDir folder;
         const QString path = folder.filePath(u"lista.csv"_s);
-        f.listDialogs->answers.push_back(path);
+        f.listDialogs->answers.emplace_back(path);
         QTest::mouseClick(f.exportButton(), Qt::LeftButton);
         QTRY_COMPARE(f.banners.size(), 1);
 
@@ -165,7 +165,7 @@ private slots:
         ToolsPage f;
         f.arriveFour();
         QTemporaryDir folder;
-        f.listDialogs->answers.push_back(folder.filePath(u"zira_scan_2025-03-07.csv"_s));
+        f.listDialogs->answers.emplace_back(folder.filePath(u"zira_scan_2025-03-07.csv"_s));
         f.listDialogs->typeAnswers.push_back(1);
         QTest::mouseClick(f.exportButton(), Qt::LeftButton);
         QTRY_COMPARE(f.banners.size(), 1);
@@ -180,7 +180,7 @@ private slots:
         ToolsPage f;
         f.arriveFour();
         QTemporaryDir folder;
-        f.listDialogs->answers.push_back(folder.filePath(u"no/such/folder/lista.csv"_s));
+        f.listDialogs->answers.emplace_back(folder.filePath(u"no/such/folder/lista.csv"_s));
         QTest::mouseClick(f.exportButton(), Qt::LeftButton);
         QTRY_COMPARE(f.banners.size(), 1);
         QCOMPARE(f.banners[0].title, u"Erro"_s);
@@ -188,7 +188,7 @@ private slots:
         QVERIFY(f.banners[0].message.startsWith(u"Não foi possível exportar a lista: "_s));
         QVERIFY(f.banners[0].message.size() > u"Não foi possível exportar a lista: "_s.size());
 
-        f.listDialogs->answers.push_back(std::nullopt);
+        f.listDialogs->answers.emplace_back(std::nullopt);
         QTest::mouseClick(f.exportButton(), Qt::LeftButton);
         QTest::qWait(50);
         QCOMPARE(f.banners.size(), 1);
@@ -206,7 +206,7 @@ private slots:
             QVERIFY(old.open(QIODevice::WriteOnly));
             old.write("antigo");
         }
-        f.listDialogs->answers.push_back(path);
+        f.listDialogs->answers.emplace_back(path);
         QTest::mouseClick(f.exportButton(), Qt::LeftButton);
         QTRY_COMPARE(f.banners.size(), 1);
         QCOMPARE(readAll(path).count("\r\n"), 5);

@@ -173,7 +173,7 @@ private slots:
 
         QTemporaryDir target;
         const QString path = target.filePath(u"geral.json"_s);
-        f.saved.dialogs->answers.push_back(path);
+        f.saved.dialogs->answers.emplace_back(path);
         dialog->exportButton()->click();
         QTRY_VERIFY(QFile::exists(path));
         QVERIFY(!dialog->isOpen());

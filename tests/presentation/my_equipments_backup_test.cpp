@@ -63,7 +63,7 @@ private slots:
                    u"["_s + device(u"1"_s, u"AA:01"_s, u"127.0.0.1"_s, u"8080"_s, u"10"_s) + u']');
         auto& c = f.start();
         const QString path = f.folder.filePath(u"backup.json"_s);
-        f.dialogs->answers.push_back(path);
+        f.dialogs->answers.emplace_back(path);
 
         awaitTask(c.exportBackup());
 
@@ -110,7 +110,7 @@ private slots:
         auto& c = f.start();
         awaitTask(c.deleteGroup(c.groups().at(0).id()));
         const QString path = f.folder.filePath(u"sem-extensao"_s);
-        f.dialogs->answers.push_back(path);
+        f.dialogs->answers.emplace_back(path);
         awaitTask(c.exportBackup());
         QCOMPARE(
             withTimesMasked(readFile(path)),
@@ -162,7 +162,7 @@ private slots:
                                        u']');
         auto& c = f.start();
         const QString path = f.folder.filePath(u"grupo.json"_s);
-        f.dialogs->answers.push_back(path);
+        f.dialogs->answers.emplace_back(path);
 
         awaitTask(c.exportSpecificGroup(u"10"_s, {u"4"_s, u"2"_s, u"1"_s}));
 
@@ -229,7 +229,7 @@ private slots:
                       .toUtf8());
         c.expandedGroups().insert(geral, false); // a folded card stays folded
         f.banners.clear();
-        f.dialogs->answers.push_back(file);
+        f.dialogs->answers.emplace_back(file);
 
         awaitTask(c.importBackup());
 
@@ -258,7 +258,7 @@ private slots:
 
         // The same file again brings nothing new.
         f.banners.clear();
-        f.dialogs->answers.push_back(file);
+        f.dialogs->answers.emplace_back(file);
         awaitTask(c.importBackup());
         QCOMPARE(f.bannerTexts(),
                  QStringList{u"Backup Importado / 0 grupo(s) e 0 dispositivo(s) novos adicionados!"_s});
@@ -271,9 +271,9 @@ private slots:
         awaitValue(c.addGroup(u"Obra"_s));
         awaitValue(c.addManualEquipment(u"x"_s, c.groups().at(1).id(), u"127.0.0.1"_s, u"80"_s));
         const QString path = f.folder.filePath(u"round.json"_s);
-        f.dialogs->answers.push_back(path);
+        f.dialogs->answers.emplace_back(path);
         awaitTask(c.exportBackup());
-        f.dialogs->answers.push_back(path);
+        f.dialogs->answers.emplace_back(path);
         awaitTask(c.importBackup());
         QCOMPARE(f.bannerTexts().last(),
                  u"Backup Importado / 0 grupo(s) e 0 dispositivo(s) novos adicionados!"_s);
@@ -347,7 +347,7 @@ private slots:
         writeFile(file, (u"{\"groups\":[{\"id\":\"10\",\"name\":\"Obra\"}],\"equipments\":["_s +
                          device(u"1"_s, u"AA:01"_s, u"127.0.0.1"_s, u"80"_s, u"10"_s) + u"]}"_s)
                             .toUtf8());
-        f.dialogs->answers.push_back(file);
+        f.dialogs->answers.emplace_back(file);
         awaitTask(c.importBackup());
         QCOMPARE(c.groups().size(), 2);
         const QString obra = c.groups().at(1).id();
@@ -426,7 +426,7 @@ private slots:
         const QString storedGroups = f.stored(kGroupsKey);
         const QString file = f.folder.filePath(u"bad.json"_s);
         writeFile(file, content);
-        f.dialogs->answers.push_back(file);
+        f.dialogs->answers.emplace_back(file);
         awaitTask(c.importBackup());
         QCOMPARE(f.banners.size(), 1);
         QVERIFY(f.banners.front().isError);
@@ -462,7 +462,7 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             QVERIFY(file.resize(MyEquipmentsController::kMaxBackupFileBytes + 1)); // sparse: no time, no disk
         }
-        f.dialogs->answers.push_back(path);
+        f.dialogs->answers.emplace_back(path);
         awaitTask(c.importBackup());
         QCOMPARE(f.bannerTexts(), QStringList{u"Erro / Erro ao ler o arquivo de backup: "_s + reason + u" [erro]"_s});
     }
@@ -476,7 +476,7 @@ private slots:
         writeFile(file,
                   QByteArray("{\"groups\":[],\"equipments\":[{\"id\":\"1\",\"customName\":\"x\",\"ip\":\"h\","
                              "\"createdAt\":\"9999-12-31T23:30:00-01:00\",\"updatedAt\":\"0000-01-01T00:00:00+01:00\"}]}"));
-        f.dialogs->answers.push_back(file);
+        f.dialogs->answers.emplace_back(file);
         awaitTask(c.importBackup());
         QCOMPARE(c.equipments().size(), 1);
         QCOMPARE(c.equipments().at(0).createdAt().toIso8601(), u"+010000-01-01T00:30:00.000Z"_s);
@@ -498,7 +498,7 @@ private slots:
                             .toUtf8());
         f.refusal->refuseKey = kEquipmentsKey;
         const QString storedGroups = f.stored(kGroupsKey);
-        f.dialogs->answers.push_back(file);
+        f.dialogs->answers.emplace_back(file);
         awaitTask(c.importBackup());
         QCOMPARE(f.bannerTexts(), QStringList{u"Erro / Erro ao ler o arquivo de backup: "_s +
                                               RefusingPreferenceStore::kReason + u" [erro]"_s});
@@ -522,7 +522,7 @@ private slots:
 #endif
         for (const QString& target : targets) {
             f.banners.clear();
-            f.dialogs->answers.push_back(target);
+            f.dialogs->answers.emplace_back(target);
             awaitTask(c.exportBackup());
             QCOMPARE(f.bannerTexts(),
                      QStringList{u"Erro / Não foi possível exportar o backup: não é um arquivo comum [erro]"_s});
@@ -540,7 +540,7 @@ private slots:
         auto& c = f.start();
         awaitTask(c.importBackup()); // no answer: cancelled
         QVERIFY(f.banners.isEmpty());
-        f.dialogs->answers.push_back(f.folder.filePath(u"does-not-exist.json"_s));
+        f.dialogs->answers.emplace_back(f.folder.filePath(u"does-not-exist.json"_s));
         awaitTask(c.importBackup());
         QCOMPARE(f.banners.size(), 1);
         QVERIFY(f.bannerTexts().front().startsWith(u"Erro / Erro ao ler o arquivo de backup: "_s));

@@ -94,7 +94,7 @@ struct SavedPage {
         f.saved.storeRaw(kGroupsKey, u'[' + objects.join(u',') + u']');
         f.saved.storeRaw(kEquipmentsKey, storedDevices(devices));
         if (manualClock)
-            f.saved.clock = manualClock;
+            f.saved.clock = std::move(manualClock);
     }
     MyEquipmentsController& saved() { return *f.registry.find<MyEquipmentsController>(); }
     DeviceTableCard* table() { return f.deviceTable(); }
@@ -292,7 +292,7 @@ private slots:
                 network.online.insert(u"10.0.0.2:80"_s, false);
             awaitTask(saved.checkAllConnections());
         }
-        clock->advanceMs(3 * 60'000);
+        clock->advanceMs(qint64(3) * 60'000);
         QCoreApplication::processEvents();
         SavedGroupCard* card = p.view()->card(u"g1"_s);
         QCOMPARE(card->rowStatusText(0), u"12 ms"_s);

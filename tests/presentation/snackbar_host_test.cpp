@@ -143,7 +143,7 @@ private slots:
         QCOMPARE(recorder.seen.size(), titles.size() * cycle.size());
 
         qint64 previousRemoval = 0;
-        for (int i = 0; i < titles.size(); ++i) {
+        for (qsizetype i = 0; i < titles.size(); ++i) {
             const qint64 start = recorder.seen.at(i * 4).atMs;
             // Each one starts only once the one before it has gone, and without a long pause.
             QVERIFY2(

@@ -34,7 +34,7 @@ public:
         asked.append(url.toString());
         if (answerLater)
             co_await delay(std::chrono::milliseconds(20));
-        co_return refuseAll ? false : true;
+        co_return !refuseAll;
     }
     QCoro::Task<bool> open(QUrl url) override {
         opened.append(url.toString());

@@ -20,10 +20,10 @@ bool isGroupAddress(const QHostAddress& address) {
 }
 } // namespace
 
-DeviceUdpDatasourceImpl::DeviceUdpDatasourceImpl(quint16 listenPort, QHostAddress target,
+DeviceUdpDatasourceImpl::DeviceUdpDatasourceImpl(quint16 listenPort, const QHostAddress& target,
                                                  NetworkAdapterSource adapters)
     : _listenPort(listenPort)
-    , _target(std::move(target))
+    , _target(target)
     , _adapterSource(std::move(adapters))
     , _datagramController(kMaxQueuedDatagrams) {}
 

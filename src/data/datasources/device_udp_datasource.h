@@ -65,7 +65,7 @@ public:
     // listen port of 0 to get a free one. `adapters` lists the adapters to send through as well
     // and to name replies by; without it the request goes to the target alone.
     explicit DeviceUdpDatasourceImpl(quint16 listenPort = kDiscoveryPort,
-                                     QHostAddress target = QHostAddress(QHostAddress::Broadcast),
+                                     const QHostAddress& target = QHostAddress(QHostAddress::Broadcast),
                                      NetworkAdapterSource adapters = {});
     ~DeviceUdpDatasourceImpl() override;
 

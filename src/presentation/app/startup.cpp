@@ -35,7 +35,7 @@ MainScreen& mainScreenOf(MyApp& root) {
     return *page;
 }
 
-int runApplication(int argc, char** argv, std::function<PageServices()> services) {
+int runApplication(int argc, char** argv, const std::function<PageServices()>& services) {
     QApplication app(argc, argv);
     app.setOrganizationName(kOrganisationName);
     app.setApplicationName(kWindowTitle);

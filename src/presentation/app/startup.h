@@ -23,4 +23,4 @@ MainScreen& mainScreenOf(MyApp& root);
 // The whole run of the program: sets up the application, registers the theme, builds the
 // window with the page over what `services` makes, and runs the event loop until the window is
 // closed. Returns the event loop's exit code.
-int runApplication(int argc, char** argv, std::function<PageServices()> services);
+int runApplication(int argc, char** argv, const std::function<PageServices()>& services);

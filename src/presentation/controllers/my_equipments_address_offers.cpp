@@ -26,7 +26,8 @@ QCoro::Task<bool> MyEquipmentsController::applyAddressOffer(QString equipmentId)
     const auto found = _addressOffers.items().constFind(equipmentId);
     if (found == _addressOffers.items().cend())
         co_return false;
-    const AddressOffer offer = *found;
+    // A copy: the offer leaves the map on the next line.
+    const AddressOffer offer = *found; // NOLINT(performance-unnecessary-copy-initialization)
     _addressOffers.remove(equipmentId);
     for (qsizetype i = 0; i < _equipments.size(); ++i) {
         if (_equipments.at(i).id() != equipmentId)

@@ -153,7 +153,8 @@ QCoro::Task<> MyEquipmentsController::exportSpecificGroup(QString groupId, QList
             PageState::showCompactSnackbar(kErrorTitle, u"Grupo não encontrado."_s, true);
             co_return;
         }
-        const EquipmentGroup exported = *group;
+        // A copy: its name is used after the dialog, and the groups may change while it is open.
+        const EquipmentGroup exported = *group; // NOLINT(performance-unnecessary-copy-initialization)
         QList<SavedEquipment> chosen;
         for (const auto& equipment : _equipments.items()) {
             if (equipment.groupId() == groupId && selectedIds.contains(equipment.id()))

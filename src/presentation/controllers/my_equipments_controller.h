@@ -19,8 +19,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include <QHash>
-
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -94,7 +92,7 @@ public:
     // Backups: a JSON file of everything, or of part of one group, and merging one back. A
     // file larger than kMaxBackupFileBytes, or a text of a record longer than
     // kMaxImportedFieldLength, is refused whole: no real site comes near either.
-    static constexpr qint64 kMaxBackupFileBytes = 64 * 1024 * 1024;
+    static constexpr qint64 kMaxBackupFileBytes = qint64(64) * 1024 * 1024;
     static constexpr qsizetype kMaxImportedFieldLength = 1024;
     QCoro::Task<> exportBackup();
     QCoro::Task<> exportSpecificGroup(QString groupId, QList<QString> selectedIds);

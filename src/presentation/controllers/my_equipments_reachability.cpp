@@ -56,7 +56,8 @@ QCoro::Task<> MyEquipmentsController::_checkConnection(SavedEquipment equipment,
                                                         std::shared_ptr<StatusChanges> changes, qsizetype hint) {
     const qint64 port = probePort(equipment.porta());
     const auto alive = _lifetime.watch();
-    const QString id = equipment.id();
+    // The coroutine's own copy of the device is never changed, so this stays valid across waits.
+    const QString& id = equipment.id();
     // Held by the coroutine: the controller may go while the attempt runs.
     const auto clock = _clock;
     ++_testsRunning[id];

@@ -79,7 +79,7 @@ void SavedDeviceMatcher::_reviewDevice(const Device& device) {
     if (found == _savedByMac.cend())
         return;
     // A copy: offering notifies, and an observer may change the saved list.
-    const QList<qsizetype> positions = *found;
+    const QList<qsizetype> positions = *found; // NOLINT(performance-unnecessary-copy-initialization)
     QStringList moved;
     QStringList here;
     const auto& items = _saved->equipments().items();

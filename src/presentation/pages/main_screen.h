@@ -84,11 +84,11 @@ public:
     // The dialogs of "Meus Dispositivos": groups, then saved devices. None waits for its dialog.
     void _showAddGroupModal(QWidget* context, MyEquipmentsController& controller);
     void _showEditGroupModal(QWidget* context, MyEquipmentsController& controller, QString groupId,
-                             QString groupName);
+                             const QString& groupName);
     void _confirmDeleteGroup(QWidget* context, MyEquipmentsController& controller, QString groupId,
-                             QString groupName);
+                             const QString& groupName);
     void _showExportGroupModal(QWidget* context, MyEquipmentsController& controller, QString groupId,
-                               QString groupName);
+                               const QString& groupName);
     QCoro::Task<> _showManualAddDialog(QPointer<QWidget> context, MyEquipmentsController& controller);
     void _showEditEquipmentModal(QWidget* context, MyEquipmentsController& controller, SavedEquipment device);
     void _showMoveGroupModal(QWidget* context, MyEquipmentsController& controller, SavedEquipment device);

@@ -19,19 +19,19 @@ void MainScreen::_showAddGroupModal(QWidget* context, MyEquipmentsController& co
 }
 
 void MainScreen::_showEditGroupModal(QWidget* context, MyEquipmentsController& controller, QString groupId,
-                                     QString groupName) {
+                                     const QString& groupName) {
     (new GroupNameDialog(context ? context : this, _palette, controller, std::move(groupId), groupName))
         ->present();
 }
 
 void MainScreen::_confirmDeleteGroup(QWidget* context, MyEquipmentsController& controller, QString groupId,
-                                     QString groupName) {
+                                     const QString& groupName) {
     (new DeleteGroupDialog(context ? context : this, _palette, controller, std::move(groupId), groupName))
         ->present();
 }
 
 void MainScreen::_showExportGroupModal(QWidget* context, MyEquipmentsController& controller, QString groupId,
-                                       QString groupName) {
+                                       const QString& groupName) {
     // Exactly the group's id: the file is read back by id, so a device whose stored group differs
     // only by white space would land in no group on import.
     QList<SavedEquipment> devices;

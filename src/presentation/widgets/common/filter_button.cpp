@@ -24,6 +24,7 @@ constexpr int kGap = 8;
 constexpr int kLabelPx = 13;
 constexpr int kPillPx = 10;
 constexpr int kPillHeight = 18;
+constexpr int kPillPaddingX = kPillHeight / 2; // either side of the count, so that the ends are round
 constexpr double kActiveBorder = 1.5;
 
 constexpr int kMenuRadius = 12;
@@ -195,7 +196,7 @@ QSize FilterButton::sizeHint() const {
     const int content =
         _selectedCount > 0
             ? QFontMetrics(uiFont(kPillPx, QFont::Bold)).horizontalAdvance(QString::number(_selectedCount)) +
-                  kPillHeight / 2 * 2
+                  2 * kPillPaddingX
             : QFontMetrics(uiFont(kLabelPx)).horizontalAdvance(kLabel);
     return {kPaddingX + kIconSize + kGap + content + kPaddingX, kHeight};
 }
@@ -222,7 +223,7 @@ void FilterButton::paintEvent(QPaintEvent*) {
     const QFont pillFont = uiFont(kPillPx, QFont::Bold);
     const QString count = QString::number(_selectedCount);
     const QRectF pill(x, (height() - kPillHeight) / 2.0,
-                      QFontMetrics(pillFont).horizontalAdvance(count) + kPillHeight / 2 * 2, kPillHeight);
+                      QFontMetrics(pillFont).horizontalAdvance(count) + 2 * kPillPaddingX, kPillHeight);
     painter.setPen(Qt::NoPen);
     painter.setBrush(_palette.accent);
     painter.drawRoundedRect(pill, kPillHeight / 2.0, kPillHeight / 2.0);

@@ -216,8 +216,8 @@ QWidget* ExportGroupDialog::_buildRow(const SavedEquipment& device, QWidget* par
     box->setStyle(_tickStyle);
     box->setCursor(Qt::PointingHandCursor);
     box->setChecked(_selection.items().contains(device.id()));
-    const QString id = device.id();
-    QObject::connect(box, &QCheckBox::clicked, this, [this, id](bool ticked) { _setTicked(id, ticked); });
+    QObject::connect(box, &QCheckBox::clicked, this,
+                     [this, id = device.id()](bool ticked) { _setTicked(id, ticked); });
     layout->addWidget(box, 0, Qt::AlignTop);
     _boxes.append(box);
 
