@@ -8,7 +8,6 @@
 // listing (no send) to time what a scan's start pays for it.
 
 #include "bench_replies.h"
-
 #include "core/shared_udp_socket.h"
 #include "data/datasources/device_udp_datasource.h"
 #include "data/datasources/network_adapters.h"

@@ -5,12 +5,11 @@
 // controller's merge and the stream's slicing into turns are the real ones.
 
 #include "bench_replies.h"
-
 #include "core/stream.h"
 #include "domain/repositories/device_repository.h"
 #include "domain/usecases/discover_devices.h"
-#include "presentation/widgets/common/zira_resources.h"
 #include "presentation/controllers/device_controller.h"
+#include "presentation/widgets/common/zira_resources.h"
 #include "presentation/widgets/discovery/device_table_card.h"
 #include "presentation/widgets/discovery/device_table_delegate.h"
 #include "presentation/widgets/discovery/device_table_model.h"

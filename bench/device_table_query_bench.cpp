@@ -15,7 +15,6 @@
 //   - the click on a column title that sorts the 10,000 rows.
 
 #include "bench_replies.h"
-
 #include "core/browser.h"
 #include "core/file_dialogs.h"
 #include "core/image_loader.h"
@@ -25,10 +24,10 @@
 #include "data/datasources/device_udp_datasource.h"
 #include "domain/repositories/device_repository.h"
 #include "domain/usecases/discover_devices.h"
-#include "presentation/widgets/common/zira_resources.h"
 #include "presentation/controllers/device_controller.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/pages/main_screen.h"
+#include "presentation/widgets/common/zira_resources.h"
 #include "presentation/widgets/discovery/device_search_field.h"
 #include "presentation/widgets/discovery/device_table_card.h"
 #include "presentation/widgets/discovery/device_table_model.h"
@@ -83,7 +82,9 @@ public:
 
 class NoDialogs final : public FileDialogs {
 public:
-    QCoro::Task<std::optional<QString>> saveFileName(QString, FileTypeFilter) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> saveFileName(QString, FileTypeFilter) override {
+        co_return std::nullopt;
+    }
     QCoro::Task<std::optional<QString>> openFileName(FileTypeFilter) override { co_return std::nullopt; }
 };
 
@@ -91,18 +92,18 @@ public:
 // `moved` puts it on an address of its own. Host names carry accents, so the name sort has
 // real collation work to do.
 Device deviceFor(int index, const QString& hostSuffix = {}, bool moved = false) {
-    static const QStringList rooms{u"Sala Técnica"_s, u"Câmara Fria"_s, u"Área Externa"_s, u"escritório"_s,
-                                   u"Elétrica"_s, u"Portaria"_s};
+    static const QStringList rooms{u"Sala Técnica"_s, u"Câmara Fria"_s, u"Área Externa"_s,
+                                   u"escritório"_s,   u"Elétrica"_s,    u"Portaria"_s};
     constexpr int kMovedAddresses = 1 << 20;
     const int address = (index % 50 == 49 ? index - 1 : index) + (moved ? kMovedAddresses : 0);
-    return Device(DeviceFields{.host = rooms.at(index % rooms.size()) + u' ' + QString::number(index) + hostSuffix,
-                               .mac = bench::macFor(index),
-                               .ip = u"10."_s + QString::number((address >> 16) & 0xFF) + u'.' +
-                                     QString::number((address >> 8) & 0xFF) + u'.' +
-                                     QString::number(address & 0xFF),
-                               .modelo = QString::number(index % bench::kModelIdCount + 1),
-                               .ziraOs = u"FW 3.4.1"_s,
-                               .hardware = u"HW 2.1"_s});
+    return Device(
+        DeviceFields{.host = rooms.at(index % rooms.size()) + u' ' + QString::number(index) + hostSuffix,
+                     .mac = bench::macFor(index),
+                     .ip = u"10."_s + QString::number((address >> 16) & 0xFF) + u'.' +
+                           QString::number((address >> 8) & 0xFF) + u'.' + QString::number(address & 0xFF),
+                     .modelo = QString::number(index % bench::kModelIdCount + 1),
+                     .ziraOs = u"FW 3.4.1"_s,
+                     .hardware = u"HW 2.1"_s});
 }
 
 bool runUntil(const std::function<bool()>& done, qint64 timeoutMs = 120'000) {
@@ -202,7 +203,8 @@ RunFigures runOnce(View view) {
         return figures;
     if (view != View::Untouched) {
         controller->setSearchText(kTyped);
-        controller->cycleSort(view == View::SortedByNameSearching ? DeviceSortColumn::Host : DeviceSortColumn::Ip);
+        controller->cycleSort(view == View::SortedByNameSearching ? DeviceSortColumn::Host
+                                                                  : DeviceSortColumn::Ip);
         if (view == View::SortedByAddressSearching)
             controller->cycleSort(DeviceSortColumn::Ip);
         if (!runUntil([&] { return settled(kListed); }))
@@ -224,7 +226,8 @@ RunFigures runOnce(View view) {
     std::size_t added = 0;
     QTimer feeder;
     QObject::connect(&feeder, &QTimer::timeout, [&] {
-        const std::size_t end = std::min(burst.size(), added + std::size_t(DeviceUdpDatasourceImpl::kDatagramsPerSlice));
+        const std::size_t end =
+            std::min(burst.size(), added + std::size_t(DeviceUdpDatasourceImpl::kDatagramsPerSlice));
         for (; added < end; ++added)
             repository->add(burst[added]);
         if (added == burst.size())
@@ -274,7 +277,8 @@ RunFigures runOnce(View view) {
         // A click on a title that sorts every row by another column.
         QElapsedTimer sortClock;
         sortClock.start();
-        emit card->sortRequested(view == View::SortedByNameSearching ? DeviceSortColumn::Ip : DeviceSortColumn::Host);
+        emit card->sortRequested(view == View::SortedByNameSearching ? DeviceSortColumn::Ip
+                                                                     : DeviceSortColumn::Host);
         runUntil([&] { return !model->hasPendingChanges(); });
         page.repaint();
         figures.sortClickMs = double(sortClock.nsecsElapsed()) / 1e6;
@@ -316,8 +320,10 @@ int main(int argc, char** argv) {
         std::printf("  %-52s %10.2f ms\n", "burst until the view has caught up", bench::median(burst));
         std::printf("  %-52s %10.2f ms\n", "longest event-loop stall during the burst", bench::median(stall));
         std::printf("  %-52s %10d\n", "rows shown after the burst", rows);
-        std::printf("  %-52s %10.2f ms\n", "keystroke to repainted page, longest of 18", bench::median(keyLongest));
-        std::printf("  %-52s %10.2f ms\n", "keystroke to repainted page, median of 18", bench::median(keyMedian));
+        std::printf("  %-52s %10.2f ms\n", "keystroke to repainted page, longest of 18",
+                    bench::median(keyLongest));
+        std::printf("  %-52s %10.2f ms\n", "keystroke to repainted page, median of 18",
+                    bench::median(keyMedian));
         if (view != View::Untouched)
             std::printf("  %-52s %10.2f ms\n", "click that sorts the 10,000 rows by another column",
                         bench::median(sortClick));

@@ -10,17 +10,16 @@
 // root (unshare -n) it says so and stops.
 
 #include "bench_replies.h"
-
 #include "core/browser.h"
 #include "core/image_loader.h"
 #include "core/service_registry.h"
 #include "data/datasources/device_udp_datasource.h"
 #include "data/repositories/device_repository_impl.h"
 #include "domain/usecases/discover_devices.h"
-#include "presentation/widgets/common/zira_resources.h"
 #include "presentation/controllers/device_controller.h"
 #include "presentation/controllers/theme_controller.h"
 #include "presentation/pages/main_screen.h"
+#include "presentation/widgets/common/zira_resources.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -28,15 +27,14 @@
 #include <QProcess>
 #include <QTimer>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using bench::grouped;
@@ -135,7 +133,8 @@ int runSender(const Options& options) {
                                        qPrintable(bench::macFor(int(sent % (1 << 24)))));
             else
                 length = std::snprintf(buffer, sizeof buffer, "flood %lld", sent);
-            ::sendto(fd, buffer, std::size_t(length), 0, reinterpret_cast<const sockaddr*>(&target), sizeof target);
+            ::sendto(fd, buffer, std::size_t(length), 0, reinterpret_cast<const sockaddr*>(&target),
+                     sizeof target);
         }
         usleep(200);
     }
@@ -179,7 +178,8 @@ int runReceiver(const Options& options, const QString& self) {
         ++banners;
         lastBanner = notice.title + u" / "_s + notice.message;
     });
-    MainScreen page(registry, PageServices{std::make_shared<NoBrowser>(), std::make_shared<NoImages>(), nullptr});
+    MainScreen page(registry,
+                    PageServices{std::make_shared<NoBrowser>(), std::make_shared<NoImages>(), nullptr});
     page.resize(1000, 600);
     page.show();
     auto controller = registry.find<DeviceController>();
@@ -189,13 +189,15 @@ int runReceiver(const Options& options, const QString& self) {
         QCoreApplication::processEvents();
 
     QProcess sender;
-    sender.start(u"unshare"_s, {u"-n"_s, self, u"--sender"_s, u"--rate"_s, QString::number(options.rate),
-                                 u"--seconds"_s, QString::number(options.seconds), u"--payload"_s, options.payload});
+    sender.start(u"unshare"_s,
+                 {u"-n"_s, self, u"--sender"_s, u"--rate"_s, QString::number(options.rate), u"--seconds"_s,
+                  QString::number(options.seconds), u"--payload"_s, options.payload});
     if (!sender.waitForStarted()) {
         std::printf("cannot start the sender\n");
         return 1;
     }
-    if (!sh(u"ip link add %1 type veth peer name %2 && ip link set %2 netns %3 && ip addr add %4/24 dev %1 && "
+    if (!sh(u"ip link add %1 type veth peer name %2 && ip link set %2 netns %3 && ip addr add %4/24 dev %1 "
+            u"&& "
             "ip link set %1 up"_s.arg(QString::fromLatin1(kReceiverEnd), QString::fromLatin1(kSenderEnd))
                 .arg(sender.processId())
                 .arg(QString::fromLatin1(kReceiverAddress))))
@@ -256,19 +258,23 @@ int runReceiver(const Options& options, const QString& self) {
     const long long rssFinal = statusKb("VmRSS:");
 
     const double floodSeconds = floodStart >= 0 ? double(lastArrival - floodStart) / 1e9 : 0;
-    std::printf("flood: %s datagrams/s for %d s, payload %s; receiver in its own namespace, sender in another\n",
-                grouped(options.rate).c_str(), options.seconds, qPrintable(options.payload));
-    std::printf("sent %s; handed to the listeners %s (%.0f/s over %.1f s); dropped by the kernel (RcvbufErrors) %s\n",
-                sentText.constData(), grouped(delivered).c_str(), floodSeconds > 0 ? delivered / floodSeconds : 0.0,
-                floodSeconds, grouped(udpCounter("RcvbufErrors") - dropsBefore).c_str());
-    std::printf("found devices listed %s; banners %d%s%s\n", grouped(controller->devices().size()).c_str(), banners,
-                banners ? ": " : "", qPrintable(lastBanner));
-    std::printf("longest event-loop stall: before %.1f ms, during the flood %.1f ms, after %.1f ms (%s ticks of 1 ms)\n",
+    std::printf(
+        "flood: %s datagrams/s for %d s, payload %s; receiver in its own namespace, sender in another\n",
+        grouped(options.rate).c_str(), options.seconds, qPrintable(options.payload));
+    std::printf(
+        "sent %s; handed to the listeners %s (%.0f/s over %.1f s); dropped by the kernel (RcvbufErrors) %s\n",
+        sentText.constData(), grouped(delivered).c_str(), floodSeconds > 0 ? delivered / floodSeconds : 0.0,
+        floodSeconds, grouped(udpCounter("RcvbufErrors") - dropsBefore).c_str());
+    std::printf("found devices listed %s; banners %d%s%s\n", grouped(controller->devices().size()).c_str(),
+                banners, banners ? ": " : "", qPrintable(lastBanner));
+    std::printf("longest event-loop stall: before %.1f ms, during the flood %.1f ms, after %.1f ms (%s ticks "
+                "of 1 ms)\n",
                 double(longestIdle) / 1e6, double(longestFlood) / 1e6, double(longestAfter) / 1e6,
                 grouped(ticks).c_str());
     std::printf("memory VmRSS: start %s kB, peak %s kB (+%.1f %%), 3 s after %s kB (%+.1f %% of the start)\n",
-                grouped(rssStart).c_str(), grouped(rssPeak).c_str(), 100.0 * double(rssPeak - rssStart) / double(rssStart),
-                grouped(rssFinal).c_str(), 100.0 * double(rssFinal - rssStart) / double(rssStart));
+                grouped(rssStart).c_str(), grouped(rssPeak).c_str(),
+                100.0 * double(rssPeak - rssStart) / double(rssStart), grouped(rssFinal).c_str(),
+                100.0 * double(rssFinal - rssStart) / double(rssStart));
     return 0;
 }
 

@@ -4,7 +4,6 @@
 // N devices (100,000 by default) with distinct MAC addresses and addresses, in ten groups.
 
 #include "bench_replies.h"
-
 #include "core/browser.h"
 #include "core/file_dialogs.h"
 #include "core/image_loader.h"
@@ -12,11 +11,11 @@
 #include "core/service_registry.h"
 #include "domain/repositories/device_repository.h"
 #include "domain/usecases/discover_devices.h"
-#include "presentation/widgets/common/zira_resources.h"
 #include "presentation/controllers/device_controller.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/controllers/theme_controller.h"
 #include "presentation/pages/main_screen.h"
+#include "presentation/widgets/common/zira_resources.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -37,7 +36,9 @@ namespace {
 
 class FixedFileDialogs final : public FileDialogs {
 public:
-    QCoro::Task<std::optional<QString>> saveFileName(QString, FileTypeFilter) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> saveFileName(QString, FileTypeFilter) override {
+        co_return std::nullopt;
+    }
     // A copy on purpose: GCC 12 moves from a member named in co_return.
     QCoro::Task<std::optional<QString>> openFileName(FileTypeFilter) override {
         QString chosen = path;
@@ -72,23 +73,28 @@ private:
 
 // A backup as the program writes it, indented by two, with `count` distinct devices.
 QByteArray backupFile(int count) {
-    QByteArray text = "{\n  \"version\": \"1.0\",\n  \"exportDate\": \"2025-03-07T14:05:09.120\",\n  \"groups\": [\n";
+    QByteArray text =
+        "{\n  \"version\": \"1.0\",\n  \"exportDate\": \"2025-03-07T14:05:09.120\",\n  \"groups\": [\n";
     for (int g = 0; g < 10; ++g)
-        text += "    {\n      \"id\": \"17000000000" + QByteArray::number(10 + g) + "\",\n      \"name\": \"Grupo " +
-                QByteArray::number(g) + "\"\n    }" + (g < 9 ? ",\n" : "\n");
+        text += "    {\n      \"id\": \"17000000000" + QByteArray::number(10 + g) +
+                "\",\n      \"name\": \"Grupo " + QByteArray::number(g) + "\"\n    }" +
+                (g < 9 ? ",\n" : "\n");
     text += "  ],\n  \"equipments\": [\n";
     text.reserve(qsizetype(count) * 480);
     for (int i = 0; i < count; ++i) {
         const QByteArray n = QByteArray::number(i);
-        text += "    {\n      \"id\": \"1741356309120_" + n + "\",\n      \"customName\": \"Dispositivo " + n +
-                "\",\n      \"host\": \"zira-" + n + "\",\n      \"mac\": \"" + bench::macFor(i).toLatin1() +
-                "\",\n      \"ip\": \"10." + QByteArray::number((i >> 16) & 255) + '.' +
-                QByteArray::number((i >> 8) & 255) + '.' + QByteArray::number(i & 255) +
+        text += "    {\n      \"id\": \"1741356309120_" + n + "\",\n      \"customName\": \"Dispositivo " +
+                n + "\",\n      \"host\": \"zira-" + n + "\",\n      \"mac\": \"" +
+                bench::macFor(i).toLatin1() + "\",\n      \"ip\": \"10." +
+                QByteArray::number((i >> 16) & 255) + '.' + QByteArray::number((i >> 8) & 255) + '.' +
+                QByteArray::number(i & 255) +
                 "\",\n      \"porta\": \"80\",\n      \"ziraOs\": \"2.1.0\",\n      \"hardware\": \"B\",\n"
-                "      \"modelo\": \"" + QByteArray::number(1 + i % 68) +
-                "\",\n      \"groupId\": \"17000000000" + QByteArray::number(10 + i % 10) +
+                "      \"modelo\": \"" +
+                QByteArray::number(1 + i % 68) + "\",\n      \"groupId\": \"17000000000" +
+                QByteArray::number(10 + i % 10) +
                 "\",\n      \"protocol\": \"http\",\n      \"createdAt\": \"2025-03-07T14:05:09.120457\",\n"
-                "      \"updatedAt\": \"2025-03-08T10:00:00.000\"\n    }" + (i + 1 < count ? ",\n" : "\n");
+                "      \"updatedAt\": \"2025-03-08T10:00:00.000\"\n    }" +
+                (i + 1 < count ? ",\n" : "\n");
     }
     text += "  ]\n}";
     return text;
@@ -167,7 +173,8 @@ Run importOnce(MyEquipmentsController& controller, QString& lastBanner) {
     // not count as busy.
     while (idle.elapsed() < 200) {
         const long long ticksBefore = meter.ticks;
-        if (QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents) && meter.ticks == ticksBefore)
+        if (QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents) &&
+            meter.ticks == ticksBefore)
             idle.restart();
     }
     run.settledMs = double(clock.nsecsElapsed()) / 1e6 - 200;
@@ -204,7 +211,8 @@ int main(int argc, char* argv[]) {
         }
     }
     std::printf("backup of %s devices: %s bytes (limit %s)\n", grouped(devices).c_str(),
-                grouped(QFileInfo(file).size()).c_str(), grouped(MyEquipmentsController::kMaxBackupFileBytes).c_str());
+                grouped(QFileInfo(file).size()).c_str(),
+                grouped(MyEquipmentsController::kMaxBackupFileBytes).c_str());
 
     QString lastBanner;
     auto store = std::make_shared<SettingsPreferenceStore>(folder.filePath(u"store.ini"_s));
@@ -222,8 +230,8 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<MainScreen> page;
     MainScreen::activeTab().set(MainScreen::kMyDevicesTab);
     if (withView) {
-        page = std::make_unique<MainScreen>(registry, PageServices{std::make_shared<NoBrowser>(),
-                                                                    std::make_shared<NoImages>(), nullptr});
+        page = std::make_unique<MainScreen>(
+            registry, PageServices{std::make_shared<NoBrowser>(), std::make_shared<NoImages>(), nullptr});
         page->resize(1000, 600);
         page->show();
     }
@@ -243,12 +251,15 @@ int main(int argc, char* argv[]) {
     const Run second = importOnce(*controller, lastBanner); // everything is a duplicate now
     std::printf("\n%-26s %10s %12s %12s %12s %8s\n", "", "import ms", "settled ms", "stall ms", "stall at ms",
                 "ticks");
-    for (const auto& [name, run] : {std::pair{"new devices", first}, std::pair{"the same file again", second}})
-        std::printf("%-26s %10.0f %12.0f %12.1f %12.0f %8lld   %s\n", name, run.importMs, run.settledMs, run.stallMs,
-                    run.stallEndMs, run.ticks, qPrintable(run.banner));
-    std::printf("\nsaved devices: %s; store file %s bytes\n", grouped(controller->equipments().size()).c_str(),
+    for (const auto& [name, run] :
+         {std::pair{"new devices", first}, std::pair{"the same file again", second}})
+        std::printf("%-26s %10.0f %12.0f %12.1f %12.0f %8lld   %s\n", name, run.importMs, run.settledMs,
+                    run.stallMs, run.stallEndMs, run.ticks, qPrintable(run.banner));
+    std::printf("\nsaved devices: %s; store file %s bytes\n",
+                grouped(controller->equipments().size()).c_str(),
                 grouped(QFileInfo(folder.filePath(u"store.ini"_s)).size()).c_str());
     std::printf("memory: VmRSS before %s kB, VmHWM after the first import %s kB, VmRSS now %s kB\n",
-                grouped(rssBefore).c_str(), grouped(hwmAfterFirst).c_str(), grouped(statusKb("VmRSS:")).c_str());
+                grouped(rssBefore).c_str(), grouped(hwmAfterFirst).c_str(),
+                grouped(statusKb("VmRSS:")).c_str());
     return 0;
 }

@@ -3,7 +3,6 @@
 // The transport is replaced by one whose stream the benchmark feeds directly.
 
 #include "bench_replies.h"
-
 #include "core/stream.h"
 #include "data/datasources/device_udp_datasource.h"
 #include "data/models/device_model.h"
@@ -299,8 +298,8 @@ void printParts(int count) {
         std::vector<double> newTimes, repeatTimes;
         for (int rep = 0; rep < kRepetitions; ++rep) {
             auto repository = std::make_shared<FakeDeviceRepository>();
-            auto controller = std::make_shared<DeviceController>(std::make_shared<DiscoverDevices>(repository),
-                                                                 repository, kNoListLimit);
+            auto controller = std::make_shared<DeviceController>(
+                std::make_shared<DiscoverDevices>(repository), repository, kNoListLimit);
             controller->onInit();
             QElapsedTimer timer;
             timer.start();

@@ -9,7 +9,6 @@
 // away with it.
 
 #include "bench_replies.h"
-
 #include "core/file_dialogs.h"
 #include "core/preference_store.h"
 #include "core/tcp_probe.h"
@@ -34,26 +33,25 @@
 #include <QCoro/QCoroTask>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
+#include <netinet/in.h>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <utility>
-#include <vector>
-
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;

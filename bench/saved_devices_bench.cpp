@@ -22,11 +22,11 @@
 #include "core/preference_store.h"
 #include "core/service_registry.h"
 #include "domain/repositories/device_repository.h"
-#include "presentation/widgets/common/zira_resources.h"
 #include "presentation/controllers/device_controller.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/controllers/saved_device_matcher.h"
 #include "presentation/pages/main_screen.h"
+#include "presentation/widgets/common/zira_resources.h"
 #include "presentation/widgets/my_devices/my_equipments_view.h"
 
 #include <QApplication>
@@ -97,12 +97,13 @@ QString macOf(int index, bool foundStyle) {
 QString savedJson(int count, const std::vector<quint16>& ports, const QString& groupId) {
     QStringList objects;
     for (int i = 0; i < count; ++i)
-        objects.append(u"{\"id\":\"%1\",\"customName\":\"Dispositivo %1\",\"mac\":\"%2\",\"ip\":\"127.0.0.1\","
-                       "\"porta\":\"%3\",\"groupId\":\"%4\",\"createdAt\":\"2025-03-07T14:05:09.120\","
-                       "\"updatedAt\":\"2025-03-07T14:05:09.120\"}"_s.arg(i)
-                           .arg(macOf(i, false))
-                           .arg(ports[std::size_t(i) % ports.size()])
-                           .arg(groupId + QString::number(i % 10)));
+        objects.append(
+            u"{\"id\":\"%1\",\"customName\":\"Dispositivo %1\",\"mac\":\"%2\",\"ip\":\"127.0.0.1\","
+            "\"porta\":\"%3\",\"groupId\":\"%4\",\"createdAt\":\"2025-03-07T14:05:09.120\","
+            "\"updatedAt\":\"2025-03-07T14:05:09.120\"}"_s.arg(i)
+                .arg(macOf(i, false))
+                .arg(ports[std::size_t(i) % ports.size()])
+                .arg(groupId + QString::number(i % 10)));
     return u'[' + objects.join(u',') + u']';
 }
 
@@ -338,9 +339,10 @@ int main(int argc, char* argv[]) {
                 savedRows, movedRows);
     std::printf("  offers for the whole scan    %8.3f ms   (%lld offers)\n", median(offersMs),
                 static_cast<long long>(saved->addressOffers().size()));
-    std::printf("  per scan, all three          %8.3f ms   (best run %.3f ms, worst %.3f ms; CPU time %.3f ms)\n\n",
-                median(scanMs), *std::min_element(scanMs.begin(), scanMs.end()),
-                *std::max_element(scanMs.begin(), scanMs.end()), median(scanCpuMs));
+    std::printf(
+        "  per scan, all three          %8.3f ms   (best run %.3f ms, worst %.3f ms; CPU time %.3f ms)\n\n",
+        median(scanMs), *std::min_element(scanMs.begin(), scanMs.end()),
+        *std::max_element(scanMs.begin(), scanMs.end()), median(scanCpuMs));
 
     // ---- reachability passes with history ----
     MainScreen::activeTab().set(MainScreen::kMyDevicesTab);
@@ -350,7 +352,8 @@ int main(int argc, char* argv[]) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 
     std::printf("Reachability passes over %d saved devices, \"Meus Dispositivos\" on screen\n", devices);
-    std::printf("  pass      ms   CPU ms   stall ms (CPU)   online  offline   samples   heap in use   resident kB\n");
+    std::printf(
+        "  pass      ms   CPU ms   stall ms (CPU)   online  offline   samples   heap in use   resident kB\n");
     StallWatch watch;
     std::vector<long long> heap;
     std::vector<long long> resident;
@@ -380,13 +383,15 @@ int main(int argc, char* argv[]) {
         }
         heap.push_back(heapInUse());
         resident.push_back(residentKb());
-        std::printf("  %4d %7.1f %8.1f %8.2f (%5.2f) %8d %8d %9lld %13lld %13lld\n", pass, ms, cpuMs, watch.wallMs(),
-                    watch.cpuMs(), online, devices - online, samples, heap.back(), resident.back());
+        std::printf("  %4d %7.1f %8.1f %8.2f (%5.2f) %8d %8d %9lld %13lld %13lld\n", pass, ms, cpuMs,
+                    watch.wallMs(), watch.cpuMs(), online, devices - online, samples, heap.back(),
+                    resident.back());
     }
     const auto perPass = [&](const std::vector<long long>& values) {
         return double(values.back() - values[9]) / double(values.size() - 10);
     };
-    std::printf("\n  longest stall over all passes   %.2f ms (CPU time in it %.2f ms)\n", worstStall, worstCpuStall);
+    std::printf("\n  longest stall over all passes   %.2f ms (CPU time in it %.2f ms)\n", worstStall,
+                worstCpuStall);
     std::printf("  growth per pass after pass 10   heap %.0f bytes, resident %.1f kB\n", perPass(heap),
                 perPass(resident));
     return 0;

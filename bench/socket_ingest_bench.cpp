@@ -4,7 +4,6 @@
 // Everything is sent to 127.0.0.1 and nowhere else.
 
 #include "bench_replies.h"
-
 #include "core/shared_udp_socket.h"
 #include "data/datasources/device_udp_datasource.h"
 #include "data/repositories/device_repository_impl.h"
@@ -183,8 +182,8 @@ RunResult runProgramPath(const std::vector<QByteArray>& payloads, SendPlan plan)
     auto repository = std::make_shared<DeviceRepositoryImpl>(datasource);
     auto discoverDevices = std::make_shared<DiscoverDevices>(repository);
     // The list's limit is lifted: bursts beyond it are measured too.
-    auto controller =
-        std::make_shared<DeviceController>(discoverDevices, repository, std::numeric_limits<qsizetype>::max());
+    auto controller = std::make_shared<DeviceController>(discoverDevices, repository,
+                                                         std::numeric_limits<qsizetype>::max());
     controller->onInit();
     QCoro::waitFor(datasource->initSocket());
     const quint16 port = datasource->localPort();

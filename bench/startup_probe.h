@@ -29,7 +29,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-
 #include <sys/resource.h>
 #include <unistd.h>
 

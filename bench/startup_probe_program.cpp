@@ -2,13 +2,12 @@
 // by the start-up observer. startup_bench starts it; by hand it also works, and prints its times from
 // the kernel's start time of the process.
 
-#include "startup_probe.h"
-
 #include "core/browser.h"
 #include "core/file_dialogs.h"
 #include "core/image_loader.h"
 #include "presentation/app/startup.h"
 #include "presentation/pages/main_screen.h"
+#include "startup_probe.h"
 
 namespace {
 

@@ -149,8 +149,8 @@ QByteArray iconFile(const std::vector<QImage>& images) {
         const int side = image.width();
         header.append(char(side >= 256 ? 0 : side)).append(char(side >= 256 ? 0 : side)); // 0 means 256
         header.append(char(0)).append(char(0)); // no palette, reserved
-        putLe16(header, 1);  // planes
-        putLe16(header, 32); // bits per pixel
+        putLe16(header, 1);                     // planes
+        putLe16(header, 32);                    // bits per pixel
         putLe32(header, bytes.size());
         putLe32(header, offset);
         offset += bytes.size();

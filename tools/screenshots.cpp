@@ -11,13 +11,12 @@
 //   screenshots [output folder]     (default: ./screenshots)
 
 #include "core/browser.h"
-#include "core/time_source.h"
 #include "core/image_loader.h"
 #include "core/service_registry.h"
+#include "core/time_source.h"
 #include "data/models/device_model.h"
 #include "presentation/app/my_app.h"
 #include "presentation/app/startup.h"
-#include "presentation/widgets/common/zira_resources.h"
 #include "presentation/controllers/device_controller.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/controllers/theme_controller.h"
@@ -25,6 +24,7 @@
 #include "presentation/widgets/common/filter_button.h"
 #include "presentation/widgets/common/modal_dialog.h"
 #include "presentation/widgets/common/snackbar_host.h"
+#include "presentation/widgets/common/zira_resources.h"
 #include "presentation/widgets/discovery/device_table_card.h"
 #include "presentation/widgets/discovery/device_table_model.h"
 #include "presentation/widgets/my_devices/my_equipments_view.h"
@@ -196,9 +196,10 @@ int main(int argc, char* argv[]) {
 
     // The window exactly as the program builds it: the page inside it, the banner and the
     // dialogs beside the page.
-    const std::unique_ptr<MyApp> root = buildMainWindow(
-        registry, app, PageServices{std::make_shared<NoBrowser>(), std::make_shared<SamplePictures>(),
-                                      std::make_shared<NoDialogs>()});
+    const std::unique_ptr<MyApp> root =
+        buildMainWindow(registry, app,
+                        PageServices{std::make_shared<NoBrowser>(), std::make_shared<SamplePictures>(),
+                                     std::make_shared<NoDialogs>()});
     MainScreen& page = mainScreenOf(*root);
     QWidget& window = root->window();
     waitFor([&] { return window.isVisible(); });
@@ -229,8 +230,14 @@ int main(int argc, char* argv[]) {
         settle();
     // Some tests over a quarter of an hour: the sensor comes and goes, the power supply has been
     // quiet for the last few minutes.
-    const QList<QStringList> quiet = {{}, {}, {u"192.0.2.40"_s}, {}, {u"192.0.2.40"_s}, {u"192.0.2.41"_s},
-                                      {u"192.0.2.41"_s}, {u"192.0.2.41"_s, u"192.0.2.40"_s}};
+    const QList<QStringList> quiet = {{},
+                                      {},
+                                      {u"192.0.2.40"_s},
+                                      {},
+                                      {u"192.0.2.40"_s},
+                                      {u"192.0.2.41"_s},
+                                      {u"192.0.2.41"_s},
+                                      {u"192.0.2.41"_s, u"192.0.2.40"_s}};
     // Nothing answers at the address the inverter was saved with.
     const QString leftBehind = u"192.0.2.99"_s;
     for (const auto& hosts : quiet) {
@@ -410,11 +417,16 @@ int main(int argc, char* argv[]) {
                 if (button->text() == u"Criar"_s)
                     button->click();
             }
-            waitFor([&] { return window.findChild<SnackbarHost*>(u"snackbarHost"_s)->phase() == SnackbarHost::Phase::Resting; });
+            waitFor([&] {
+                return window.findChild<SnackbarHost*>(u"snackbarHost"_s)->phase() ==
+                       SnackbarHost::Phase::Resting;
+            });
             save(window.grab().toImage(), folder + u"/dialog_with_banner_"_s + suffix + u".png"_s);
             open->dismiss();
         }
-        waitFor([&] { return window.findChild<SnackbarHost*>(u"snackbarHost"_s)->phase() == SnackbarHost::Phase::Idle; });
+        waitFor([&] {
+            return window.findChild<SnackbarHost*>(u"snackbarHost"_s)->phase() == SnackbarHost::Phase::Idle;
+        });
         MainScreen::activeTab().set(MainScreen::kDiscoveryTab);
         settle();
     }

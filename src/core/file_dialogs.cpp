@@ -61,20 +61,21 @@ QCoro::Task<std::optional<QString>> NativeFileDialogs::openFileName(FileTypeFilt
 }
 
 QCoro::Task<std::optional<SaveFileChoice>> FileDialogs::saveFileNameOfType(QString suggestedName,
-                                                                          QList<FileTypeFilter> types) {
+                                                                           QList<FileTypeFilter> types) {
     const std::optional<QString> path = co_await saveFileName(std::move(suggestedName), types.value(0));
     co_return path ? std::optional<SaveFileChoice>(SaveFileChoice{*path, 0}) : std::nullopt;
 }
 
-QCoro::Task<std::optional<SaveFileChoice>> NativeFileDialogs::saveFileNameOfType(QString suggestedName,
-                                                                                QList<FileTypeFilter> types) {
+QCoro::Task<std::optional<SaveFileChoice>>
+NativeFileDialogs::saveFileNameOfType(QString suggestedName, QList<FileTypeFilter> types) {
     QStringList filters;
     for (const FileTypeFilter& type : std::as_const(types))
         filters.append(nameFilter(type));
     QString chosenFilter = filters.value(0);
     const QString start = QDir(_startFolder()).filePath(suggestedName);
-    const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), start,
-                                                      filters.join(u";;"_s), &chosenFilter, QFileDialog::Options());
+    const QString path =
+        QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), start, filters.join(u";;"_s),
+                                     &chosenFilter, QFileDialog::Options());
     if (path.isEmpty())
         co_return std::nullopt;
     _remember(path);

@@ -31,7 +31,7 @@ public:
     // A save dialog offering several file types, the first one chosen at first. By default the
     // dialog of one type, for dialogs that know no other.
     virtual QCoro::Task<std::optional<SaveFileChoice>> saveFileNameOfType(QString suggestedName,
-                                                                         QList<FileTypeFilter> types);
+                                                                          QList<FileTypeFilter> types);
 };
 
 // The native dialogs, modal to the active window. They open in the user's documents folder,
@@ -42,7 +42,7 @@ public:
     QCoro::Task<std::optional<QString>> saveFileName(QString suggestedName, FileTypeFilter filter) override;
     QCoro::Task<std::optional<QString>> openFileName(FileTypeFilter filter) override;
     QCoro::Task<std::optional<SaveFileChoice>> saveFileNameOfType(QString suggestedName,
-                                                                 QList<FileTypeFilter> types) override;
+                                                                  QList<FileTypeFilter> types) override;
 
 private:
     QString _startFolder() const;

@@ -11,8 +11,8 @@ using namespace Qt::StringLiterals;
 // Address reuse is kept on Windows so that a second instance and the device simulator can share
 // the discovery port, and it has a price there: with SO_REUSEADDR on our socket, any program on
 // the machine, under any user, that also asks for it can bind 30303 beside us, and Windows then
-// hands each unicast reply to only one of the sockets, which one it does not say. Such a program can take device replies
-// away from us (it could also answer our broadcast with replies of its own, but anybody on the
+// hands each unicast reply to only one of the sockets, which one it does not say. Such a program can take
+// device replies away from us (it could also answer our broadcast with replies of its own, but anybody on the
 // network can do that). SO_EXCLUSIVEADDRUSE would close that door and would also lock out the
 // second instance and the simulator, so it is not used.
 void bindSharedUdpSocket(QUdpSocket& socket, const QHostAddress& address, quint16 port) {

@@ -12,4 +12,5 @@
 QCoro::Task<bool> canConnect(QString host, quint16 port, std::chrono::milliseconds timeout);
 
 // How a reachability test opens its connection; tests hand in a stand-in.
-using ConnectionProbe = std::function<QCoro::Task<bool>(QString host, quint16 port, std::chrono::milliseconds timeout)>;
+using ConnectionProbe =
+    std::function<QCoro::Task<bool>(QString host, quint16 port, std::chrono::milliseconds timeout)>;

@@ -14,7 +14,6 @@ namespace {
 
 using namespace CivilCalendar;
 
-
 // QDate has no year 0: its year -1 is the one before year 1.
 QDate toQDate(CivilDate date) {
     return QDate(int(date.year <= 0 ? date.year - 1 : date.year), date.month, date.day);
@@ -158,4 +157,3 @@ QString Timestamp::toIso8601() const {
         out += u'Z';
     return out;
 }
-

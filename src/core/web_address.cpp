@@ -15,9 +15,8 @@ constexpr int kMaxPort = 65535;
 bool isPlainHostName(QStringView host) {
     if (host.isEmpty() || host.startsWith(u'.') || host.startsWith(u'-'))
         return false;
-    return std::all_of(host.begin(), host.end(), [](QChar c) {
-        return c.isLetterOrNumber() || c == u'.' || c == u'-' || c == u'_';
-    });
+    return std::all_of(host.begin(), host.end(),
+                       [](QChar c) { return c.isLetterOrNumber() || c == u'.' || c == u'-' || c == u'_'; });
 }
 
 std::optional<int> portNumber(QStringView text) {

@@ -1,5 +1,7 @@
 #include "core/file_dialogs.h"
 
+#include "support/await.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -9,8 +11,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
-#include "support/await.h"
 
 using namespace Qt::StringLiterals;
 

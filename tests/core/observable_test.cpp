@@ -1,4 +1,5 @@
 #include "core/observable.h"
+
 #include "core/stream.h"
 
 #include <QSignalSpy>

@@ -112,8 +112,7 @@ private slots:
         QTest::newRow("hour only") << u"2025-03-07T14"_s << micros(2025, 3, 7, 14) << false;
         QTest::newRow("hour only, Z") << u"2025-03-07T14Z"_s << micros(2025, 3, 7, 14) << true;
         QTest::newRow("basic date") << u"20250307"_s << micros(2025, 3, 7) << false;
-        QTest::newRow("basic date and time")
-            << u"20250307T140509"_s << micros(2025, 3, 7, 14, 5, 9) << false;
+        QTest::newRow("basic date and time") << u"20250307T140509"_s << micros(2025, 3, 7, 14, 5, 9) << false;
         QTest::newRow("basic, minutes") << u"20250307T1405"_s << micros(2025, 3, 7, 14, 5) << false;
         QTest::newRow("basic, fraction and offset")
             << u"20250307T140509,5+0130"_s << micros(2025, 3, 7, 12, 35, 9, 500) << true;
@@ -122,7 +121,8 @@ private slots:
             << u"2025-03-07T14:05,5"_s << micros(2025, 3, 7, 14, 5, 30) << false;
         QTest::newRow("fraction of an hour finer than a microsecond, dropped")
             << u"2025-03-07T00.0000000003"_s << micros(2025, 3, 7, 0, 0, 0, 0, 1) << false;
-        QTest::newRow("24:00 is the next day's start") << u"2025-03-07T24:00"_s << micros(2025, 3, 8) << false;
+        QTest::newRow("24:00 is the next day's start")
+            << u"2025-03-07T24:00"_s << micros(2025, 3, 8) << false;
         QTest::newRow("24:00:00.000 at the end of a year")
             << u"2025-12-31T24:00:00.000Z"_s << micros(2026, 1, 1) << true;
         QTest::newRow("24 alone") << u"2025-02-28T24"_s << micros(2025, 3, 1) << false;
@@ -255,8 +255,7 @@ private slots:
         QTest::newRow("9999") << micros(9999, 12, 31, 23, 59, 59, 999, 999) << false;
         QTest::newRow("10000, UTC") << micros(10000, 1, 1, 0, 30) << true;
         QTest::newRow("year -1, UTC") << micros(-2, 12, 31, 23) << true;
-        QTest::newRow("first microsecond a Timestamp holds")
-            << std::numeric_limits<qint64>::min() << false;
+        QTest::newRow("first microsecond a Timestamp holds") << std::numeric_limits<qint64>::min() << false;
         QTest::newRow("last microsecond a Timestamp holds, UTC")
             << std::numeric_limits<qint64>::max() << true;
     }
@@ -380,7 +379,8 @@ private slots:
         // zone, whatever it is.
         const qint64 wallMicros = micros(2025, 7, 1, 12, 0);
         const QDateTime local(QDate(2025, 7, 1), QTime(12, 0), Qt::LocalTime);
-        QCOMPARE(Timestamp::fromMicros(wallMicros, false).millisecondsSinceEpoch(), local.toMSecsSinceEpoch());
+        QCOMPARE(Timestamp::fromMicros(wallMicros, false).millisecondsSinceEpoch(),
+                 local.toMSecsSinceEpoch());
         const qint64 utcMicros = micros(2025, 3, 7, 23, 30);
         QCOMPARE(Timestamp::fromMicros(utcMicros, true).localDate(),
                  QDateTime::fromMSecsSinceEpoch(utcMicros / 1000, Qt::UTC).toLocalTime().date());

@@ -6,11 +6,11 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTimer>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <atomic>
@@ -289,7 +289,8 @@ private slots:
         QTest::qWait(1000); // the queue drains
 
         const qint64 residentAfter = residentBytes();
-        qInfo("sent %lld datagrams; %d ticks, longest stall %lld ms; most queued %zu; resident %lld -> peak %lld "
+        qInfo("sent %lld datagrams; %d ticks, longest stall %lld ms; most queued %zu; resident %lld -> peak "
+              "%lld "
               "-> %lld kB",
               qint64(sent), ticks, longestStall, mostQueued, residentBefore / 1024, residentPeak / 1024,
               residentAfter / 1024);

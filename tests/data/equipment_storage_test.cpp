@@ -131,7 +131,8 @@ private slots:
         QTest::newRow("empty") << QString();
         QTest::newRow("quotes and backslashes") << u"a\"b\\c\\\"d"_s;
         QTest::newRow("short escapes") << u"\b\f\n\r\t"_s;
-        QTest::newRow("other control characters") << (QString(QChar(0x01)) + QChar(0x1F) + QChar(0x0B) + u"x"_s);
+        QTest::newRow("other control characters")
+            << (QString(QChar(0x01)) + QChar(0x1F) + QChar(0x0B) + u"x"_s);
         QTest::newRow("DEL and C1 stay as they are") << (QString(QChar(0x7F)) + QChar(0x85) + QChar(0x9F));
         QTest::newRow("accents, emoji, replacement character") << u"Instalação 🔌 \uFFFD"_s;
         QTest::newRow("markup and a slash") << u"<img src=\"/dev/zero\"> </script>"_s;

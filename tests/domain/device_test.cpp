@@ -1,5 +1,6 @@
-#include "build_settings.h"
 #include "domain/entities/device.h"
+
+#include "build_settings.h"
 #include "domain/entities/model_catalogue.h"
 
 #include <QSet>

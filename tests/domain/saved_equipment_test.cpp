@@ -1,6 +1,7 @@
+#include "domain/entities/saved_equipment.h"
+
 #include "core/json_text.h"
 #include "domain/entities/equipment_group.h"
-#include "domain/entities/saved_equipment.h"
 
 #include <QTest>
 

@@ -20,7 +20,9 @@ class FixedFileDialogs final : public FileDialogs {
 public:
     explicit FixedFileDialogs(QString path)
         : _path(std::move(path)) {}
-    QCoro::Task<std::optional<QString>> saveFileName(QString, FileTypeFilter) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> saveFileName(QString, FileTypeFilter) override {
+        co_return std::nullopt;
+    }
     QCoro::Task<std::optional<QString>> openFileName(FileTypeFilter) override { co_return _path; }
 
 private:
@@ -71,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const QString path = folder.filePath(u"backup.json"_s);
     {
         QFile file(path);
-        fuzzing::require(file.open(QIODevice::WriteOnly | QIODevice::Truncate), "cannot write the input file");
+        fuzzing::require(file.open(QIODevice::WriteOnly | QIODevice::Truncate),
+                         "cannot write the input file");
         file.write(reinterpret_cast<const char*>(data), qint64(size));
     }
 
@@ -96,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }());
     fuzzing::require(groups && equipments, "the store does not read back after an import");
-    fuzzing::require(compact(*groups) == compact(controller.groups().items()), "stored groups differ from the list");
+    fuzzing::require(compact(*groups) == compact(controller.groups().items()),
+                     "stored groups differ from the list");
     fuzzing::require(compact(*equipments) == compact(controller.equipments().items()),
                      "stored devices differ from the list");
     for (const auto& equipment : controller.equipments().items()) {

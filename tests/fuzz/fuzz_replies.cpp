@@ -33,8 +33,8 @@ struct Chain {
     Chain() {
         transport = std::make_shared<InputTransport>();
         repository = std::make_shared<DeviceRepositoryImpl>(transport);
-        controller = std::make_unique<DeviceController>(std::make_shared<DiscoverDevices>(repository), repository,
-                                                        kListLimit);
+        controller = std::make_unique<DeviceController>(std::make_shared<DiscoverDevices>(repository),
+                                                        repository, kListLimit);
         controller->onInit();
         MainScreen::setSnackbarPresenter([](const SnackbarNotice&) {});
     }
@@ -51,7 +51,8 @@ void checkList(const DeviceController& controller) {
     QSet<QString> macs;
     QHash<QString, int> uses;
     for (const auto& device : devices) {
-        fuzzing::require(device.host() != kPlaceholder && device.mac() != kPlaceholder, "an invalid reply was listed");
+        fuzzing::require(device.host() != kPlaceholder && device.mac() != kPlaceholder,
+                         "an invalid reply was listed");
         fuzzing::require(!device.host().contains(u"Discovery:"_s), "a request was listed");
         fuzzing::require(!macs.contains(device.mac()), "a MAC address is listed twice");
         macs.insert(device.mac());

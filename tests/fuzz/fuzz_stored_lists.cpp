@@ -19,7 +19,8 @@ template <typename Record> QString compact(const QList<Record>& records) {
 
 // Reads `key` from a store holding `text`; on success, saves what was read and reads it again.
 template <typename Record>
-void roundTrip(const QString& key, const QString& text, QCoro::Task<QList<Record>> (EquipmentStorageDatasource::*get)(),
+void roundTrip(const QString& key, const QString& text,
+               QCoro::Task<QList<Record>> (EquipmentStorageDatasource::*get)(),
                QCoro::Task<> (EquipmentStorageDatasource::*save)(QList<Record>)) {
     auto store = std::make_shared<fuzzing::MemoryPreferenceStore>();
     store->setValue(key, text);
@@ -53,9 +54,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The store holds text: bytes that are not UTF-8 reach us already replaced.
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    roundTrip<SavedEquipment>(EquipmentStorageDatasource::kEquipmentsKey, text, &EquipmentStorageDatasource::getEquipments,
+    roundTrip<SavedEquipment>(EquipmentStorageDatasource::kEquipmentsKey, text,
+                              &EquipmentStorageDatasource::getEquipments,
                               &EquipmentStorageDatasource::saveEquipments);
-    roundTrip<EquipmentGroup>(EquipmentStorageDatasource::kGroupsKey, text, &EquipmentStorageDatasource::getGroups,
+    roundTrip<EquipmentGroup>(EquipmentStorageDatasource::kGroupsKey, text,
+                              &EquipmentStorageDatasource::getGroups,
                               &EquipmentStorageDatasource::saveGroups);
     return 0;
 }

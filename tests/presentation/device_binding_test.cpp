@@ -1,8 +1,9 @@
+#include "presentation/bindings/device_binding.h"
+
 #include "core/service_registry.h"
 #include "data/datasources/device_udp_datasource.h"
 #include "domain/repositories/device_repository.h"
 #include "domain/usecases/discover_devices.h"
-#include "presentation/bindings/device_binding.h"
 #include "presentation/controllers/device_controller.h"
 #include "presentation/controllers/my_equipments_controller.h"
 

@@ -1,17 +1,17 @@
+#include "presentation/controllers/device_controller.h"
+
 #include "core/shared_udp_socket.h"
 #include "data/datasources/device_udp_datasource.h"
 #include "data/repositories/device_repository_impl.h"
 #include "domain/entities/model_catalogue.h"
-#include "presentation/controllers/device_controller.h"
 #include "presentation/pages/main_screen.h"
+#include "support/await.h"
+#include "support/fake_device_repository.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QTest>
 #include <QUdpSocket>
-
-#include "support/await.h"
-#include "support/fake_device_repository.h"
 
 using namespace Qt::StringLiterals;
 
@@ -272,7 +272,8 @@ private slots:
         QVERIFY(banners.isEmpty()); // not while replies may still come
         QTRY_COMPARE_WITH_TIMEOUT(banners.size(), 1, 2 * int(DeviceController::kScanWindow.count()));
         QCOMPARE(banners[0].title, u"Lista de dispositivos cheia"_s);
-        QCOMPARE(banners[0].message, u"4 dispositivo(s) novo(s) não listado(s): a lista mostra até 3 dispositivos."_s);
+        QCOMPARE(banners[0].message,
+                 u"4 dispositivo(s) novo(s) não listado(s): a lista mostra até 3 dispositivos."_s);
         QVERIFY(banners[0].isError);
 
         // After clearing there is room again, and nothing old is reported.

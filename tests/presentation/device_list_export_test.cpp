@@ -1,4 +1,5 @@
 #include "presentation/controllers/device_list_export.h"
+
 #include "presentation/widgets/discovery/device_table_header.h"
 
 #include <QFile>
@@ -30,7 +31,8 @@ QList<Device> hostileDevices() {
                             u"80"_s, u"1.0"_s, u"<b>negrito</b>"_s}),
         Device(DeviceFields{u"Inv\uFFFDlido; ção"_s, u"02:A7:C5:00:00:05"_s, u"10.0.0.2"_s, u"21"_s, u"81"_s,
                             u"---"_s, u"---"_s}),
-        Device(DeviceFields{u""_s, u"02:A7:C5:00:00:06"_s, u"10.0.0.3"_s, u"2"_s, u"80"_s, u"---"_s, u"---"_s}),
+        Device(
+            DeviceFields{u""_s, u"02:A7:C5:00:00:06"_s, u"10.0.0.3"_s, u"2"_s, u"80"_s, u"---"_s, u"---"_s}),
     };
 }
 
@@ -49,13 +51,16 @@ private slots:
     }
 
     void csv_commaLocale_separatesByCommaAndKeepsTheSeparatorInsideQuotes() {
-        const QByteArray text = DeviceListExport::csv(
-            {Device(DeviceFields{u"a,b"_s, u"02:A7:C5:00:00:01"_s, u"10.0.0.1"_s, u"2"_s, u"80"_s, u"1"_s, u"2"_s})},
-            u',');
-        QCOMPARE(text, QByteArray("\xEF\xBB\xBF"
-                                  "\"HOST\",\"ENDERE\xC3\x87O MAC\",\"ENDERE\xC3\x87O IP\",\"PORTA\",\"ZIRA OS\","
-                                  "\"HARDWARE\",\"MODELO\"\r\n"
-                                  "\"a,b\",\"02:A7:C5:00:00:01\",\"10.0.0.1\",\"80\",\"1\",\"2\",\"RackFlow PDU 8\"\r\n"));
+        const QByteArray text =
+            DeviceListExport::csv({Device(DeviceFields{u"a,b"_s, u"02:A7:C5:00:00:01"_s, u"10.0.0.1"_s,
+                                                       u"2"_s, u"80"_s, u"1"_s, u"2"_s})},
+                                  u',');
+        QCOMPARE(text,
+                 QByteArray(
+                     "\xEF\xBB\xBF"
+                     "\"HOST\",\"ENDERE\xC3\x87O MAC\",\"ENDERE\xC3\x87O IP\",\"PORTA\",\"ZIRA OS\","
+                     "\"HARDWARE\",\"MODELO\"\r\n"
+                     "\"a,b\",\"02:A7:C5:00:00:01\",\"10.0.0.1\",\"80\",\"1\",\"2\",\"RackFlow PDU 8\"\r\n"));
     }
 
     void csv_noDevices_headerOnly_json_emptyArray() {
@@ -109,7 +114,8 @@ private slots:
     }
 
     void adapter_csvCellForEveryRow_jsonKeysOnlyWhereKnown() {
-        const Device plain(DeviceFields{u"a"_s, u"02:A7:C5:00:00:01"_s, u"10.0.0.1"_s, u"2"_s, u"80"_s, u"1"_s, u"2"_s});
+        const Device plain(
+            DeviceFields{u"a"_s, u"02:A7:C5:00:00:01"_s, u"10.0.0.1"_s, u"2"_s, u"80"_s, u"1"_s, u"2"_s});
         const QList<Device> devices{plain.receivedThrough(u"Wi-Fi"_s, u"10.0.0.5"_s), plain,
                                     plain.receivedThrough(u"=cmd"_s, QString())};
         const QByteArray csv = DeviceListExport::csv(devices, u',');
@@ -134,9 +140,10 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("json");
         QTest::addColumn<QString>("written");
-        QTest::newRow("csv kept") << u"/t/zira_scan_2025-03-07.csv"_s << false << u"/t/zira_scan_2025-03-07.csv"_s;
-        QTest::newRow("json chosen, csv name") << u"/t/zira_scan_2025-03-07.csv"_s << true
-                                               << u"/t/zira_scan_2025-03-07.json"_s;
+        QTest::newRow("csv kept") << u"/t/zira_scan_2025-03-07.csv"_s << false
+                                  << u"/t/zira_scan_2025-03-07.csv"_s;
+        QTest::newRow("json chosen, csv name")
+            << u"/t/zira_scan_2025-03-07.csv"_s << true << u"/t/zira_scan_2025-03-07.json"_s;
         QTest::newRow("csv chosen, JSON name") << u"/t/lista.JSON"_s << false << u"/t/lista.csv"_s;
         QTest::newRow("no extension") << u"/t/lista"_s << true << u"/t/lista.json"_s;
         QTest::newRow("own extension") << u"/t/lista.txt"_s << false << u"/t/lista.txt"_s;

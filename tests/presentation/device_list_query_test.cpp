@@ -7,8 +7,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The order the keys give: the arrival positions of `devices`, sorted.
-QStringList sortedBy(DeviceSortOrder order, const QList<Device>& devices,
-                     QString (*shown)(const Device&)) {
+QStringList sortedBy(DeviceSortOrder order, const QList<Device>& devices, QString (*shown)(const Device&)) {
     const DeviceSorter sorter(order, QLocale(QLocale::Portuguese, QLocale::Brazil));
     QList<DeviceSortKey> keys;
     QList<qsizetype> positions;
@@ -30,11 +29,21 @@ QList<Device> devicesWith(const QStringList& values, DeviceFields (*make)(const 
     return devices;
 }
 
-QString hostOf(const Device& d) { return d.host(); }
-QString ipOf(const Device& d) { return d.ip(); }
-QString portOf(const Device& d) { return d.porta(); }
-QString macOf(const Device& d) { return d.mac(); }
-QString firmwareOf(const Device& d) { return d.ziraOs(); }
+QString hostOf(const Device& d) {
+    return d.host();
+}
+QString ipOf(const Device& d) {
+    return d.ip();
+}
+QString portOf(const Device& d) {
+    return d.porta();
+}
+QString macOf(const Device& d) {
+    return d.mac();
+}
+QString firmwareOf(const Device& d) {
+    return d.ziraOs();
+}
 
 } // namespace
 
@@ -63,14 +72,16 @@ private slots:
 
         // Numbers, not texts; IPv6 after IPv4; what is no address, then what is missing, last in
         // both directions.
-        QTest::newRow("addresses")
-            << int(DeviceSortColumn::Ip)
-            << QStringList{u"10.0.0.10"_s, u"10.0.0.9"_s, u"---"_s, u"192.168.1.1"_s, u"10.0.0.2"_s,
-                           u"fe80::1"_s, u"sem-ip"_s, u"9.255.255.255"_s, u"010.0.0.3"_s}
-            << QStringList{u"9.255.255.255"_s, u"10.0.0.2"_s, u"010.0.0.3"_s, u"10.0.0.9"_s, u"10.0.0.10"_s,
-                           u"192.168.1.1"_s, u"fe80::1"_s, u"sem-ip"_s, u"---"_s}
-            << QStringList{u"fe80::1"_s, u"192.168.1.1"_s, u"10.0.0.10"_s, u"10.0.0.9"_s, u"010.0.0.3"_s,
-                           u"10.0.0.2"_s, u"9.255.255.255"_s, u"sem-ip"_s, u"---"_s};
+        QTest::newRow("addresses") << int(DeviceSortColumn::Ip)
+                                   << QStringList{u"10.0.0.10"_s,   u"10.0.0.9"_s,      u"---"_s,
+                                                  u"192.168.1.1"_s, u"10.0.0.2"_s,      u"fe80::1"_s,
+                                                  u"sem-ip"_s,      u"9.255.255.255"_s, u"010.0.0.3"_s}
+                                   << QStringList{u"9.255.255.255"_s, u"10.0.0.2"_s,  u"010.0.0.3"_s,
+                                                  u"10.0.0.9"_s,      u"10.0.0.10"_s, u"192.168.1.1"_s,
+                                                  u"fe80::1"_s,       u"sem-ip"_s,    u"---"_s}
+                                   << QStringList{u"fe80::1"_s,       u"192.168.1.1"_s, u"10.0.0.10"_s,
+                                                  u"10.0.0.9"_s,      u"010.0.0.3"_s,   u"10.0.0.2"_s,
+                                                  u"9.255.255.255"_s, u"sem-ip"_s,      u"---"_s};
         QTest::newRow("ports")
             << int(DeviceSortColumn::Port)
             << QStringList{u"8080"_s, u"80"_s, u"443"_s, u"---"_s, u"web"_s, u"65535"_s, u"9"_s, u"080"_s}
@@ -80,15 +91,17 @@ private slots:
         // digits as numbers; no name at all last.
         QTest::newRow("host names")
             << int(DeviceSortColumn::Host)
-            << QStringList{u"Sala Técnica"_s, u"sala 10"_s, u"Sala 9"_s, u"Área Externa"_s, u"Almoxarifado"_s,
-                           u"Elétrica"_s, u""_s, u"escritório"_s, u"Câmara Fria"_s, u"Cabine"_s, u"PDU"_s,
-                           u"---"_s, u"pdu"_s}
-            << QStringList{u"Almoxarifado"_s, u"Área Externa"_s, u"Cabine"_s, u"Câmara Fria"_s, u"Elétrica"_s,
-                           u"escritório"_s, u"PDU"_s, u"pdu"_s, u"Sala 9"_s, u"sala 10"_s, u"Sala Técnica"_s,
-                           u""_s, u"---"_s}
-            << QStringList{u"Sala Técnica"_s, u"sala 10"_s, u"Sala 9"_s, u"PDU"_s, u"pdu"_s, u"escritório"_s,
-                           u"Elétrica"_s, u"Câmara Fria"_s, u"Cabine"_s, u"Área Externa"_s, u"Almoxarifado"_s,
-                           u""_s, u"---"_s};
+            << QStringList{u"Sala Técnica"_s, u"sala 10"_s,  u"Sala 9"_s, u"Área Externa"_s,
+                           u"Almoxarifado"_s, u"Elétrica"_s, u""_s,       u"escritório"_s,
+                           u"Câmara Fria"_s,  u"Cabine"_s,   u"PDU"_s,    u"---"_s,
+                           u"pdu"_s}
+            << QStringList{u"Almoxarifado"_s, u"Área Externa"_s, u"Cabine"_s,       u"Câmara Fria"_s,
+                           u"Elétrica"_s,     u"escritório"_s,   u"PDU"_s,          u"pdu"_s,
+                           u"Sala 9"_s,       u"sala 10"_s,      u"Sala Técnica"_s, u""_s,
+                           u"---"_s}
+            << QStringList{u"Sala Técnica"_s, u"sala 10"_s,  u"Sala 9"_s,      u"PDU"_s,    u"pdu"_s,
+                           u"escritório"_s,   u"Elétrica"_s, u"Câmara Fria"_s, u"Cabine"_s, u"Área Externa"_s,
+                           u"Almoxarifado"_s, u""_s,         u"---"_s};
         QTest::newRow("MAC addresses, any separators")
             << int(DeviceSortColumn::Mac)
             << QStringList{u"02:A7:C5:00:00:10"_s, u"02-a7-c5-00-00-02"_s, u"02A7C50000FF"_s, u"garbage"_s,
@@ -142,7 +155,9 @@ private slots:
     // A machine without a language of its own still sorts accents as Portuguese does.
     void sort_cLocale_collatesAsBrazilianPortuguese() {
         const DeviceSorter sorter({DeviceSortColumn::Host, false}, QLocale::c());
-        const auto key = [&](const QString& host) { return sorter.keyOf(Device(DeviceFields{.host = host})); };
+        const auto key = [&](const QString& host) {
+            return sorter.keyOf(Device(DeviceFields{.host = host}));
+        };
         QVERIFY(sorter.compare(key(u"Área"_s), key(u"Bloco"_s)) < 0);
         QVERIFY(sorter.compare(key(u"Éder"_s), key(u"Zeca"_s)) < 0);
     }

@@ -3,6 +3,8 @@
 #include "presentation/widgets/common/zira_resources.h"
 #include "presentation/widgets/discovery/device_table_header.h"
 #include "presentation/widgets/discovery/device_table_icons.h"
+#include "support/await.h"
+#include "support/device_table_fixture.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -12,9 +14,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
-
-#include "support/await.h"
-#include "support/device_table_fixture.h"
 
 #include <utility>
 
@@ -68,8 +67,7 @@ private slots:
         QVERIFY(f.card->isShowingEmptyState());
         QVERIFY(!f.list()->isVisible());
         QCOMPARE(f.emptyTitle(), u"Nenhum dispositivo encontrado na rede local"_s);
-        QCOMPARE(f.emptyHint(),
-                 u"Clique em \"Procurar Dispositivos\" para iniciar a varredura."_s);
+        QCOMPARE(f.emptyHint(), u"Clique em \"Procurar Dispositivos\" para iniciar a varredura."_s);
     }
 
     void card_scanRunningWithNothingFound_showsHeaderOverEmptyList_thenEmptyStateAfterScan() {
@@ -92,10 +90,8 @@ private slots:
         f.controller->toggleCategory(u"PDUs"_s);
         f.settle();
         QVERIFY(f.card->isShowingEmptyState());
-        QCOMPARE(f.emptyTitle(),
-                 u"Nenhum dispositivo encontrado para as categorias selecionadas"_s);
-        QCOMPARE(f.emptyHint(),
-                 u"Clique em \"Procurar Dispositivos\" para iniciar a varredura."_s);
+        QCOMPARE(f.emptyTitle(), u"Nenhum dispositivo encontrado para as categorias selecionadas"_s);
+        QCOMPARE(f.emptyHint(), u"Clique em \"Procurar Dispositivos\" para iniciar a varredura."_s);
 
         f.controller->clearCategoryFilter();
         f.settle();

@@ -4,6 +4,7 @@
 #include "presentation/widgets/common/zira_resources.h"
 #include "presentation/widgets/discovery/device_table_header.h"
 #include "presentation/widgets/discovery/device_table_icons.h"
+#include "support/device_table_fixture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,8 +17,6 @@
 #include <QTest>
 
 #include <cstdlib>
-
-#include "support/device_table_fixture.h"
 
 using namespace Qt::StringLiterals;
 
@@ -57,7 +56,9 @@ struct ToolsFixture : DeviceTableFixture {
         QTest::mouseClick(viewport(), Qt::LeftButton, modifiers,
                           geometry(row).columns[DeviceTableDelegate::PortColumn].center());
     }
-    void key(int key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(list(), Qt::Key(key), modifiers); }
+    void key(int key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(list(), Qt::Key(key), modifiers);
+    }
     QStringList visibleMacs() const { return macsOf(controller->visibleDevices()); }
     // The keyboard comes to the rows as by the Tab key.
     void focusList() {
@@ -92,7 +93,8 @@ private slots:
                     const QColor pixel = image.pixelColor(x, y);
                     if (pixel.alpha() < 96)
                         continue;
-                    QVERIFY2(std::abs(pixel.red() - wanted.red()) <= 6 && std::abs(pixel.green() - wanted.green()) <= 6 &&
+                    QVERIFY2(std::abs(pixel.red() - wanted.red()) <= 6 &&
+                                 std::abs(pixel.green() - wanted.green()) <= 6 &&
                                  std::abs(pixel.blue() - wanted.blue()) <= 6,
                              qPrintable(pixel.name()));
                     ++solid;
@@ -105,7 +107,8 @@ private slots:
 
     void header_clicksSortAscendingDescendingThenArrival_arrowShowsDirection() {
         ToolsFixture f;
-        f.arrive({device(u"A"_s, u"10.0.0.10"_s), device(u"B"_s, u"10.0.0.9"_s), device(u"C"_s, u"10.0.0.100"_s)});
+        f.arrive(
+            {device(u"A"_s, u"10.0.0.10"_s), device(u"B"_s, u"10.0.0.9"_s), device(u"C"_s, u"10.0.0.100"_s)});
         const QStringList arrival{u"A"_s, u"B"_s, u"C"_s};
         QVERIFY(f.header()->sortArrowRect().isEmpty());
 
@@ -214,8 +217,10 @@ private slots:
     void model_randomQueriesAndReplies_rowsAlwaysMatchVisibleDevices() {
         ToolsFixture f;
         QRandomGenerator random(1234);
-        const QStringList hosts{u"Sala Técnica"_s, u"sala 2"_s, u"Câmara"_s, u"camara fria"_s, u"Éder"_s, u""_s};
-        const QStringList searches{u""_s, u"sala"_s, u"CAMARA"_s, u"10.0.1"_s, u"c5:00"_s, u"zzz"_s, u"a b"_s};
+        const QStringList hosts{u"Sala Técnica"_s, u"sala 2"_s, u"Câmara"_s,
+                                u"camara fria"_s,  u"Éder"_s,   u""_s};
+        const QStringList searches{u""_s,      u"sala"_s, u"CAMARA"_s, u"10.0.1"_s,
+                                   u"c5:00"_s, u"zzz"_s,  u"a b"_s};
         const QStringList categories{u"Inversores"_s, u"PDUs"_s, u"Sensores e Monitoramento"_s};
         const QList<DeviceSortColumn> columns{DeviceSortColumn::Host, DeviceSortColumn::Ip,
                                               DeviceSortColumn::Port, DeviceSortColumn::Mac};
@@ -224,12 +229,15 @@ private slots:
             const int count = int(random.bounded(1, 40));
             for (int i = 0; i < count; ++i) {
                 const int n = int(random.bounded(80));
-                replies.append(Device(DeviceFields{
-                    .host = hosts.at(random.bounded(int(hosts.size()))) + (random.bounded(2) ? QString::number(n) : QString()),
-                    .mac = u"02:A7:C5:00:"_s + QString::number(n / 16, 16) + QString::number(n % 16, 16) + u":01"_s,
-                    .ip = u"10.0."_s + QString::number(random.bounded(3)) + u'.' + QString::number(random.bounded(20)),
-                    .modelo = QString::number(random.bounded(1, 69)),
-                    .porta = QString::number(random.bounded(78, 83))}));
+                replies.append(
+                    Device(DeviceFields{.host = hosts.at(random.bounded(int(hosts.size()))) +
+                                                (random.bounded(2) ? QString::number(n) : QString()),
+                                        .mac = u"02:A7:C5:00:"_s + QString::number(n / 16, 16) +
+                                               QString::number(n % 16, 16) + u":01"_s,
+                                        .ip = u"10.0."_s + QString::number(random.bounded(3)) + u'.' +
+                                              QString::number(random.bounded(20)),
+                                        .modelo = QString::number(random.bounded(1, 69)),
+                                        .porta = QString::number(random.bounded(78, 83))}));
             }
             f.arrive(replies);
             switch (random.bounded(4)) {
@@ -297,9 +305,10 @@ private slots:
 
     void rowsText_visibleColumnsTabSeparated_breaksInsideTextsFlattened() {
         const QList<Device> devices{
-            Device(DeviceFields{u"Sala\tTI\r\nrack"_s, u"02:A7:C5:00:00:01"_s, u"10.0.0.1"_s, u"2"_s, u"8080"_s,
-                                u"FW 1"_s, u"---"_s}),
-            Device(DeviceFields{u""_s, u"02:A7:C5:00:00:02"_s, u"10.0.0.2"_s, u"2"_s, u"80"_s, u"---"_s, u"HW 2"_s}),
+            Device(DeviceFields{u"Sala\tTI\r\nrack"_s, u"02:A7:C5:00:00:01"_s, u"10.0.0.1"_s, u"2"_s,
+                                u"8080"_s, u"FW 1"_s, u"---"_s}),
+            Device(DeviceFields{u""_s, u"02:A7:C5:00:00:02"_s, u"10.0.0.2"_s, u"2"_s, u"80"_s, u"---"_s,
+                                u"HW 2"_s}),
         };
         QCOMPARE(DeviceTableCard::rowsText(devices),
                  u"Sala TI  rack\t02:A7:C5:00:00:01\t10.0.0.1\t8080\tFW 1\t---\n"
@@ -311,7 +320,8 @@ private slots:
         QTest::addColumn<QString>("clipboard");
         QTest::newRow("Copiar IP") << u"copy-ip"_s << u"10.0.0.6"_s;
         QTest::newRow("Copiar MAC") << u"copy-mac"_s << u"02:A7:C5:00:00:0B"_s;
-        QTest::newRow("Copiar linha") << u"copy-row"_s << u"bravo\t02:A7:C5:00:00:0B\t10.0.0.6\t80\t---\t---"_s;
+        QTest::newRow("Copiar linha")
+            << u"copy-row"_s << u"bravo\t02:A7:C5:00:00:0B\t10.0.0.6\t80\t---\t---"_s;
     }
 
     void rowMenu_copyEntries_putAddressMacAndRowOnClipboard() {
@@ -420,7 +430,9 @@ private slots:
         f.focusList();
         f.key(Qt::Key_Down);
         // The ring runs along the top of the current row, just inside it.
-        const auto onRing = [&f](int row) { return QPoint(f.rowRect(row).center().x(), f.rowRect(row).top() + 2); };
+        const auto onRing = [&f](int row) {
+            return QPoint(f.rowRect(row).center().x(), f.rowRect(row).top() + 2);
+        };
         QCOMPARE(f.viewport()->grab().toImage().pixelColor(onRing(1)).rgb(), palette.accent.rgb());
 
         f.clickRow(0);

@@ -2,12 +2,12 @@
 // field, the keys of the tab, and "Exportar Lista".
 
 #include "presentation/controllers/device_list_export.h"
+#include "presentation/widgets/common/scan_button.h"
+#include "presentation/widgets/common/stat_card.h"
 #include "presentation/widgets/discovery/device_search_field.h"
 #include "presentation/widgets/discovery/device_table_card.h"
 #include "presentation/widgets/discovery/device_table_header.h"
 #include "presentation/widgets/discovery/device_table_model.h"
-#include "presentation/widgets/common/scan_button.h"
-#include "presentation/widgets/common/stat_card.h"
 #include "support/page_fixture.h"
 
 #include <QFile>
@@ -43,12 +43,15 @@ struct ToolsPage : PageFixture {
     QToolButton* exportButton() const { return part<QToolButton>("exportListButton"); }
     DeviceTableCard* table() const { return deviceTable(); }
     DeviceTableModel* model() const { return child<DeviceTableModel>(table(), u"deviceTableModel"_s); }
-    DeviceTableHeader* tableHeader() const { return child<DeviceTableHeader>(table(), u"deviceTableHeader"_s); }
+    DeviceTableHeader* tableHeader() const {
+        return child<DeviceTableHeader>(table(), u"deviceTableHeader"_s);
+    }
     QListView* list() const { return child<QListView>(table(), u"deviceList"_s); }
     void settle() { QTRY_VERIFY(!model()->hasPendingChanges()); }
     void arriveFour() {
         arrive({found(u"A"_s, u"10.0.0.9"_s, u"Sala Técnica"_s), found(u"B"_s, u"10.0.0.10"_s, u"Telhado"_s),
-                found(u"C"_s, u"10.0.0.2"_s, u"sala de baterias"_s), found(u"D"_s, u"10.0.0.5"_s, u"Portaria"_s)});
+                found(u"C"_s, u"10.0.0.2"_s, u"sala de baterias"_s),
+                found(u"D"_s, u"10.0.0.5"_s, u"Portaria"_s)});
         QTRY_COMPARE(model()->rowCount(), 4);
     }
 };
@@ -158,7 +161,8 @@ private slots:
         const QList<QByteArray> lines = written.mid(3).split('\n');
         QCOMPARE(lines.size(), 4); // header, two rows, and what follows the last line break
         QVERIFY(lines[1].startsWith("\"sala de baterias\";\"C\";\"10.0.0.2\";"));
-        QVERIFY(lines[2].startsWith("\"Sala T\xC3\xA9" "cnica\";\"A\";\"10.0.0.9\";"));
+        QVERIFY(lines[2].startsWith("\"Sala T\xC3\xA9"
+                                    "cnica\";\"A\";\"10.0.0.9\";"));
     }
 
     void export_jsonChosenWithSuggestedName_writesJsonBesideIt() {
@@ -170,7 +174,8 @@ private slots:
         QTest::mouseClick(f.exportButton(), Qt::LeftButton);
         QTRY_COMPARE(f.banners.size(), 1);
         QVERIFY(!QFile::exists(folder.filePath(u"zira_scan_2025-03-07.csv"_s)));
-        const auto document = QJsonDocument::fromJson(readAll(folder.filePath(u"zira_scan_2025-03-07.json"_s)));
+        const auto document =
+            QJsonDocument::fromJson(readAll(folder.filePath(u"zira_scan_2025-03-07.json"_s)));
         QCOMPARE(document.array().size(), 4);
         QCOMPARE(document.array().at(0).toObject().value(u"host"_s).toString(), u"Sala Técnica"_s);
         QCOMPARE(document.array().at(0).toObject().value(u"nomeModelo"_s).toString(), u"RackFlow PDU 8"_s);

@@ -229,13 +229,11 @@ private slots:
     void tabs_clickingSwitchesTheBodyAndStartsPollingOnlyOnMyDevices() {
         PageFixture f;
         auto controller = f.registry.find<MyEquipmentsController>();
-        QTest::mouseClick(f.tabs(), Qt::LeftButton, {},
-                          f.tabs()->tabRect(1).center());
+        QTest::mouseClick(f.tabs(), Qt::LeftButton, {}, f.tabs()->tabRect(1).center());
         QCOMPARE(MainScreen::activeTab().value(), 1);
         QVERIFY(!f.deviceTable()->isVisible());
         QVERIFY(controller->isAutoPingActive());
-        QTest::mouseClick(f.tabs(), Qt::LeftButton, {},
-                          f.tabs()->tabRect(0).center());
+        QTest::mouseClick(f.tabs(), Qt::LeftButton, {}, f.tabs()->tabRect(0).center());
         QCOMPARE(MainScreen::activeTab().value(), 0);
         QVERIFY(f.deviceTable()->isVisible());
         QVERIFY(!controller->isAutoPingActive());
@@ -344,8 +342,7 @@ private slots:
             useTheme(f, dark);
             const PagePalette palette = PagePalette::forTheme(dark);
             QWidget& window = f.window();
-            const QImage icon =
-                window.grab().toImage().copy(inWindow(f.themeButton(), window));
+            const QImage icon = window.grab().toImage().copy(inWindow(f.themeButton(), window));
             const QRgb background = palette.surface.rgba();
             const auto isInk = [&](int x, int y) {
                 return colourDistance(icon.pixel(x, y), background) > 120;

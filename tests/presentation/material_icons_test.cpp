@@ -1,5 +1,6 @@
-#include "presentation/widgets/common/zira_resources.h"
 #include "presentation/widgets/common/material_icons.h"
+
+#include "presentation/widgets/common/zira_resources.h"
 
 #include <QImage>
 #include <QPainter>

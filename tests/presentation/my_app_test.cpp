@@ -1,6 +1,7 @@
+#include "presentation/app/my_app.h"
+
 #include "core/preference_store.h"
 #include "core/service_registry.h"
-#include "presentation/app/my_app.h"
 #include "presentation/controllers/device_controller.h"
 #include "presentation/controllers/theme_controller.h"
 #include "presentation/theme/app_theme.h"

@@ -299,9 +299,9 @@ private slots:
         constexpr int kDevices = int(EquipmentStorageDatasource::kInlineWriteLimit) + 100;
         QString equipments;
         for (int i = 0; i < kDevices; ++i) {
-            equipments += (i ? u","_s : QString()) +
-                          device(QString::number(i), u"AA:%1"_s.arg(i), u"10.1.%1.%2"_s.arg(i / 256).arg(i % 256),
-                                 u"80"_s, u"L1"_s);
+            equipments += (i ? u","_s : QString()) + device(QString::number(i), u"AA:%1"_s.arg(i),
+                                                            u"10.1.%1.%2"_s.arg(i / 256).arg(i % 256),
+                                                            u"80"_s, u"L1"_s);
         }
         const QString file = f.folder.filePath(u"long.json"_s);
         writeFile(file, (u"{\"groups\":[{\"id\":\"L1\",\"name\":\"Loja\"}],\"equipments\":["_s + equipments +
@@ -333,8 +333,8 @@ private slots:
         QCOMPARE(f.stored(kEquipmentsKey), storedDevices);
         QCOMPARE(f.stored(kGroupsKey), storedGroups);
         QCOMPARE(f.bannerTexts().size(), 2);
-        QCOMPARE(f.bannerTexts().at(0),
-                 u"Erro / Erro ao ler o arquivo de backup: "_s + RefusingPreferenceStore::kReason + u" [erro]"_s);
+        QCOMPARE(f.bannerTexts().at(0), u"Erro / Erro ao ler o arquivo de backup: "_s +
+                                            RefusingPreferenceStore::kReason + u" [erro]"_s);
     }
 
     // Our own rule: a new group whose id is taken here gets an id of its own, and its devices
@@ -396,7 +396,8 @@ private slots:
             << QByteArray("{\"groups\":[],\"equipments\":[],\"version\":1e999}")
             << readError + u"JSON inválido: um número é grande demais [erro]"_s;
         QTest::newRow("syntax error in our words")
-            << QByteArray("{\"groups\":[] \"equipments\":[]}") << readError + u"JSON inválido perto da posição 25 [erro]"_s;
+            << QByteArray("{\"groups\":[] \"equipments\":[]}")
+            << readError + u"JSON inválido perto da posição 25 [erro]"_s;
         QTest::newRow("bytes that are not UTF-8")
             << QByteArray("{\"groups\":[{\"id\":\"1\",\"name\":\"\xff\xfe\"}],\"equipments\":[]}")
             << readError + u"o texto não está em UTF-8 (byte inválido na posição 30) [erro]"_s;
@@ -404,7 +405,8 @@ private slots:
             << QByteArray("{\"groups\":[{\"id\":\"1\",\"name\":\"\xc0\xaf\"}],\"equipments\":[]}")
             << readError + u"o texto não está em UTF-8 (byte inválido na posição 30) [erro]"_s;
         QTest::newRow("field too long")
-            << (u"{\"groups\":[{\"id\":\"1\",\"name\":\""_s + QString(1025, u'x') + u"\"}],\"equipments\":[]}"_s)
+            << (u"{\"groups\":[{\"id\":\"1\",\"name\":\""_s + QString(1025, u'x') +
+                u"\"}],\"equipments\":[]}"_s)
                    .toUtf8()
             << readError + u"o campo \"name\" tem mais de 1024 caracteres [erro]"_s;
         QTest::newRow("device field too long")
@@ -464,7 +466,8 @@ private slots:
         }
         f.dialogs->answers.emplace_back(path);
         awaitTask(c.importBackup());
-        QCOMPARE(f.bannerTexts(), QStringList{u"Erro / Erro ao ler o arquivo de backup: "_s + reason + u" [erro]"_s});
+        QCOMPARE(f.bannerTexts(),
+                 QStringList{u"Erro / Erro ao ler o arquivo de backup: "_s + reason + u" [erro]"_s});
     }
 
     // A date that a zone moves beyond year 9999 or before year 0 is written in the expanded form,
@@ -475,7 +478,8 @@ private slots:
         const QString file = f.folder.filePath(u"far.json"_s);
         writeFile(file,
                   QByteArray("{\"groups\":[],\"equipments\":[{\"id\":\"1\",\"customName\":\"x\",\"ip\":\"h\","
-                             "\"createdAt\":\"9999-12-31T23:30:00-01:00\",\"updatedAt\":\"0000-01-01T00:00:00+01:00\"}]}"));
+                             "\"createdAt\":\"9999-12-31T23:30:00-01:00\",\"updatedAt\":\"0000-01-01T00:00:"
+                             "00+01:00\"}]}"));
         f.dialogs->answers.emplace_back(file);
         awaitTask(c.importBackup());
         QCOMPARE(c.equipments().size(), 1);
@@ -524,8 +528,9 @@ private slots:
             f.banners.clear();
             f.dialogs->answers.emplace_back(target);
             awaitTask(c.exportBackup());
-            QCOMPARE(f.bannerTexts(),
-                     QStringList{u"Erro / Não foi possível exportar o backup: não é um arquivo comum [erro]"_s});
+            QCOMPARE(
+                f.bannerTexts(),
+                QStringList{u"Erro / Não foi possível exportar o backup: não é um arquivo comum [erro]"_s});
         }
         QVERIFY(QFileInfo(folder).isDir());
 #ifdef Q_OS_UNIX

@@ -12,7 +12,8 @@ namespace {
 const QString kEquipmentsKey = u"saved_equipments_v1"_s;
 const QString kGroupsKey = u"saved_groups_v1"_s;
 
-Device found(const QString& mac, const QString& ip, const QString& porta = u"80"_s, const QString& host = u"pdu-01"_s) {
+Device found(const QString& mac, const QString& ip, const QString& porta = u"80"_s,
+             const QString& host = u"pdu-01"_s) {
     return Device(DeviceFields{.host = host, .mac = mac, .ip = ip, .modelo = u"2"_s, .porta = porta});
 }
 
@@ -25,8 +26,8 @@ QString groupsJson(const QList<QPair<QString, QString>>& groups) {
 
 QString deviceJson(const QString& id, const QString& ip, const QString& groupId) {
     return u"{\"id\":\"%1\",\"customName\":\"d%1\",\"ip\":\"%2\",\"groupId\":%3,"
-           "\"createdAt\":\"2025-03-07T14:05:09.120\",\"updatedAt\":\"2025-03-07T14:05:09.120\"}"_s
-        .arg(id, ip, groupId.isEmpty() ? u"null"_s : u'"' + groupId + u'"');
+           "\"createdAt\":\"2025-03-07T14:05:09.120\",\"updatedAt\":\"2025-03-07T14:05:09.120\"}"_s.arg(
+               id, ip, groupId.isEmpty() ? u"null"_s : u'"' + groupId + u'"');
 }
 
 QStringList groupNames(MyEquipmentsController& c) {
@@ -90,9 +91,11 @@ private slots:
         QTest::addColumn<QStringList>("keptKeys");
         const QString goodGroups = groupsJson({{u"10"_s, u"Loja"_s}});
         const QString goodDevices = u"["_s + deviceJson(u"1"_s, u"10.0.0.1"_s, u"10"_s) + u']';
-        QTest::newRow("groups not JSON") << u"{not json"_s << goodDevices << QStringList{kGroupsKey, kEquipmentsKey};
+        QTest::newRow("groups not JSON")
+            << u"{not json"_s << goodDevices << QStringList{kGroupsKey, kEquipmentsKey};
         QTest::newRow("device without ip")
-            << goodGroups << u"[{\"id\":\"1\",\"customName\":\"x\",\"createdAt\":\"2025-01-01\",\"updatedAt\":\"2025-01-01\"}]"_s
+            << goodGroups
+            << u"[{\"id\":\"1\",\"customName\":\"x\",\"createdAt\":\"2025-01-01\",\"updatedAt\":\"2025-01-01\"}]"_s
             << QStringList{kEquipmentsKey};
         QTest::newRow("devices not an array") << goodGroups << u"{\"a\":1}"_s << QStringList{kEquipmentsKey};
     }
@@ -116,7 +119,8 @@ private slots:
         const QStringList keys = f.openStore()->keys();
         for (const QString& key : keptKeys) {
             const QString original = key == kGroupsKey ? groups : devices;
-            const auto copies = keys.filter(QRegularExpression(u"^"_s + QRegularExpression::escape(key) + u"\\.unreadable-"_s));
+            const auto copies = keys.filter(
+                QRegularExpression(u"^"_s + QRegularExpression::escape(key) + u"\\.unreadable-"_s));
             QCOMPARE(copies.size(), 1);
             QCOMPARE(f.stored(copies.front()), original);
         }
@@ -169,7 +173,8 @@ private slots:
         QCOMPARE(f.stored(kGroupsKey), u"[]"_s);
         QVERIFY(!f.stored(kEquipmentsKey).contains(u"10.0.0.1"_s));
 
-        QVERIFY(awaitValue(c.addEquipmentFromDiscovered(found(u"AA"_s, u"10.0.0.3"_s), QString(), std::nullopt)));
+        QVERIFY(
+            awaitValue(c.addEquipmentFromDiscovered(found(u"AA"_s, u"10.0.0.3"_s), QString(), std::nullopt)));
         QCOMPARE(groupNames(c), QStringList{u"Geral"_s});
         QCOMPARE(c.equipments().at(1).groupId(), c.groups().at(0).id());
     }
@@ -181,7 +186,8 @@ private slots:
         QTest::newRow("same MAC, other address") << found(u"AA:01"_s, u"10.0.0.50"_s) << false;
         QTest::newRow("same address and port, other MAC") << found(u"BB:02"_s, u"10.0.0.1"_s) << false;
         QTest::newRow("MAC in other case") << found(u"aa:01"_s, u"10.0.0.51"_s) << true;
-        QTest::newRow("manual device's address, other port") << found(u"CC:03"_s, u"10.0.0.9"_s, u"8080"_s) << true;
+        QTest::newRow("manual device's address, other port")
+            << found(u"CC:03"_s, u"10.0.0.9"_s, u"8080"_s) << true;
         QTest::newRow("manual device's address and port") << found(u"CC:04"_s, u"10.0.0.9"_s) << false;
         QTest::newRow("placeholder MAC matches no manual device") << found(u"---"_s, u"10.0.0.60"_s) << true;
     }
@@ -191,7 +197,8 @@ private slots:
         QFETCH(bool, saved);
         ControllerFixture f;
         auto& c = f.start();
-        QVERIFY(awaitValue(c.addEquipmentFromDiscovered(found(u"AA:01"_s, u"10.0.0.1"_s), u"Primeiro"_s, std::nullopt)));
+        QVERIFY(awaitValue(
+            c.addEquipmentFromDiscovered(found(u"AA:01"_s, u"10.0.0.1"_s), u"Primeiro"_s, std::nullopt)));
         awaitValue(c.addManualEquipment(u"m"_s, c.groups().at(0).id(), u"10.0.0.9"_s, u"80"_s));
         f.banners.clear();
 
@@ -200,8 +207,9 @@ private slots:
         if (saved)
             QVERIFY(f.banners.isEmpty());
         else
-            QCOMPARE(f.bannerTexts(),
-                     QStringList{u"Atenção / Este dispositivo já está cadastrado em Meus Equipamentos [erro]"_s});
+            QCOMPARE(
+                f.bannerTexts(),
+                QStringList{u"Atenção / Este dispositivo já está cadastrado em Meus Equipamentos [erro]"_s});
     }
 
     void addEquipmentFromDiscovered_copiesTheDeviceIntoANewRecord() {
@@ -209,16 +217,21 @@ private slots:
         auto& c = f.start();
         const QString geral = c.groups().at(0).id();
         QVERIFY(awaitValue(c.addGroup(u"Loja"_s)));
-        const Device device(DeviceFields{.host = u"inv-7"_s, .mac = u"AA:BB"_s, .ip = u"10.0.0.7"_s, .modelo = u"33"_s,
-                                         .porta = u"8080"_s, .ziraOs = u"3.1"_s, .hardware = u"B"_s});
+        const Device device(DeviceFields{.host = u"inv-7"_s,
+                                         .mac = u"AA:BB"_s,
+                                         .ip = u"10.0.0.7"_s,
+                                         .modelo = u"33"_s,
+                                         .porta = u"8080"_s,
+                                         .ziraOs = u"3.1"_s,
+                                         .hardware = u"B"_s});
         QVERIFY(awaitValue(c.addEquipmentFromDiscovered(device, QString(), u"gone"_s)));
         const SavedEquipment& record = c.equipments().at(0);
         QCOMPARE(record.customName(), u"inv-7"_s);
         QCOMPARE(record.groupId(), geral); // the chosen group no longer exists
-        const QStringList fields = {record.host(),  record.mac(),    record.ip(),       record.porta(),
+        const QStringList fields = {record.host(),   record.mac(),      record.ip(),     record.porta(),
                                     record.ziraOs(), record.hardware(), record.modelo(), record.protocol()};
-        QCOMPARE(fields, (QStringList{u"inv-7"_s, u"AA:BB"_s, u"10.0.0.7"_s, u"8080"_s, u"3.1"_s, u"B"_s, u"33"_s,
-                                      u"http"_s}));
+        QCOMPARE(fields, (QStringList{u"inv-7"_s, u"AA:BB"_s, u"10.0.0.7"_s, u"8080"_s, u"3.1"_s, u"B"_s,
+                                      u"33"_s, u"http"_s}));
         QVERIFY(!record.isOnline());
         QVERIFY(f.stored(kEquipmentsKey).contains(u"inv-7"_s));
 
@@ -285,8 +298,9 @@ private slots:
             for (const auto& g : c.groups().items())
                 lines.append(g.id() + u' ' + g.name());
             for (const auto& e : c.equipments().items())
-                lines.append(e.id() + u' ' + e.customName() + u' ' + e.ip() + u' ' + e.groupId().value_or(QString()) +
-                             u' ' + e.createdAt().toIso8601() + (e.isOnline() ? u" online"_s : QString()));
+                lines.append(e.id() + u' ' + e.customName() + u' ' + e.ip() + u' ' +
+                             e.groupId().value_or(QString()) + u' ' + e.createdAt().toIso8601() +
+                             (e.isOnline() ? u" online"_s : QString()));
             return lines;
         };
         const QStringList before = snapshot();
@@ -300,7 +314,8 @@ private slots:
         } else if (operation == u"deleteGroup"_s) {
             awaitTask(c.deleteGroup(u"10"_s));
         } else if (operation == u"addEquipmentFromDiscovered"_s) {
-            result = awaitValue(c.addEquipmentFromDiscovered(found(u"AA:BB"_s, u"10.0.0.9"_s), u"x"_s, u"10"_s));
+            result =
+                awaitValue(c.addEquipmentFromDiscovered(found(u"AA:BB"_s, u"10.0.0.9"_s), u"x"_s, u"10"_s));
         } else if (operation == u"addManualEquipment"_s) {
             result = awaitValue(c.addManualEquipment(u"x"_s, u"10"_s, u"10.0.0.9"_s, u"80"_s));
         } else if (operation == u"removeEquipment"_s) {

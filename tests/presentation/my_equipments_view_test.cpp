@@ -1,7 +1,8 @@
-#include "presentation/widgets/common/zira_resources.h"
 #include "presentation/widgets/my_devices/my_equipments_view.h"
-#include "presentation/widgets/my_devices/saved_group_card.h"
+
 #include "presentation/widgets/common/stat_card.h"
+#include "presentation/widgets/common/zira_resources.h"
+#include "presentation/widgets/my_devices/saved_group_card.h"
 #include "support/controller_fixture.h"
 #include "support/find_child.h"
 #include "support/recording_paint_device.h"
@@ -85,8 +86,7 @@ struct ViewFixture {
     }
     SavedGroupCard* card(const QString& id) const { return view->card(id); }
     // The parts of the view, found by their names.
-    template <typename T>
-    T* part(const char* name) const {
+    template <typename T> T* part(const char* name) const {
         return child<T>(view.get(), QString::fromLatin1(name));
     }
     QString onlineText() const { return part<StatCard>("onlineCard")->valueText(); }

@@ -156,8 +156,8 @@ private slots:
         QCOMPARE(rowText(), u"há 1 dia"_s);
 
         QCOMPARE(ReachabilityTexts::lastSeenLine(f.c().reachabilityHistory(id)->lastSeenMs().value()),
-                 u"Visto pela última vez: "_s +
-                     QDateTime::fromMSecsSinceEpoch(1741356309000 + 10 * kSecond).toString(u"dd/MM/yyyy HH:mm:ss"_s));
+                 u"Visto pela última vez: "_s + QDateTime::fromMSecsSinceEpoch(1741356309000 + 10 * kSecond)
+                                                    .toString(u"dd/MM/yyyy HH:mm:ss"_s));
     }
 
     void statusChanges_oneBannerPerPass_silentWithoutChanges() {
@@ -211,8 +211,10 @@ private slots:
         for (int i = 1; i <= 8; ++i)
             f.setOnline(u"10.0.1.%1"_s.arg(i), false);
         f.pass();
-        QCOMPARE(f.saved.bannerTexts(),
-                 QStringList{u"Atenção / 8 dispositivos ficaram offline: PDU 1, PDU 2, PDU 3, PDU 4, PDU 5 e mais 3 [erro]"_s});
+        QCOMPARE(
+            f.saved.bannerTexts(),
+            QStringList{
+                u"Atenção / 8 dispositivos ficaram offline: PDU 1, PDU 2, PDU 3, PDU 4, PDU 5 e mais 3 [erro]"_s});
         PageState::activeTab().set(PageState::kDiscoveryTab);
     }
 };

@@ -1,7 +1,8 @@
+#include "presentation/controllers/saved_device_matcher.h"
+
 #include "build_settings.h"
 #include "domain/entities/mac_address.h"
 #include "presentation/controllers/device_controller.h"
-#include "presentation/controllers/saved_device_matcher.h"
 #include "support/controller_fixture.h"
 #include "support/fake_device_repository.h"
 
@@ -95,21 +96,21 @@ private slots:
     void match_data() {
         QTest::addColumn<Device>("candidate");
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("same MAC, same address") << found(u"AA:BB:CC:00:11:22"_s, u"10.0.0.1"_s)
-                                                << QStringList{u"Inversor 1"_s};
-        QTest::newRow("other case and separators") << found(u"aa-bb-cc-00-11-22"_s, u"10.0.0.1"_s)
-                                                   << QStringList{u"Inversor 1"_s};
-        QTest::newRow("blanks around the port") << found(u"AABBCC001122"_s, u"10.0.0.1"_s, u" 80"_s)
-                                                << QStringList{u"Inversor 1"_s};
-        QTest::newRow("other address") << found(u"AA:BB:CC:00:11:22"_s, u"10.0.0.7"_s)
-                                       << QStringList{u"Inversor 1 (mudou)"_s};
+        QTest::newRow("same MAC, same address")
+            << found(u"AA:BB:CC:00:11:22"_s, u"10.0.0.1"_s) << QStringList{u"Inversor 1"_s};
+        QTest::newRow("other case and separators")
+            << found(u"aa-bb-cc-00-11-22"_s, u"10.0.0.1"_s) << QStringList{u"Inversor 1"_s};
+        QTest::newRow("blanks around the port")
+            << found(u"AABBCC001122"_s, u"10.0.0.1"_s, u" 80"_s) << QStringList{u"Inversor 1"_s};
+        QTest::newRow("other address")
+            << found(u"AA:BB:CC:00:11:22"_s, u"10.0.0.7"_s) << QStringList{u"Inversor 1 (mudou)"_s};
         QTest::newRow("other web port") << found(u"AA:BB:CC:00:11:22"_s, u"10.0.0.1"_s, u"8080"_s)
                                         << QStringList{u"Inversor 1 (mudou)"_s};
         QTest::newRow("unknown MAC") << found(u"AA:BB:CC:00:11:23"_s, u"10.0.0.1"_s) << QStringList{};
-        QTest::newRow("zero MAC of a saved zero-MAC device") << found(u"00:00:00:00:00:00"_s, u"10.0.0.2"_s)
-                                                             << QStringList{};
-        QTest::newRow("factory MAC of a saved factory-MAC device") << found(kFactoryMac, u"10.0.0.3"_s)
-                                                                   << QStringList{};
+        QTest::newRow("zero MAC of a saved zero-MAC device")
+            << found(u"00:00:00:00:00:00"_s, u"10.0.0.2"_s) << QStringList{};
+        QTest::newRow("factory MAC of a saved factory-MAC device")
+            << found(kFactoryMac, u"10.0.0.3"_s) << QStringList{};
         QTest::newRow("one MAC saved twice") << found(u"DD:EE:FF:00:00:01"_s, u"10.0.0.4"_s)
                                              << QStringList{u"PDU 3"_s, u"PDU 3 (cópia) (mudou)"_s};
     }
@@ -123,7 +124,8 @@ private slots:
         f.save(found(kFactoryMac, u"10.0.0.3"_s), u"De fábrica"_s);
         f.save(found(u"DD:EE:FF:00:00:01"_s, u"10.0.0.4"_s), u"PDU 3"_s);
         // A second record of the same device, as an import from another computer can leave.
-        awaitValue(f.c().addManualEquipment(u"PDU 3 (cópia)"_s, f.c().groups().at(0).id(), u"10.0.9.4"_s, u"80"_s));
+        awaitValue(
+            f.c().addManualEquipment(u"PDU 3 (cópia)"_s, f.c().groups().at(0).id(), u"10.0.9.4"_s, u"80"_s));
         const qsizetype last = f.c().equipments().size() - 1;
         auto fields = f.c().equipments().at(last).fields();
         fields.mac = u"dd:ee:ff:00:00:01"_s;
@@ -141,7 +143,8 @@ private slots:
         f.matcher();
         const QString storedBefore = f.saved.stored(kEquipmentsKey);
 
-        f.arrive({found(u"aa:bb:cc:00:11:22"_s, u"10.0.0.9"_s), found(u"AA:BB:CC:00:11:33"_s, u"10.0.0.2"_s)});
+        f.arrive(
+            {found(u"aa:bb:cc:00:11:22"_s, u"10.0.0.9"_s), found(u"AA:BB:CC:00:11:33"_s, u"10.0.0.2"_s)});
         QCOMPARE(f.offer(inverter), u"10.0.0.9:80"_s);
         QCOMPARE(f.offer(pdu), QString()); // found where it was saved
         QCOMPARE(f.c().equipments().at(0).ip(), u"10.0.0.1"_s);
@@ -166,9 +169,9 @@ private slots:
         QStringList keys;
         for (const auto& item : stored.at(0).items())
             keys.append(QString::fromStdString(item.key()));
-        QCOMPARE(keys, (QStringList{u"id"_s, u"customName"_s, u"host"_s, u"mac"_s, u"ip"_s, u"porta"_s, u"ziraOs"_s,
-                                    u"hardware"_s, u"modelo"_s, u"groupId"_s, u"protocol"_s, u"createdAt"_s,
-                                    u"updatedAt"_s}));
+        QCOMPARE(keys, (QStringList{u"id"_s, u"customName"_s, u"host"_s, u"mac"_s, u"ip"_s, u"porta"_s,
+                                    u"ziraOs"_s, u"hardware"_s, u"modelo"_s, u"groupId"_s, u"protocol"_s,
+                                    u"createdAt"_s, u"updatedAt"_s}));
 
         // Applying twice does nothing more.
         QVERIFY(!awaitValue(f.c().applyAddressOffer(inverter)));
@@ -177,7 +180,8 @@ private slots:
     void severalSavedDevicesWithOneMac_allGetTheOffer_andEachIsAppliedOnItsOwn() {
         MatchFixture f;
         f.save(found(u"AA:BB:CC:00:11:22"_s, u"10.0.0.1"_s), u"Inversor 1"_s);
-        awaitValue(f.c().addManualEquipment(u"Inversor 1 bis"_s, f.c().groups().at(0).id(), u"10.0.0.5"_s, u"81"_s));
+        awaitValue(
+            f.c().addManualEquipment(u"Inversor 1 bis"_s, f.c().groups().at(0).id(), u"10.0.0.5"_s, u"81"_s));
         auto fields = f.c().equipments().at(1).fields();
         fields.mac = u"AA-BB-CC-00-11-22"_s;
         f.c().equipments().replace(1, SavedEquipment(fields));
@@ -203,7 +207,8 @@ private slots:
         const QString inverter = f.c().equipments().at(0).id();
         const QString pdu = f.c().equipments().at(1).id();
         f.matcher();
-        f.arrive({found(u"AA:BB:CC:00:11:22"_s, u"10.0.0.9"_s), found(u"AA:BB:CC:00:11:33"_s, u"10.0.0.8"_s)});
+        f.arrive(
+            {found(u"AA:BB:CC:00:11:22"_s, u"10.0.0.9"_s), found(u"AA:BB:CC:00:11:33"_s, u"10.0.0.8"_s)});
         QCOMPARE(f.offer(inverter), u"10.0.0.9:80"_s);
         QCOMPARE(f.offer(pdu), u"10.0.0.8:80"_s);
 

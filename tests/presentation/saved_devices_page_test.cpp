@@ -40,9 +40,10 @@ struct StoredDevice {
 QString storedDevices(const QList<StoredDevice>& devices) {
     QStringList objects;
     for (const auto& d : devices)
-        objects.append(u"{\"id\":\"%1\",\"customName\":\"%2\",\"mac\":\"%3\",\"ip\":\"%4\",\"groupId\":\"%5\","
-                       "\"createdAt\":\"2025-03-07T14:05:09.120\",\"updatedAt\":\"2025-03-07T14:05:09.120\"}"_s
-                           .arg(d.id, d.name, d.mac, d.ip, d.group));
+        objects.append(
+            u"{\"id\":\"%1\",\"customName\":\"%2\",\"mac\":\"%3\",\"ip\":\"%4\",\"groupId\":\"%5\","
+            "\"createdAt\":\"2025-03-07T14:05:09.120\",\"updatedAt\":\"2025-03-07T14:05:09.120\"}"_s.arg(
+                d.id, d.name, d.mac, d.ip, d.group));
     return u'[' + objects.join(u',') + u']';
 }
 
@@ -158,18 +159,20 @@ private slots:
 
         // The tag sits after the host name, in the host cell; its tooltip names the saved device.
         const QRect rowRect = listOf(table)->visualRect(modelOf(table)->index(0));
-        const auto geometry = delegateOf(table)->rowGeometry(rowRect, modelOf(table)->deviceAt(0),
-                                                             false, modelOf(table)->savedMatch(0));
+        const auto geometry = delegateOf(table)->rowGeometry(rowRect, modelOf(table)->deviceAt(0), false,
+                                                             modelOf(table)->savedMatch(0));
         QVERIFY(geometry.columns[DeviceTableDelegate::HostColumn].contains(geometry.savedTag));
         QVERIFY(geometry.savedTag.left() >= geometry.hostLine.right());
-        QCOMPARE(delegateOf(table)->toolTipAt(geometry.savedTag.center(), rowRect, modelOf(table)->deviceAt(0),
-                                              false, modelOf(table)->savedMatch(0)),
+        QCOMPARE(delegateOf(table)->toolTipAt(geometry.savedTag.center(), rowRect,
+                                              modelOf(table)->deviceAt(0), false,
+                                              modelOf(table)->savedMatch(0)),
                  u"Inversor 1"_s);
         const QRect movedRect = listOf(table)->visualRect(modelOf(table)->index(1));
-        const auto movedGeometry = delegateOf(table)->rowGeometry(
-            movedRect, modelOf(table)->deviceAt(1), false, modelOf(table)->savedMatch(1));
+        const auto movedGeometry = delegateOf(table)->rowGeometry(movedRect, modelOf(table)->deviceAt(1),
+                                                                  false, modelOf(table)->savedMatch(1));
         QCOMPARE(delegateOf(table)->toolTipAt(movedGeometry.savedTag.center(), movedRect,
-                                              modelOf(table)->deviceAt(1), false, modelOf(table)->savedMatch(1)),
+                                              modelOf(table)->deviceAt(1), false,
+                                              modelOf(table)->savedMatch(1)),
                  u"PDU <b>3</b> — salvo com 10.0.0.2 · Porta 80"_s);
 
         // Shown as typed: the markup in a saved name is text, not bold.
@@ -181,15 +184,16 @@ private slots:
         QToolTip::hideText();
 
         // A device saved from the scan is tagged at once.
-        QVERIFY(awaitValue(p.saved().addEquipmentFromDiscovered(modelOf(table)->deviceAt(2), u"Sensor"_s,
-                                                                std::nullopt)));
+        QVERIFY(awaitValue(
+            p.saved().addEquipmentFromDiscovered(modelOf(table)->deviceAt(2), u"Sensor"_s, std::nullopt)));
         QTRY_VERIFY(paintTableRow(table, 2).text(u"Salvo"_s, kAccent));
     }
 
     void rowMenu_showInMyDevices_switchesTabOpensTheGroupAndScrollsToTheDevice() {
         QList<StoredDevice> devices;
         for (int i = 0; i < 30; ++i)
-            devices.append({u"a%1"_s.arg(i), u"Filler %1"_s.arg(i), u"---"_s, u"10.0.1.%1"_s.arg(i), u"g1"_s});
+            devices.append(
+                {u"a%1"_s.arg(i), u"Filler %1"_s.arg(i), u"---"_s, u"10.0.1.%1"_s.arg(i), u"g1"_s});
         devices.append({u"target"_s, u"Inversor 1"_s, u"AA:BB:CC:00:00:01"_s, u"10.0.0.1"_s, u"g2"_s});
         SavedPage p({{u"g1"_s, u"Loja"_s}, {u"g2"_s, u"Telhado"_s}}, devices);
         p.scan({found(u"AA:BB:CC:00:00:09"_s, u"10.0.0.9"_s), found(u"AA:BB:CC:00:00:01"_s, u"10.0.0.1"_s)});
@@ -203,8 +207,9 @@ private slots:
         QStringList labels;
         for (QAction* action : menu->actions())
             labels.append(action->text());
-        QCOMPARE(labels, (QStringList{u"Informações"_s, u"Adicionar Dispositivo"_s, u"Ver em Meus Dispositivos"_s,
-                                      QString(), u"Copiar IP"_s, u"Copiar MAC"_s, u"Copiar linha"_s}));
+        QCOMPARE(labels,
+                 (QStringList{u"Informações"_s, u"Adicionar Dispositivo"_s, u"Ver em Meus Dispositivos"_s,
+                              QString(), u"Copiar IP"_s, u"Copiar MAC"_s, u"Copiar linha"_s}));
         entry(menu, DeviceTableCard::kShowSavedValue)->trigger();
 
         QCOMPARE(MainScreen::activeTab().value(), MainScreen::kMyDevicesTab);
@@ -219,8 +224,10 @@ private slots:
         QTRY_VERIFY(scroll->verticalScrollBar()->value() > 0);
         const QRect row = card->rowRect(0);
         const QRect shown(card->mapTo(scroll->viewport(), row.topLeft()), row.size());
-        QVERIFY2(scroll->viewport()->rect().contains(shown),
-                 qPrintable(u"%1,%2 in %3"_s.arg(shown.top()).arg(shown.bottom()).arg(scroll->viewport()->height())));
+        QVERIFY2(
+            scroll->viewport()->rect().contains(shown),
+            qPrintable(
+                u"%1,%2 in %3"_s.arg(shown.top()).arg(shown.bottom()).arg(scroll->viewport()->height())));
     }
 
     void showInMyDevices_endsASearchThatHidesTheDevice() {
@@ -309,13 +316,15 @@ private slots:
         StatusToolTip* tip = card->statusToolTip();
         QVERIFY(tip && tip->isVisible());
         const qint64 lastSeen = saved.reachabilityHistory(u"2"_s)->lastSeenMs().value();
-        const QString seenLine =
-            u"Visto pela última vez: "_s + QDateTime::fromMSecsSinceEpoch(lastSeen).toString(u"dd/MM/yyyy HH:mm:ss"_s);
+        const QString seenLine = u"Visto pela última vez: "_s +
+                                 QDateTime::fromMSecsSinceEpoch(lastSeen).toString(u"dd/MM/yyyy HH:mm:ss"_s);
         QCOMPARE(tip->content().text(), u"Offline\n●●●○\n"_s + seenLine);
         QCOMPARE(card->toolTipAt(dot), tip->content().text());
         const QImage image = tip->grab().toImage();
         const qreal ratio = image.devicePixelRatio();
-        const auto colourOf = [&](int i) { return image.pixelColor((QPointF(tip->squareRect(i).center()) * ratio).toPoint()); };
+        const auto colourOf = [&](int i) {
+            return image.pixelColor((QPointF(tip->squareRect(i).center()) * ratio).toPoint());
+        };
         QCOMPARE(colourOf(0), kAccent);
         QCOMPARE(colourOf(2), kAccent);
         QCOMPARE(colourOf(3), kGrey);
@@ -337,14 +346,10 @@ private slots:
         QTRY_COMPARE(p.visibleCards(), (QStringList{u"g1:2+"_s, u"g2:1+"_s, u"g3:1-"_s}));
 
         const QList<QPair<QString, QStringList>> searches = {
-            {u"camara"_s, {u"g1:1+"_s}},
-            {u"CÂMARA fria"_s, {u"g1:1+"_s}},
-            {u"câmara"_s, {u"g1:1+"_s}},
-            {u"192.168.5"_s, {u"g2:1+"_s}},
-            {u"aabbccddee01"_s, {u"g3:1+"_s}}, // a folded group opens for what it holds
-            {u"aa:bb:cc"_s, {u"g3:1+"_s}},
-            {u"  pdu  "_s, {u"g1:1+"_s}},
-            {u"zzz"_s, {}},
+            {u"camara"_s, {u"g1:1+"_s}},    {u"CÂMARA fria"_s, {u"g1:1+"_s}},  {u"câmara"_s, {u"g1:1+"_s}},
+            {u"192.168.5"_s, {u"g2:1+"_s}}, {u"aabbccddee01"_s, {u"g3:1+"_s}}, // a folded group opens for
+                                                                               // what it holds
+            {u"aa:bb:cc"_s, {u"g3:1+"_s}},  {u"  pdu  "_s, {u"g1:1+"_s}},      {u"zzz"_s, {}},
         };
         for (const auto& [text, cards] : searches) {
             p.type(text);

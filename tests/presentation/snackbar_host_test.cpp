@@ -1,4 +1,5 @@
 #include "presentation/widgets/common/snackbar_host.h"
+
 #include "presentation/widgets/common/ui_fonts.h"
 
 #include <QElapsedTimer>

@@ -1,13 +1,13 @@
+#include "presentation/controllers/theme_controller.h"
+
 #include "core/preference_store.h"
 #include "core/service_registry.h"
-#include "presentation/controllers/theme_controller.h"
+#include "support/await.h"
 
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include "support/await.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,11 +1,11 @@
 #include "presentation/app/window_preparation.h"
 
+#include "support/await.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
-
-#include "support/await.h"
 
 using namespace Qt::StringLiterals;
 

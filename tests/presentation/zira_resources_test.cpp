@@ -61,7 +61,8 @@ private slots:
             for (int x = 0; x < side; ++x) {
                 const QRgb pixel = logo.pixel(x, y);
                 // At least half covered, so that the edges of a small drawing count too.
-                accent += qAlpha(pixel) >= 128 && qGreen(pixel) > 2 * qRed(pixel) && qGreen(pixel) > qBlue(pixel);
+                accent +=
+                    qAlpha(pixel) >= 128 && qGreen(pixel) > 2 * qRed(pixel) && qGreen(pixel) > qBlue(pixel);
             }
         }
         QVERIFY2(accent > side * side / 5, qPrintable(QString::number(accent)));

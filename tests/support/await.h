@@ -47,8 +47,7 @@ QCoro::Task<> settleValue(QCoro::Task<T> task, std::optional<T>& value, bool& do
 } // namespace testing_detail
 
 // The same for a task with a result.
-template <typename T>
-T awaitValue(QCoro::Task<T> task) {
+template <typename T> T awaitValue(QCoro::Task<T> task) {
     QEventLoop loop;
     bool done = false;
     std::exception_ptr error;

@@ -30,7 +30,7 @@ public:
     }
     // Answers with the next path and the next type (the first type when none is scripted).
     QCoro::Task<std::optional<SaveFileChoice>> saveFileNameOfType(QString suggestedName,
-                                                                 QList<FileTypeFilter> types) override {
+                                                                  QList<FileTypeFilter> types) override {
         suggestedNames.append(suggestedName);
         QStringList offered;
         for (const auto& type : types)
@@ -103,7 +103,8 @@ public:
 
     std::optional<QVariant> value(const QString& key) const override { return _inner.value(key); }
     void setValue(const QString& key, const QVariant& value) override {
-        while (_refusal->holdOtherThreads && QThread::currentThread() != QCoreApplication::instance()->thread())
+        while (_refusal->holdOtherThreads &&
+               QThread::currentThread() != QCoreApplication::instance()->thread())
             QThread::msleep(1);
         if (_refusal->refuseAll || key == _refusal->refuseKey)
             throw PreferenceStoreError(kReason);
@@ -118,7 +119,8 @@ private:
 
 // A controller over a store in a temporary folder, with every banner recorded.
 struct ControllerFixture {
-    ControllerFixture() : storePath(folder.filePath(QStringLiteral("store.ini"))) {
+    ControllerFixture()
+        : storePath(folder.filePath(QStringLiteral("store.ini"))) {
         PageState::activeTab().set(PageState::kDiscoveryTab);
         PageState::setSnackbarPresenter([this](const SnackbarNotice& notice) { banners.append(notice); });
     }
@@ -143,19 +145,23 @@ struct ControllerFixture {
         const auto value = SettingsPreferenceStore(storePath).value(key);
         return value ? value->toString() : QString();
     }
-    void storeRaw(const QString& key, const QString& text) { SettingsPreferenceStore(storePath).setValue(key, text); }
+    void storeRaw(const QString& key, const QString& text) {
+        SettingsPreferenceStore(storePath).setValue(key, text);
+    }
 
     QStringList bannerTexts() const {
         QStringList texts;
         for (const auto& b : banners)
-            texts.append(b.title + QStringLiteral(" / ") + b.message + (b.isError ? QStringLiteral(" [erro]") : QString()));
+            texts.append(b.title + QStringLiteral(" / ") + b.message +
+                         (b.isError ? QStringLiteral(" [erro]") : QString()));
         return texts;
     }
 
     QTemporaryDir folder;
     QString storePath;
     // Set to make the store refuse writes from then on.
-    std::shared_ptr<RefusingPreferenceStore::Switch> refusal = std::make_shared<RefusingPreferenceStore::Switch>();
+    std::shared_ptr<RefusingPreferenceStore::Switch> refusal =
+        std::make_shared<RefusingPreferenceStore::Switch>();
     std::shared_ptr<PreferenceStore> store;
     std::shared_ptr<ScriptedFileDialogs> dialogs = std::make_shared<ScriptedFileDialogs>();
     RecordingProbe network;

@@ -7,8 +7,8 @@
 #include "presentation/controllers/device_controller.h"
 #include "presentation/widgets/discovery/device_table_card.h"
 #include "presentation/widgets/discovery/device_table_delegate.h"
-#include "presentation/widgets/discovery/device_table_model.h"
 #include "presentation/widgets/discovery/device_table_header.h"
+#include "presentation/widgets/discovery/device_table_model.h"
 #include "support/fake_device_repository.h"
 #include "support/find_child.h"
 #include "support/recording_paint_device.h"
@@ -19,7 +19,6 @@
 #include <QTest>
 
 #include <memory>
-
 
 inline Device device(const QString& mac, const QString& ip, const QString& modelo = QStringLiteral("1")) {
     return Device(DeviceFields{.host = QStringLiteral("h"), .mac = mac, .ip = ip, .modelo = modelo});
@@ -61,8 +60,7 @@ struct DeviceTableFixture {
     void settle() { QTRY_VERIFY(!model()->hasPendingChanges()); }
 
     // The parts of the card, found by their names.
-    template <typename T>
-    T* part(const char* name) const {
+    template <typename T> T* part(const char* name) const {
         return child<T>(card.get(), QString::fromLatin1(name));
     }
     DeviceTableModel* model() const { return part<DeviceTableModel>("deviceTableModel"); }
@@ -80,8 +78,7 @@ struct DeviceTableFixture {
     }
     QRect rowRect(int row) const { return list()->visualRect(model()->index(row)); }
     DeviceTableDelegate::RowGeometry geometry(int row) const {
-        return delegate()->rowGeometry(rowRect(row), model()->deviceAt(row),
-                                             model()->hasIpConflict(row));
+        return delegate()->rowGeometry(rowRect(row), model()->deviceAt(row), model()->hasIpConflict(row));
     }
     QWidget* viewport() const { return list()->viewport(); }
 

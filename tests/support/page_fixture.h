@@ -6,7 +6,6 @@
 #include "core/service_registry.h"
 #include "presentation/app/my_app.h"
 #include "presentation/app/startup.h"
-#include "presentation/widgets/common/zira_resources.h"
 #include "presentation/controllers/device_controller.h"
 #include "presentation/controllers/theme_controller.h"
 #include "presentation/pages/main_screen.h"
@@ -16,16 +15,16 @@
 #include "presentation/widgets/common/snackbar_host.h"
 #include "presentation/widgets/common/stat_card.h"
 #include "presentation/widgets/common/warning_badge.h"
+#include "presentation/widgets/common/zira_resources.h"
 #include "presentation/widgets/discovery/device_table_card.h"
 #include "presentation/widgets/my_devices/my_equipments_view.h"
 #include "support/controller_fixture.h"
 #include "support/fake_device_repository.h"
 #include "support/find_child.h"
 
-#include <QToolButton>
-
 #include <QApplication>
 #include <QTest>
+#include <QToolButton>
 
 // Records what the page would have opened; opens nothing.
 class RecordingBrowser : public Browser {
@@ -94,8 +93,7 @@ struct PageFixture {
     DeviceController& devices() { return *registry.find<DeviceController>(); }
 
     // The parts of the page, found by their names.
-    template <typename T>
-    T* part(const char* name) const {
+    template <typename T> T* part(const char* name) const {
         return child<T>(page, QString::fromLatin1(name));
     }
     TabSwitcher* tabs() const { return part<TabSwitcher>("tabSwitcher"); }
@@ -109,9 +107,13 @@ struct PageFixture {
     QToolButton* clearTableButton() const { return part<QToolButton>("clearTableButton"); }
     PageHeader* header() const { return part<PageHeader>("pageHeader"); }
     // The banner moves up to the window, above the dialogs there.
-    SnackbarHost* snackbarHost() const { return child<SnackbarHost>(&root->window(), QStringLiteral("snackbarHost")); }
+    SnackbarHost* snackbarHost() const {
+        return child<SnackbarHost>(&root->window(), QStringLiteral("snackbarHost"));
+    }
     // Null until the "Meus Dispositivos" tab is first shown.
-    MyEquipmentsView* myDevicesView() const { return page->findChild<MyEquipmentsView*>(QStringLiteral("myEquipmentsView")); }
+    MyEquipmentsView* myDevicesView() const {
+        return page->findChild<MyEquipmentsView*>(QStringLiteral("myEquipmentsView"));
+    }
     // Pushes devices as replies would and waits until the controller has them.
     void arrive(const QList<Device>& list) {
         const qsizetype before = devices().devices().size();

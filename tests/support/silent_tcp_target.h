@@ -41,7 +41,8 @@ public:
 #if defined(Q_OS_WIN)
         const BOOL on = TRUE;
         // Where it is not supported (Wine), the full queue alone keeps the port silent.
-        ::setsockopt(_listener, SOL_SOCKET, SO_CONDITIONAL_ACCEPT, reinterpret_cast<const char*>(&on), sizeof on);
+        ::setsockopt(_listener, SOL_SOCKET, SO_CONDITIONAL_ACCEPT, reinterpret_cast<const char*>(&on),
+                     sizeof on);
 #endif
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -80,8 +81,12 @@ public:
     SilentTcpTarget(const SilentTcpTarget&) = delete;
     SilentTcpTarget& operator=(const SilentTcpTarget&) = delete;
 
-    quint16 port() const { return _port; }
-    QString whyNot() const { return _whyNot; }
+    quint16 port() const {
+        return _port;
+    }
+    QString whyNot() const {
+        return _whyNot;
+    }
 
 private:
 #if defined(Q_OS_WIN)

@@ -3,10 +3,9 @@
 // ZIRA_RECORDED_COMMANDS variable, and succeeds. The check then reads what the installer asked
 // for. Never installed.
 
-#include <windows.h>
-
 #include <cstdio>
 #include <string>
+#include <windows.h>
 
 int main() {
     wchar_t path[MAX_PATH];

@@ -1,11 +1,10 @@
 #include "data/datasources/device_udp_datasource.h"
 
+#include "core/delay.h"
 #include "core/shared_udp_socket.h"
 
 #include <QNetworkDatagram>
 #include <QUdpSocket>
-
-#include "core/delay.h"
 
 #include <algorithm>
 #include <chrono>

@@ -70,8 +70,9 @@ QCoro::Task<> EquipmentStorageDatasource::saveEquipments(QList<SavedEquipment> e
 }
 
 QCoro::Task<> EquipmentStorageDatasource::saveGroups(QList<EquipmentGroup> groups) {
-    QCoro::Task<> writing =
-        _write(kGroupsKey, [groups = std::move(groups)] { return compactJsonText(arrayOf(groups)); }, _storedDevices);
+    QCoro::Task<> writing = _write(
+        kGroupsKey, [groups = std::move(groups)] { return compactJsonText(arrayOf(groups)); },
+        _storedDevices);
     co_await std::move(writing);
 }
 
@@ -87,7 +88,8 @@ QString EquipmentStorageDatasource::equipmentArrayText(const QList<SavedEquipmen
     return fromUtf8String(text);
 }
 
-QCoro::Task<> EquipmentStorageDatasource::_write(QString key, std::function<QString()> text, qsizetype devices) {
+QCoro::Task<> EquipmentStorageDatasource::_write(QString key, std::function<QString()> text,
+                                                 qsizetype devices) {
     // A save waits for the one before it on the writer, whatever the size of either: the store
     // must end with the last list asked for.
     if (std::max(devices, _storedDevices) <= kInlineWriteLimit && *_writesUnderWay == 0) {
@@ -104,18 +106,18 @@ QCoro::Task<> EquipmentStorageDatasource::_write(QString key, std::function<QStr
     QFuture<std::exception_ptr> written = promise->future();
     promise->start();
     ++*_writesUnderWay;
-    _writer->start([promise, store = _store, key = std::move(key), text = std::move(text),
-                    underWay = _writesUnderWay] {
-        std::exception_ptr failure;
-        try {
-            store->setValue(key, text());
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        --*underWay;
-        promise->addResult(failure);
-        promise->finish();
-    });
+    _writer->start(
+        [promise, store = _store, key = std::move(key), text = std::move(text), underWay = _writesUnderWay] {
+            std::exception_ptr failure;
+            try {
+                store->setValue(key, text());
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            --*underWay;
+            promise->addResult(failure);
+            promise->finish();
+        });
     const std::exception_ptr failure = co_await written;
     if (failure)
         std::rethrow_exception(failure);
@@ -152,4 +154,3 @@ nlohmann::ordered_json EquipmentStorageDatasource::_readArray(const QString& key
         throw JsonFormatError(u"o valor guardado em \"%1\" não é uma lista JSON"_s.arg(key));
     return json;
 }
-

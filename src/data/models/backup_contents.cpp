@@ -68,8 +68,8 @@ BackupReading BackupReading::fromFile(const QString& path, qint64 maxFileBytes, 
     BackupReading reading;
     try {
         const QByteArray bytes = readWholeFile(path, maxFileBytes);
-        reading.contents = BackupContents::fromUtf8(std::string_view(bytes.constData(), std::size_t(bytes.size())),
-                                                    maxFieldLength);
+        reading.contents = BackupContents::fromUtf8(
+            std::string_view(bytes.constData(), std::size_t(bytes.size())), maxFieldLength);
     } catch (const JsonFormatError& error) {
         reading.error = error.message();
     } catch (const FileError& error) {

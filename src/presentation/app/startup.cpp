@@ -4,9 +4,9 @@
 #include "core/service_registry.h"
 #include "presentation/app/my_app.h"
 #include "presentation/app/window_preparation.h"
-#include "presentation/widgets/common/zira_resources.h"
 #include "presentation/controllers/theme_controller.h"
 #include "presentation/pages/main_screen.h"
+#include "presentation/widgets/common/zira_resources.h"
 
 #include <QApplication>
 #include <QIcon>

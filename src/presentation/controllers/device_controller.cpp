@@ -1,11 +1,10 @@
 #include "presentation/controllers/device_controller.h"
 
+#include "core/delay.h"
 #include "domain/entities/model_catalogue.h"
 #include "presentation/shell/page_state.h"
 
 #include <QSet>
-
-#include "core/delay.h"
 
 using namespace Qt::StringLiterals;
 
@@ -13,7 +12,8 @@ namespace {
 const QString kNoAdapterTitle = u"Atenção"_s;
 const QString kNoAdapterMessage = u"Nenhum adaptador de rede ativo"_s;
 const QString kListFullTitle = u"Lista de dispositivos cheia"_s;
-const QString kListFullMessage = u"%1 dispositivo(s) novo(s) não listado(s): a lista mostra até %2 dispositivos."_s;
+const QString kListFullMessage =
+    u"%1 dispositivo(s) novo(s) não listado(s): a lista mostra até %2 dispositivos."_s;
 } // namespace
 
 DeviceController::DeviceController(std::shared_ptr<DiscoverDevices> discoverDevices,
@@ -86,7 +86,8 @@ void DeviceController::_countLeftOut() {
 void DeviceController::_reportLeftOut() {
     if (_leftOutCount == 0)
         return;
-    PageState::showCompactSnackbar(kListFullTitle, kListFullMessage.arg(_leftOutCount).arg(_maxFoundDevices), true);
+    PageState::showCompactSnackbar(kListFullTitle, kListFullMessage.arg(_leftOutCount).arg(_maxFoundDevices),
+                                   true);
     _leftOutCount = 0;
     _sinceLastReport.start();
 }

@@ -34,7 +34,8 @@ public:
     static constexpr std::chrono::milliseconds kLeftOutReportInterval{10000};
 
     DeviceController(std::shared_ptr<DiscoverDevices> discoverDevices,
-                     std::shared_ptr<DeviceRepository> repository, qsizetype maxFoundDevices = kMaxFoundDevices);
+                     std::shared_ptr<DeviceRepository> repository,
+                     qsizetype maxFoundDevices = kMaxFoundDevices);
 
     // One row per MAC address, in order of first arrival. Changed only by this controller, which
     // keeps its look-up tables in step with it.

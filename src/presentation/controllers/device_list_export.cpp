@@ -4,9 +4,9 @@
 
 #include <QFileInfo>
 
-#include <algorithm>
-
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
@@ -69,7 +69,8 @@ void appendCell(QString& line, const QString& value) {
 } // namespace
 
 const QList<FileTypeFilter>& fileTypes() {
-    static const QList<FileTypeFilter> types{{u"Planilha CSV"_s, kCsvExtension}, {u"Arquivo JSON"_s, kJsonExtension}};
+    static const QList<FileTypeFilter> types{{u"Planilha CSV"_s, kCsvExtension},
+                                             {u"Arquivo JSON"_s, kJsonExtension}};
     return types;
 }
 

@@ -191,7 +191,8 @@ DeviceSortKey DeviceSorter::keyOf(const Device& device) const {
         if (const auto v4 = parseIpv4(device.ip())) {
             key.rank = DeviceSortKey::Proper;
             key.number = {0, 0, *v4};
-        } else if (QHostAddress v6; v6.setAddress(device.ip()) && v6.protocol() == QAbstractSocket::IPv6Protocol) {
+        } else if (QHostAddress v6;
+                   v6.setAddress(device.ip()) && v6.protocol() == QAbstractSocket::IPv6Protocol) {
             // After every IPv4 address, in the order of their 128 bits.
             const Q_IPV6ADDR bytes = v6.toIPv6Address();
             quint64 high = 0, low = 0;

@@ -7,18 +7,17 @@
 #include "presentation/shell/page_state.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QHash>
+#include <QPromise>
 #include <QRegularExpression>
 #include <QSet>
-#include <QFuture>
-#include <QPromise>
 #include <QThreadPool>
 
-#include <memory>
-
 #include <QCoro/QCoroFuture>
-
 #include <nlohmann/json.hpp>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
@@ -132,14 +131,15 @@ QCoro::Task<> MyEquipmentsController::exportBackup() {
         backup["equipments"] = equipmentArray(_equipments.items());
         const std::string text = backup.dump(2);
 
-        const auto path = co_await _fileDialogs->saveFileName(u"zira_discovery_"_s + _suggestedDate() + u".json"_s,
-                                                              kBackupFilter);
+        const auto path = co_await _fileDialogs->saveFileName(
+            u"zira_discovery_"_s + _suggestedDate() + u".json"_s, kBackupFilter);
         if (!path || alive.expired())
             co_return;
         writeWholeFile(*path, bytesOf(text));
         PageState::showCompactSnackbar(kSuccessTitle, u"Backup exportado com sucesso!"_s);
     } catch (const std::exception& error) {
-        PageState::showCompactSnackbar(kErrorTitle, u"Não foi possível exportar o backup: "_s + describe(error), true);
+        PageState::showCompactSnackbar(kErrorTitle,
+                                       u"Não foi possível exportar o backup: "_s + describe(error), true);
     }
 }
 
@@ -174,9 +174,11 @@ QCoro::Task<> MyEquipmentsController::exportSpecificGroup(QString groupId, QList
         if (!path || alive.expired())
             co_return;
         writeWholeFile(*path, bytesOf(text));
-        PageState::showCompactSnackbar(kSuccessTitle, u"Grupo \""_s + exported.name() + u"\" exportado com sucesso!"_s);
+        PageState::showCompactSnackbar(kSuccessTitle,
+                                       u"Grupo \""_s + exported.name() + u"\" exportado com sucesso!"_s);
     } catch (const std::exception& error) {
-        PageState::showCompactSnackbar(kErrorTitle, u"Não foi possível exportar o grupo: "_s + describe(error), true);
+        PageState::showCompactSnackbar(kErrorTitle,
+                                       u"Não foi possível exportar o grupo: "_s + describe(error), true);
     }
 }
 
@@ -211,7 +213,7 @@ QCoro::Task<> MyEquipmentsController::importBackup() {
             throw JsonFormatError(reading.error);
         if (!reading.contents->hasGroupsAndEquipments) {
             PageState::showCompactSnackbar(u"Arquivo Inválido"_s,
-                                            u"O arquivo selecionado não possui o formato esperado."_s, true);
+                                           u"O arquivo selecionado não possui o formato esperado."_s, true);
             co_return;
         }
         const BackupContents& contents = *reading.contents;
@@ -272,11 +274,13 @@ QCoro::Task<> MyEquipmentsController::importBackup() {
             auto mergePromise = std::make_shared<QPromise<std::shared_ptr<EquipmentMerge>>>();
             QFuture<std::shared_ptr<EquipmentMerge>> merging = mergePromise->future();
             mergePromise->start();
-            QThreadPool::globalInstance()->start(
-                [mergePromise, saved = _equipments.items(), candidates = contents.equipments, rules = std::move(rules)] {
-                    mergePromise->addResult(std::make_shared<EquipmentMerge>(mergeEquipments(saved, candidates, rules)));
-                    mergePromise->finish();
-                });
+            QThreadPool::globalInstance()->start([mergePromise, saved = _equipments.items(),
+                                                  candidates = contents.equipments,
+                                                  rules = std::move(rules)] {
+                mergePromise->addResult(
+                    std::make_shared<EquipmentMerge>(mergeEquipments(saved, candidates, rules)));
+                mergePromise->finish();
+            });
             const std::shared_ptr<EquipmentMerge> mergedHere = co_await merging;
             merged = std::move(*mergedHere);
             if (alive.expired())
@@ -300,7 +304,8 @@ QCoro::Task<> MyEquipmentsController::importBackup() {
         // Stored whole or not at all: a refusal puts the lists back as they were. A file that
         // brings nothing new leaves the store as it is.
         if (!addedGroupIds.isEmpty() || newEquipments > 0) {
-            const std::optional<QString> refused = co_await _store(!addedGroupIds.isEmpty(), newEquipments > 0);
+            const std::optional<QString> refused =
+                co_await _store(!addedGroupIds.isEmpty(), newEquipments > 0);
             if (alive.expired())
                 co_return;
             if (refused)
@@ -314,9 +319,9 @@ QCoro::Task<> MyEquipmentsController::importBackup() {
         checkAllConnections();
         _equipments.refresh();
         _groups.refresh();
-        PageState::showCompactSnackbar(u"Backup Importado"_s, u"%1 grupo(s) e %2 dispositivo(s) novos adicionados!"_s
-                                                                   .arg(newGroups)
-                                                                   .arg(newEquipments));
+        PageState::showCompactSnackbar(
+            u"Backup Importado"_s,
+            u"%1 grupo(s) e %2 dispositivo(s) novos adicionados!"_s.arg(newGroups).arg(newEquipments));
         co_return;
     } catch (const std::exception& error) {
         failure = describe(error);

@@ -35,9 +35,10 @@ const QString kSaveFailedMessage = u"A alteração não foi salva: "_s;
 bool sameStoredContent(const SavedEquipment& a, const SavedEquipment& b) {
     const auto& x = a.fields();
     const auto& y = b.fields();
-    return x.id == y.id && x.customName == y.customName && x.host == y.host && x.mac == y.mac && x.ip == y.ip &&
-           x.porta == y.porta && x.ziraOs == y.ziraOs && x.hardware == y.hardware && x.modelo == y.modelo &&
-           x.groupId == y.groupId && x.protocol == y.protocol && x.createdAt == y.createdAt;
+    return x.id == y.id && x.customName == y.customName && x.host == y.host && x.mac == y.mac &&
+           x.ip == y.ip && x.porta == y.porta && x.ziraOs == y.ziraOs && x.hardware == y.hardware &&
+           x.modelo == y.modelo && x.groupId == y.groupId && x.protocol == y.protocol &&
+           x.createdAt == y.createdAt;
 }
 
 QString describeStoreError(const std::exception& error) {
@@ -49,8 +50,8 @@ QString describeStoreError(const std::exception& error) {
 } // namespace
 
 MyEquipmentsController::MyEquipmentsController(std::shared_ptr<PreferenceStore> store,
-                                               std::shared_ptr<FileDialogs> fileDialogs, ConnectionProbe probe,
-                                               std::shared_ptr<const TimeSource> clock)
+                                               std::shared_ptr<FileDialogs> fileDialogs,
+                                               ConnectionProbe probe, std::shared_ptr<const TimeSource> clock)
     : _storage(std::move(store))
     , _fileDialogs(std::move(fileDialogs))
     , _probe(std::move(probe))
@@ -95,7 +96,8 @@ QCoro::Task<> MyEquipmentsController::loadData() {
     } catch (const std::exception&) {
         // The device list is never read after this, so the next save would replace it unseen.
         if (!alive.expired())
-            _keepUnreadableData({EquipmentStorageDatasource::kGroupsKey, EquipmentStorageDatasource::kEquipmentsKey});
+            _keepUnreadableData(
+                {EquipmentStorageDatasource::kGroupsKey, EquipmentStorageDatasource::kEquipmentsKey});
         co_return;
     }
     if (alive.expired())
@@ -129,8 +131,9 @@ QCoro::Task<> MyEquipmentsController::loadData() {
         bool repaired = false;
         for (qsizetype i = 0; i < _equipments.size(); ++i) {
             const auto& groupId = _equipments.at(i).groupId();
-            const bool known = groupId && std::any_of(_groups.items().cbegin(), _groups.items().cend(),
-                                                      [&](const EquipmentGroup& g) { return g.id() == *groupId; });
+            const bool known =
+                groupId && std::any_of(_groups.items().cbegin(), _groups.items().cend(),
+                                       [&](const EquipmentGroup& g) { return g.id() == *groupId; });
             if (!known) {
                 _equipments.replace(i, _equipments.at(i).copyWith({.groupId = fallback}));
                 repaired = true;
@@ -351,10 +354,11 @@ QCoro::Task<QString> MyEquipmentsController::ensureGroupForNewEquipment() {
 }
 
 bool MyEquipmentsController::isDeviceAlreadySaved(const Device& device) const {
-    return std::any_of(_equipments.items().cbegin(), _equipments.items().cend(), [&](const SavedEquipment& saved) {
-        return (saved.mac() != kPlaceholder && saved.mac() == device.mac()) ||
-               (saved.ip() == device.ip() && saved.porta() == device.porta());
-    });
+    return std::any_of(_equipments.items().cbegin(), _equipments.items().cend(),
+                       [&](const SavedEquipment& saved) {
+                           return (saved.mac() != kPlaceholder && saved.mac() == device.mac()) ||
+                                  (saved.ip() == device.ip() && saved.porta() == device.porta());
+                       });
 }
 
 QCoro::Task<bool> MyEquipmentsController::addEquipmentFromDiscovered(Device device, QString name,

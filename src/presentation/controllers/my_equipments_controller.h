@@ -1,12 +1,12 @@
 #pragma once
 
-#include "core/time_source.h"
 #include "core/controller.h"
 #include "core/file_dialogs.h"
 #include "core/lifetime.h"
 #include "core/observable.h"
 #include "core/preference_store.h"
 #include "core/tcp_probe.h"
+#include "core/time_source.h"
 #include "data/datasources/equipment_storage_datasource.h"
 #include "domain/entities/device.h"
 #include "domain/entities/equipment_group.h"
@@ -38,7 +38,8 @@ public:
     static constexpr std::chrono::milliseconds kAutoPingPeriod{10000};
 
     MyEquipmentsController(std::shared_ptr<PreferenceStore> store, std::shared_ptr<FileDialogs> fileDialogs,
-                           ConnectionProbe probe = canConnect, std::shared_ptr<const TimeSource> clock = systemTimeSource());
+                           ConnectionProbe probe = canConnect,
+                           std::shared_ptr<const TimeSource> clock = systemTimeSource());
     ~MyEquipmentsController() override;
 
     // The edit dialog replaces an entry itself and then saves, so the list is writable.

@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
-
 #include <limits>
 #include <vector>
 
@@ -53,7 +52,8 @@ QCoro::Task<> MyEquipmentsController::checkConnection(SavedEquipment equipment) 
 }
 
 QCoro::Task<> MyEquipmentsController::_checkConnection(SavedEquipment equipment,
-                                                        std::shared_ptr<StatusChanges> changes, qsizetype hint) {
+                                                       std::shared_ptr<StatusChanges> changes,
+                                                       qsizetype hint) {
     const qint64 port = probePort(equipment.porta());
     const auto alive = _lifetime.watch();
     // The coroutine's own copy of the device is never changed, so this stays valid across waits.
@@ -126,7 +126,8 @@ const ReachabilityHistory* MyEquipmentsController::reachabilityHistory(const QSt
 }
 
 void MyEquipmentsController::_updateEquipmentStatus(const QString& equipmentId, bool isOnline,
-                                                    qint64 connectMicros, StatusChanges* changes, qsizetype hint) {
+                                                    qint64 connectMicros, StatusChanges* changes,
+                                                    qsizetype hint) {
     _lastReachability.insert(equipmentId, isOnline);
     // Applied to the record in the list now, so an edit made while the test ran is kept. A pass
     // knows where each device was when it started, which is almost always where it still is.

@@ -85,7 +85,8 @@ void SavedDeviceMatcher::_reviewDevice(const Device& device) {
     const auto& items = _saved->equipments().items();
     for (const qsizetype position : positions) {
         const SavedEquipment& equipment = items.at(position);
-        (_sameAddress(equipment.ip(), equipment.porta(), device.ip(), device.porta()) ? here : moved).append(equipment.id());
+        (_sameAddress(equipment.ip(), equipment.porta(), device.ip(), device.porta()) ? here : moved)
+            .append(equipment.id());
     }
     for (const auto& id : here)
         _saved->withdrawAddressOffer(id);
@@ -121,7 +122,8 @@ void SavedDeviceMatcher::_onFoundChanged(const ListChange& change) {
     if (change.kind != ListChange::Kind::Append && change.kind != ListChange::Kind::Replace)
         return;
     const auto& devices = _found->devices();
-    const qsizetype end = change.kind == ListChange::Kind::Append ? change.index + change.count : change.index + 1;
+    const qsizetype end =
+        change.kind == ListChange::Kind::Append ? change.index + change.count : change.index + 1;
     for (qsizetype i = change.index; i < end && i < devices.size(); ++i)
         _reviewDevice(devices.at(i));
 }

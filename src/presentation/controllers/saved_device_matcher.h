@@ -37,7 +37,8 @@ public:
         bool hasMoved() const;
     };
 
-    SavedDeviceMatcher(std::shared_ptr<DeviceController> found, std::shared_ptr<MyEquipmentsController> saved);
+    SavedDeviceMatcher(std::shared_ptr<DeviceController> found,
+                       std::shared_ptr<MyEquipmentsController> saved);
     ~SavedDeviceMatcher();
     SavedDeviceMatcher(const SavedDeviceMatcher&) = delete;
     SavedDeviceMatcher& operator=(const SavedDeviceMatcher&) = delete;

@@ -1,10 +1,10 @@
 #include "presentation/pages/main_screen.h"
 
 #include "core/browser.h"
-#include "core/web_address.h"
 #include "core/coalesced_call.h"
 #include "core/file_dialogs.h"
 #include "core/service_registry.h"
+#include "core/web_address.h"
 #include "core/whole_file.h"
 #include "presentation/controllers/device_controller.h"
 #include "presentation/controllers/device_list_export.h"
@@ -13,7 +13,6 @@
 #include "presentation/controllers/theme_controller.h"
 #include "presentation/shell/shell_texts.h"
 #include "presentation/widgets/common/buttons.h"
-#include "presentation/widgets/discovery/discovery_texts.h"
 #include "presentation/widgets/common/filter_button.h"
 #include "presentation/widgets/common/focus_ring.h"
 #include "presentation/widgets/common/material_icons.h"
@@ -28,6 +27,7 @@
 #include "presentation/widgets/discovery/device_table_card.h"
 #include "presentation/widgets/discovery/device_table_icons.h"
 #include "presentation/widgets/discovery/device_table_model.h"
+#include "presentation/widgets/discovery/discovery_texts.h"
 #include "presentation/widgets/my_devices/my_equipments_view.h"
 
 #include <QDate>
@@ -79,7 +79,8 @@ MainScreen::MainScreen(ServiceRegistry& registry, PageServices services, QWidget
     , _images(std::move(services.images))
     , _files(services.files ? std::move(services.files) : std::make_shared<NativeFileDialogs>())
     , _palette(PagePalette::forTheme(_isDarkMode()))
-    , _watches(std::make_unique<Watches>([this] { _refreshControlBar(); }, [this] { _followSavedDevices(); })) {
+    , _watches(
+          std::make_unique<Watches>([this] { _refreshControlBar(); }, [this] { _followSavedDevices(); })) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -130,8 +131,8 @@ MainScreen::MainScreen(ServiceRegistry& registry, PageServices services, QWidget
                 _applyPalette();
             }));
     }
-    subscriptions.push_back(devices.searchText().observe(
-        [this](const QString& text) { _searchField->showSearch(text); }));
+    subscriptions.push_back(
+        devices.searchText().observe([this](const QString& text) { _searchField->showSearch(text); }));
     _searchField->showSearch(devices.searchText().value());
     _installShortcuts();
     _applyPalette();
@@ -302,7 +303,8 @@ QWidget* MainScreen::_buildDeviceTableCard() {
     QObject::connect(_tableCard, &DeviceTableCard::sortRequested, this,
                      [this](DeviceSortColumn column) { _deviceController().cycleSort(column); });
     // Nothing to export while no row is shown.
-    QObject::connect(_tableCard, &DeviceTableCard::shownRowsChanged, this, [this] { _refreshExportButton(); });
+    QObject::connect(_tableCard, &DeviceTableCard::shownRowsChanged, this,
+                     [this] { _refreshExportButton(); });
     QObject::connect(_tableCard, &DeviceTableCard::showSavedDeviceRequested, this,
                      [this](const QString& id) { _showSavedDevice(id); });
     return _tableCard;
@@ -353,9 +355,12 @@ QWidget* MainScreen::_buildMyEquipmentsView() {
                 _showExportGroupModal(this, controller, id, name);
             });
     connect(view, &MyEquipmentsView::editEquipmentRequested, this,
-            [this, &controller](const SavedEquipment& device) { _showEditEquipmentModal(this, controller, device); });
-    connect(view, &MyEquipmentsView::moveEquipmentRequested, this,
-            [this, &controller](const SavedEquipment& device) { _showMoveGroupModal(this, controller, device); });
+            [this, &controller](const SavedEquipment& device) {
+                _showEditEquipmentModal(this, controller, device);
+            });
+    connect(
+        view, &MyEquipmentsView::moveEquipmentRequested, this,
+        [this, &controller](const SavedEquipment& device) { _showMoveGroupModal(this, controller, device); });
     return tab;
 }
 

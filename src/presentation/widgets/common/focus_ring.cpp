@@ -71,5 +71,6 @@ void FocusRing::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(_color, kWidth));
     painter.setBrush(Qt::NoBrush);
     const double inset = kWidth / 2;
-    painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), _radius + kGap, _radius + kGap);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), _radius + kGap,
+                            _radius + kGap);
 }

@@ -1,7 +1,7 @@
 #include "presentation/widgets/discovery/device_search_field.h"
 
-#include "presentation/widgets/discovery/device_table_icons.h"
 #include "presentation/widgets/common/ui_fonts.h"
+#include "presentation/widgets/discovery/device_table_icons.h"
 
 #include <QAction>
 #include <QKeyEvent>

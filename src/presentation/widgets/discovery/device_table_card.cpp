@@ -1,12 +1,12 @@
 #include "presentation/widgets/discovery/device_table_card.h"
 
 #include "presentation/controllers/device_controller.h"
+#include "presentation/widgets/common/ui_fonts.h"
 #include "presentation/widgets/discovery/device_table_delegate.h"
 #include "presentation/widgets/discovery/device_table_header.h"
 #include "presentation/widgets/discovery/device_table_icons.h"
 #include "presentation/widgets/discovery/device_table_model.h"
 #include "presentation/widgets/discovery/discovery_texts.h"
-#include "presentation/widgets/common/ui_fonts.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -150,7 +150,8 @@ DeviceTableCard::DeviceTableCard(DeviceController& controller, QWidget* parent)
     connect(_model, &QAbstractItemModel::rowsInserted, this, &DeviceTableCard::_updateState);
     connect(_model, &QAbstractItemModel::rowsRemoved, this, &DeviceTableCard::_updateState);
     connect(_model, &QAbstractItemModel::modelReset, this, &DeviceTableCard::_updateState);
-    connect(_model, &QAbstractItemModel::layoutAboutToBeChanged, this, &DeviceTableCard::_rememberScrollAnchor);
+    connect(_model, &QAbstractItemModel::layoutAboutToBeChanged, this,
+            &DeviceTableCard::_rememberScrollAnchor);
     connect(_model, &QAbstractItemModel::layoutChanged, this, [this] {
         _restoreScrollAnchor();
         _updateState();
@@ -169,7 +170,8 @@ DeviceTableCard::DeviceTableCard(DeviceController& controller, QWidget* parent)
         if (_model->rowCount() == 0)
             _stateRefresh.request();
     });
-    _searchSubscription = controller.searchText().observe([this](const QString&) { _stateRefresh.request(); });
+    _searchSubscription =
+        controller.searchText().observe([this](const QString&) { _stateRefresh.request(); });
     _sortSubscription = controller.sortOrder().observe(
         [this](const DeviceSortOrder& order) { _header->setSortOrder(order); });
     _header->setSortOrder(controller.sortOrder().value());
@@ -273,11 +275,11 @@ void DeviceTableCard::_updateState() {
     const bool empty = _model->rowCount() == 0 && !_controller.isScanning().value();
     if (empty) {
         // The search is to blame only when some device would be listed without it.
-        const bool searchHidesAll =
-            !DeviceSearch(_controller.searchText().value()).isEmpty() && !_controller.filteredDevices().isEmpty();
-        _emptyTitle->setText(searchHidesAll                                  ? kNoSearchMatchTitle
+        const bool searchHidesAll = !DeviceSearch(_controller.searchText().value()).isEmpty() &&
+                                    !_controller.filteredDevices().isEmpty();
+        _emptyTitle->setText(searchHidesAll                               ? kNoSearchMatchTitle
                              : _controller.selectedCategories().isEmpty() ? kNoDevicesTitle
-                                                                           : kNoMatchTitle);
+                                                                          : kNoMatchTitle);
         _emptyHint->setVisible(!searchHidesAll);
     }
     if (empty == isShowingEmptyState())
@@ -338,8 +340,9 @@ QString DeviceTableCard::rowsText(const QList<Device>& devices) {
     QStringList lines;
     lines.reserve(devices.size());
     for (const Device& device : devices) {
-        lines.append(QStringList{cell(DeviceTableModel::hostLabel(device)), cell(device.mac()), cell(device.ip()),
-                                 cell(device.porta()), cell(device.ziraOs()), cell(device.hardware())}
+        lines.append(QStringList{cell(DeviceTableModel::hostLabel(device)), cell(device.mac()),
+                                 cell(device.ip()), cell(device.porta()), cell(device.ziraOs()),
+                                 cell(device.hardware())}
                          .join(u'\t'));
     }
     return lines.join(u'\n');
@@ -393,12 +396,10 @@ QMenu* DeviceTableCard::openRowMenu(int row, std::optional<QPoint> globalPositio
     colors.setColor(QPalette::HighlightedText, _palette.text);
     menu->setPalette(colors);
 
-    QAction* info =
-        menu->addAction(tableIcon(TableIcon::Info, _palette.accent, kMenuIconPx), kInfoEntry);
+    QAction* info = menu->addAction(tableIcon(TableIcon::Info, _palette.accent, kMenuIconPx), kInfoEntry);
     info->setData(kInfoValue);
     connect(info, &QAction::triggered, this, [this, device] { emit deviceInfoRequested(device); });
-    QAction* add =
-        menu->addAction(tableIcon(TableIcon::DomainAdd, _palette.accent, kMenuIconPx), kAddEntry);
+    QAction* add = menu->addAction(tableIcon(TableIcon::DomainAdd, _palette.accent, kMenuIconPx), kAddEntry);
     add->setData(kAddValue);
     connect(add, &QAction::triggered, this, [this, device] { emit addDeviceRequested(device); });
     // Adding stays on offer for a saved device too: the add dialog is what explains a refusal.
@@ -428,7 +429,8 @@ QMenu* DeviceTableCard::openRowMenu(int row, std::optional<QPoint> globalPositio
     } else {
         // Opens under the dots, its right edge on theirs, so it stays over the card.
         const QRect dots = menuButtonRect(row);
-        at = _list->viewport()->mapToGlobal(QPoint(dots.right() + 1 - menu->sizeHint().width(), dots.bottom() + 1));
+        at = _list->viewport()->mapToGlobal(
+            QPoint(dots.right() + 1 - menu->sizeHint().width(), dots.bottom() + 1));
     }
     _menu = menu;
     menu->popup(at);
@@ -461,7 +463,7 @@ void DeviceTableCard::_onRowPressed(const QMouseEvent& event) {
         const bool downwards = anchor.row() <= index.row();
         const QItemSelection range(downwards ? anchor : index, downwards ? index : anchor);
         selection->select(range, (modifiers & Qt::ControlModifier) ? QItemSelectionModel::Select
-                                                                  : QItemSelectionModel::ClearAndSelect);
+                                                                   : QItemSelectionModel::ClearAndSelect);
         selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
         return;
     }

@@ -1,13 +1,13 @@
 #include "presentation/widgets/discovery/device_table_delegate.h"
 
+#include "presentation/widgets/common/ui_fonts.h"
 #include "presentation/widgets/discovery/device_table_model.h"
 #include "presentation/widgets/discovery/discovery_texts.h"
-#include "presentation/widgets/common/ui_fonts.h"
 
 #include <QAbstractItemView>
-#include <QTextDocument>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QTextDocument>
 #include <QToolTip>
 
 #include <algorithm>
@@ -113,7 +113,8 @@ DeviceTableDelegate::DeviceTableDelegate(QObject* parent)
 QString DeviceTableDelegate::savedToolTip(const SavedDeviceMatcher::Match& saved) {
     QStringList lines;
     for (const auto& ref : saved.saved)
-        lines.append(ref.moved ? ref.name + u" — salvo com "_s + ref.ip + u" · Porta "_s + ref.porta : ref.name);
+        lines.append(ref.moved ? ref.name + u" — salvo com "_s + ref.ip + u" · Porta "_s + ref.porta
+                               : ref.name);
     return lines.join(u'\n');
 }
 
@@ -157,9 +158,9 @@ QRect DeviceTableDelegate::badgeRect(const QRect& cell, const QString& text) con
     return centredIn(cell, width, _badgeFont.metrics.height() + 2 * kBadgePaddingY);
 }
 
-DeviceTableDelegate::RowGeometry DeviceTableDelegate::rowGeometry(const QRect& rowRect, const Device& device,
-                                                                  bool ipConflict,
-                                                                  const SavedDeviceMatcher::Match& saved) const {
+DeviceTableDelegate::RowGeometry
+DeviceTableDelegate::rowGeometry(const QRect& rowRect, const Device& device, bool ipConflict,
+                                 const SavedDeviceMatcher::Match& saved) const {
     RowGeometry geometry;
     const QRect content = rowRect.adjusted(0, 0, 0, -kSeparator);
     geometry.columns = columnRects(content);
@@ -172,7 +173,8 @@ DeviceTableDelegate::RowGeometry DeviceTableDelegate::rowGeometry(const QRect& r
     if (saved.isSaved()) {
         // Right after the name, which gives up room to it when the cell is narrow.
         const QString text = saved.hasMoved() ? DiscoveryTexts::kMovedTag : DiscoveryTexts::kSavedTag;
-        const int width = std::min(_savedTagFont.width(text) + 2 * kSavedTagPaddingX, geometry.hostLine.width());
+        const int width =
+            std::min(_savedTagFont.width(text) + 2 * kSavedTagPaddingX, geometry.hostLine.width());
         const int height = _savedTagFont.metrics.height() + 2;
         const int nameRoom = std::max(0, geometry.hostLine.width() - width - kSavedTagGap);
         const int nameWidth = std::min(_hostFont.width(DeviceTableModel::hostLabel(device)), nameRoom);
@@ -255,7 +257,8 @@ void DeviceTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         // A tint and a bar at the left edge: the bar still tells selected rows apart where the
         // tint is faint, and in either theme.
         painter->fillRect(row, PageColors::withOpacity(_palette.accent, kSelectedOpacity));
-        painter->fillRect(QRect(row.left(), row.top(), kSelectedBar, row.height() - kSeparator), _palette.accent);
+        painter->fillRect(QRect(row.left(), row.top(), kSelectedBar, row.height() - kSeparator),
+                          _palette.accent);
     }
     if (option.state & QStyle::State_MouseOver)
         painter->fillRect(row, PageColors::withOpacity(_palette.accent, kHoverOpacity));
@@ -266,8 +269,9 @@ void DeviceTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         const double inset = kFocusRingWidth / 2 + 1;
         painter->setPen(QPen(_palette.accent, kFocusRingWidth));
         painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(QRectF(row.adjusted(0, 0, 0, -kSeparator)).adjusted(inset, inset, -inset, -inset),
-                                 kFocusRingRadius, kFocusRingRadius);
+        painter->drawRoundedRect(
+            QRectF(row.adjusted(0, 0, 0, -kSeparator)).adjusted(inset, inset, -inset, -inset),
+            kFocusRingRadius, kFocusRingRadius);
     }
 
     // Host and model, left-aligned and cut with an ellipsis.
@@ -284,9 +288,9 @@ void DeviceTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         painter->setFont(_savedTagFont.font);
         painter->setPen(color);
         painter->drawText(geometry.savedTag, Qt::AlignCenter | Qt::TextSingleLine,
-                          _savedTagFont.metrics.elidedText(saved.hasMoved() ? DiscoveryTexts::kMovedTag : DiscoveryTexts::kSavedTag,
-                                                           Qt::ElideRight,
-                                                           geometry.savedTag.width() - 2 * kSavedTagPaddingX));
+                          _savedTagFont.metrics.elidedText(
+                              saved.hasMoved() ? DiscoveryTexts::kMovedTag : DiscoveryTexts::kSavedTag,
+                              Qt::ElideRight, geometry.savedTag.width() - 2 * kSavedTagPaddingX));
     }
     painter->setFont(_modelFont.font);
     painter->setPen(_palette.subtext);
@@ -327,7 +331,8 @@ bool DeviceTableDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
     SavedDeviceMatcher::Match saved;
     const Device* device = deviceOf(index, ipConflict, saved);
     const ToolTipHit hit =
-        device ? toolTipHit(event->pos(), rowGeometry(option.rect, *device, ipConflict, saved), saved) : ToolTipHit{};
+        device ? toolTipHit(event->pos(), rowGeometry(option.rect, *device, ipConflict, saved), saved)
+               : ToolTipHit{};
     if (hit.text.isEmpty()) {
         QToolTip::hideText();
         event->ignore();
@@ -336,7 +341,8 @@ bool DeviceTableDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
     // Hidden again as soon as the pointer leaves the tag or the dots. A tooltip label guesses
     // rich text from a leading tag, so foreign text goes in escaped and shows as typed.
     QToolTip::showText(event->globalPos(),
-                       hit.isForeignText ? Qt::convertFromPlainText(hit.text, Qt::WhiteSpaceNoWrap) : hit.text,
+                       hit.isForeignText ? Qt::convertFromPlainText(hit.text, Qt::WhiteSpaceNoWrap)
+                                         : hit.text,
                        view->viewport(), hit.area);
     return true;
 }

@@ -1,7 +1,7 @@
 #include "presentation/widgets/discovery/device_table_header.h"
 
-#include "presentation/widgets/discovery/device_table_delegate.h"
 #include "presentation/widgets/common/ui_fonts.h"
+#include "presentation/widgets/discovery/device_table_delegate.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -62,7 +62,8 @@ public:
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
         return scaledPixmap(size, mode, state, 1.0);
     }
-    QPixmap scaledPixmap(const QSize& deviceSize, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+    QPixmap scaledPixmap(const QSize& deviceSize, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override {
         QPixmap pixmap(deviceSize);
         pixmap.setDevicePixelRatio(scale);
         pixmap.fill(Qt::transparent);

@@ -11,8 +11,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-} // namespace
+namespace {} // namespace
 
 DeviceTableModel::DeviceTableModel(DeviceController& controller, QObject* parent)
     : QAbstractListModel(parent)
@@ -280,8 +279,8 @@ void DeviceTableModel::_syncProjected(const PendingChanges& pending) {
                      [&leaving](qsizetype arrival) { return !leaving.contains(arrival); });
         QList<qsizetype> merged;
         merged.reserve(staying.size() + entering.size());
-        std::merge(staying.cbegin(), staying.cend(), entering.cbegin(), entering.cend(), std::back_inserter(merged),
-                   [this](qsizetype a, qsizetype b) { return _isBefore(a, b); });
+        std::merge(staying.cbegin(), staying.cend(), entering.cbegin(), entering.cend(),
+                   std::back_inserter(merged), [this](qsizetype a, qsizetype b) { return _isBefore(a, b); });
         _movedInLayout = std::move(leaving);
         _applyLayout(std::move(merged), false);
         _movedInLayout.clear();

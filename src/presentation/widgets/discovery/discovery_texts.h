@@ -23,7 +23,8 @@ inline const QString kNoDevicesTitle = QStringLiteral("Nenhum dispositivo encont
 inline const QString kNoMatchTitle =
     QStringLiteral("Nenhum dispositivo encontrado para as categorias selecionadas");
 inline const QString kNoSearchMatchTitle = QStringLiteral("Nenhum dispositivo corresponde à busca");
-inline const QString kScanHint = QStringLiteral("Clique em \"Procurar Dispositivos\" para iniciar a varredura.");
+inline const QString kScanHint =
+    QStringLiteral("Clique em \"Procurar Dispositivos\" para iniciar a varredura.");
 inline const QString kNoHostName = QStringLiteral("Sem Nome");
 
 inline const QString kInfoEntry = QStringLiteral("Informações");

@@ -4,19 +4,19 @@
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/widgets/common/buttons.h"
 #include "presentation/widgets/common/material_icons.h"
-#include "presentation/widgets/my_devices/saved_group_card.h"
 #include "presentation/widgets/common/stat_card.h"
 #include "presentation/widgets/common/ui_fonts.h"
 #include "presentation/widgets/my_devices/my_devices_texts.h"
+#include "presentation/widgets/my_devices/saved_group_card.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTimer>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -24,7 +24,6 @@ using namespace Qt::StringLiterals;
 using namespace MyDevicesTexts;
 
 namespace {
-
 
 constexpr int kStatGap = 8;
 constexpr int kToolbarToList = 20;
@@ -91,7 +90,8 @@ MyEquipmentsView::MyEquipmentsView(MyEquipmentsController& controller, const Pag
     _searchField->setClearButtonEnabled(true);
     _searchField->setFont(uiFont(kSearchTextPx));
     _searchField->setFixedHeight(kSearchHeight);
-    connect(_searchField, &QLineEdit::textChanged, this, [this](const QString& text) { _onSearchChanged(text); });
+    connect(_searchField, &QLineEdit::textChanged, this,
+            [this](const QString& text) { _onSearchChanged(text); });
     column->addWidget(_searchField);
     column->addSpacing(kSearchToList);
     _noMatchesLabel = new QLabel(kNoMatches, this);
@@ -151,8 +151,8 @@ QWidget* MyEquipmentsView::_buildToolbar() {
         kOnlineLabel, [this] { return QString::number(_onlineCount); }, u"wifi"_s, PageColors::kAccent,
         {_palette.surface, _palette.line, _palette.subtext, _palette.text}, bar);
     _offlineCard = new StatCard(
-        kOfflineLabel, [this] { return QString::number(_offlineCount); }, u"wifi_off"_s, PageColors::kOfflineGrey,
-        {_palette.surface, _palette.line, _palette.subtext, _palette.text}, bar);
+        kOfflineLabel, [this] { return QString::number(_offlineCount); }, u"wifi_off"_s,
+        PageColors::kOfflineGrey, {_palette.surface, _palette.line, _palette.subtext, _palette.text}, bar);
     _onlineCard->setObjectName(u"onlineCard"_s);
     _offlineCard->setObjectName(u"offlineCard"_s);
     row->addWidget(_onlineCard, 0, Qt::AlignVCenter);
@@ -223,9 +223,9 @@ void MyEquipmentsView::setPagePalette(const PagePalette& palette) {
     _importButton->setIcon(materialIcon(u"file_upload", palette.accent, kToolIconPx));
     _styleButtons();
     _searchField->setStyleSheet(
-        u"QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; padding: 0 8px; }"_s.arg(
-            palette.surface.name(QColor::HexArgb), palette.text.name(QColor::HexArgb),
-            palette.line.name(QColor::HexArgb)));
+        u"QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; padding: 0 8px; }"_s
+            .arg(palette.surface.name(QColor::HexArgb), palette.text.name(QColor::HexArgb),
+                 palette.line.name(QColor::HexArgb)));
     QPalette searchColors = _searchField->palette();
     searchColors.setColor(QPalette::PlaceholderText, palette.subtext);
     _searchField->setPalette(searchColors);
@@ -236,8 +236,9 @@ void MyEquipmentsView::setPagePalette(const PagePalette& palette) {
     QAction* lens = _searchField->addAction(materialIcon(u"search", palette.subtext, kSearchIconPx),
                                             QLineEdit::LeadingPosition);
     lens->setObjectName(u"search"_s);
-    for (auto [label, color] : {std::pair{_emptyTitleLabel, palette.text}, std::pair{_emptyHintLabel, palette.subtext},
-                                std::pair{_noMatchesLabel, palette.subtext}}) {
+    for (auto [label, color] :
+         {std::pair{_emptyTitleLabel, palette.text}, std::pair{_emptyHintLabel, palette.subtext},
+          std::pair{_noMatchesLabel, palette.subtext}}) {
         QPalette labelColors = label->palette();
         labelColors.setColor(QPalette::WindowText, color);
         label->setPalette(labelColors);
@@ -480,9 +481,8 @@ void MyEquipmentsView::revealEquipment(const QString& equipmentId) {
     target->highlightRow(target->rowOf(equipmentId));
     _scrollToRow(target->groupId(), equipmentId);
     // Once more after the layout has settled: a view shown just now has not been laid out yet.
-    QTimer::singleShot(0, this, [this, groupId = target->groupId(), equipmentId] {
-        _scrollToRow(groupId, equipmentId);
-    });
+    QTimer::singleShot(
+        0, this, [this, groupId = target->groupId(), equipmentId] { _scrollToRow(groupId, equipmentId); });
 }
 
 void MyEquipmentsView::_scrollToRow(const QString& groupId, const QString& equipmentId) {

@@ -35,7 +35,8 @@ class MyEquipmentsView : public QWidget {
     Q_DISABLE_COPY_MOVE(MyEquipmentsView)
 
 public:
-    MyEquipmentsView(MyEquipmentsController& controller, const PagePalette& palette, QWidget* parent = nullptr);
+    MyEquipmentsView(MyEquipmentsController& controller, const PagePalette& palette,
+                     QWidget* parent = nullptr);
     ~MyEquipmentsView() override;
 
     void setPagePalette(const PagePalette& palette);

@@ -34,7 +34,7 @@ QString rowStatus(const ReachabilityHistory* history, bool isOnline, qint64 nowM
     if (isOnline) {
         const ReachabilitySample* latest = history->latest();
         return latest && latest->online && latest->connectMicros >= 0 ? connectTime(latest->connectMicros)
-                                                                        : QString();
+                                                                      : QString();
     }
     const auto lastSeen = history->lastSeenMs();
     return lastSeen ? lastSeenAgo(*lastSeen, nowMs) : QString();

@@ -1,10 +1,10 @@
 #include "presentation/widgets/my_devices/saved_group_card.h"
 
 #include "presentation/widgets/common/material_icons.h"
-#include "presentation/widgets/my_devices/reachability_texts.h"
-#include "presentation/widgets/my_devices/status_tool_tip.h"
 #include "presentation/widgets/common/ui_fonts.h"
 #include "presentation/widgets/my_devices/my_devices_texts.h"
+#include "presentation/widgets/my_devices/reachability_texts.h"
+#include "presentation/widgets/my_devices/status_tool_tip.h"
 
 #include <QHelpEvent>
 #include <QMenu>
@@ -55,7 +55,8 @@ constexpr double kRowLineOpacity = 0.5;
 
 } // namespace
 
-SavedGroupCard::SavedGroupCard(QString groupId, QString groupName, const PagePalette& palette, QWidget* parent)
+SavedGroupCard::SavedGroupCard(QString groupId, QString groupName, const PagePalette& palette,
+                               QWidget* parent)
     : QWidget(parent)
     , _groupId(std::move(groupId))
     , _groupName(std::move(groupName))
@@ -205,8 +206,9 @@ QRect SavedGroupCard::offerButtonRect(qsizetype row) const {
     const QRect r = rowRect(row);
     if (r.isNull() || !_offerFor(_devices.at(row)))
         return {};
-    const int width = QFontMetrics(uiFont(kOfferButtonPx, QFont::DemiBold)).horizontalAdvance(kApplyOfferText) +
-                      2 * kOfferButtonPadding;
+    const int width =
+        QFontMetrics(uiFont(kOfferButtonPx, QFont::DemiBold)).horizontalAdvance(kApplyOfferText) +
+        2 * kOfferButtonPadding;
     const int right = rowMenuButtonRect(row).left() - kOfferButtonGap;
     return {right - width, r.top() + (kRowHeight - kOfferButtonHeight) / 2, width, kOfferButtonHeight};
 }
@@ -245,7 +247,8 @@ QString SavedGroupCard::toolTipAt(const QPoint& point) const {
 StatusToolTip::Content SavedGroupCard::_statusContent(qsizetype row) const {
     const SavedEquipment& device = _devices.at(row);
     StatusToolTip::Content content{device.isOnline() ? kOnlineTip : kOfflineTip, {}, {}};
-    const ReachabilityHistory* history = _controller ? _controller->reachabilityHistory(device.id()) : nullptr;
+    const ReachabilityHistory* history =
+        _controller ? _controller->reachabilityHistory(device.id()) : nullptr;
     if (history) {
         for (int i = 0; i < history->size(); ++i)
             content.results.append(history->at(i).online);
@@ -421,7 +424,8 @@ void SavedGroupCard::_paintRow(QPainter& painter, qsizetype row) {
     const SavedEquipment& device = _devices.at(row);
     const QRect r = rowRect(row);
     if (row == _highlightedRow)
-        painter.fillRect(r.adjusted(1, 0, -1, 0), PageColors::withOpacity(PageColors::kAccent, kHighlightOpacity));
+        painter.fillRect(r.adjusted(1, 0, -1, 0),
+                         PageColors::withOpacity(PageColors::kAccent, kHighlightOpacity));
     else if (row == _hoveredRow)
         painter.fillRect(r.adjusted(1, 0, -1, 0),
                          PageColors::withOpacity(PageColors::kAccent, kHoverOpacity));
@@ -462,7 +466,8 @@ void SavedGroupCard::_paintRow(QPainter& painter, qsizetype row) {
     // scan found the device at instead, each after the other while there is room.
     const QRect line(textX, top + nameMetrics.height(), textWidth, addressMetrics.height());
     int x = line.left();
-    const auto drawPiece = [&](const QString& text, const QFont& font, const QColor& color, int gap = kStatusGap) {
+    const auto drawPiece = [&](const QString& text, const QFont& font, const QColor& color,
+                               int gap = kStatusGap) {
         const QFontMetrics metrics(font);
         const int room = line.right() + 1 - x;
         if (room <= 0 || text.isEmpty())
@@ -476,7 +481,8 @@ void SavedGroupCard::_paintRow(QPainter& painter, qsizetype row) {
     drawPiece(device.ip() + kPortJoin + device.porta(), addressFont, _palette.subtext);
     drawPiece(rowStatusText(row), uiFont(kStatusPx), _palette.subtext);
     if (offer) {
-        drawPiece(kOfferArrow, uiFont(kAddressPx + 2, QFont::Bold), PageColors::kOrangeAccent, kOfferArrowGap);
+        drawPiece(kOfferArrow, uiFont(kAddressPx + 2, QFont::Bold), PageColors::kOrangeAccent,
+                  kOfferArrowGap);
         drawPiece(offer->ip + kPortJoin + offer->porta, monospaceFont(kAddressPx, QFont::Bold),
                   PageColors::kOrangeAccent);
     }
