@@ -281,7 +281,7 @@ private slots:
         // even asked.
         const QString storedDevices = f.stored(kEquipmentsKey);
         f.refusal->refuseAll = true;
-        f.dialogs->answers.push_back(path);
+        f.dialogs->answers.emplace_back(path);
         awaitTask(c.importBackup());
         QCOMPARE(f.bannerTexts().last(),
                  u"Backup Importado / 0 grupo(s) e 0 dispositivo(s) novos adicionados!"_s);
@@ -309,7 +309,7 @@ private slots:
                             .toUtf8());
         f.refusal->refuseKey = kEquipmentsKey;
         f.refusal->holdOtherThreads = true;
-        f.dialogs->answers.push_back(file);
+        f.dialogs->answers.emplace_back(file);
         bool imported = false;
         auto import = [](MyEquipmentsController& controller, bool& done) -> QCoro::Task<> {
             co_await controller.importBackup();

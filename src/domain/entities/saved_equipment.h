@@ -56,7 +56,7 @@ public:
     SavedEquipment& operator=(const SavedEquipment&) = default;
     // A record moved from keeps its fields, and stays readable as a record of plain values did.
     SavedEquipment(SavedEquipment&& other) noexcept
-        : _fields(other._fields) {}
+        : _fields(other._fields) {} // NOLINT(performance-move-constructor-init): a copy on purpose
     SavedEquipment& operator=(SavedEquipment&& other) noexcept {
         _fields = other._fields;
         return *this;
