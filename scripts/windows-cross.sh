@@ -273,10 +273,9 @@ cp -r /usr/share/cmake/nlohmann_json "$json_prefix/share/cmake/"
 # ---- the cross build ----
 
 stage "Cross build into $build"
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+source scripts/ccache-env.sh
 ZIRA_QT_WINDOWS_PREFIX=$qt_prefix ZIRA_JSON_PREFIX=$json_prefix \
-    cmake --preset windows-mingw-cross -B "$build" --log-level=WARNING "${launcher[@]}" >/dev/null
+    cmake --preset windows-mingw-cross -B "$build" --log-level=WARNING "${zira_launcher[@]}" >/dev/null
 cmake --build "$build" --parallel
 stage_done
 
