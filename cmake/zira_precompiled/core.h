@@ -1,5 +1,7 @@
-// The headers nearly every translation unit of the lower layers parses: Qt's core, QCoro and the
-// JSON library cost far more to read than our own code, so they are read once per build.
+// The headers nearly every translation unit of the lower layers parses: Qt's core and QCoro cost
+// far more to read than our own code, so they are read once per build. A header only a few files
+// use (the JSON library, the sockets) stays out: every compile loads the whole precompiled header,
+// and loading costs time in proportion to its size.
 #pragma once
 
 #include <QByteArray>
@@ -8,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -17,12 +18,9 @@
 #include <QStringList>
 #include <QStringView>
 #include <QTimer>
-#include <QUdpSocket>
 #include <QVariant>
 
 #include <QCoro/QCoroTask>
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
