@@ -1,11 +1,13 @@
 # Sourced by every script that compiles: ccache in front of the compiler, keyed so that a clone
 # of the tree in another folder (CI's) hits what the developer's own builds stored. Paths under
 # the checkout are hashed relative to it, and the compile folder is left out of the key: the
-# only thing it changes is the folder named in the debug information.
+# only thing it changes is the folder named in the debug information. The sloppiness is what a
+# precompiled header needs: its defines and timestamps are checked by the compiler itself.
 zira_launcher=()
 if command -v ccache >/dev/null; then
     zira_launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
     export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(pwd -P)}"
     export CCACHE_NOHASHDIR=1
     export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+    export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 fi

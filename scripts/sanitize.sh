@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The sanitizer pass of CI: builds everything with Clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer into build-sanitize/, runs the whole test suite there, then runs each
-# fuzz target for a bounded time (FUZZ_SECONDS, 60 by default). Any report fails it.
+# fuzz target for a bounded time (FUZZ_SECONDS, 60 by default; as many at once as there are
+# cores, or FUZZ_JOBS). Any report fails it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh clang-14 libclang-rt-14-dev
@@ -16,6 +17,8 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd "$build_dir" && ctest --output-on-failure --parallel 2 --timeout 900)
 
-for target in fuzz_replies fuzz_backup_import fuzz_stored_lists; do
-    bash scripts/fuzz.sh "$target" "$seconds" "$build_dir"
-done
+# Each target is one process on one core: two at a time, each for its whole time.
+targets=(fuzz_replies fuzz_backup_import fuzz_stored_lists)
+jobs=${FUZZ_JOBS:-$(nproc)}
+printf '%s\n' "${targets[@]}" |
+    xargs -P "$jobs" -I{} bash scripts/fuzz.sh {} "$seconds" "$build_dir"

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# The Windows build, checked on Debian 12: cross-compiles the program, its tests, tools and
-# benchmarks for x86-64 Windows with Debian's MinGW-w64 (-posix) against a Qt for Windows, runs
+# The Windows build, checked on Debian 12: cross-compiles the program, its tests and tools (and
+# with --benchmarks its benchmarks) for x86-64 Windows with Debian's MinGW-w64 (-posix) against a Qt for Windows, runs
 # the tests under Wine (Debian's wine64) inside a private network namespace, builds the NSIS
 # installer and checks it under Wine (silent install, files, the program's window in both
 # themes, the firewall rule, upgrade, silent uninstall).
 #
 #   bash scripts/windows-cross.sh [--prebuilt-only] [--from-source] [--qt-only]
-#                                 [--skip-tests] [--skip-installer]
+#                                 [--skip-tests] [--skip-installer] [--benchmarks]
+#
+# The benchmarks are built by the Debian build, so they cannot rot; here they only cost CI time
+# unless asked for.
 #
 # Qt for Windows (qtbase 6.4.2 and QCoro 0.12) comes from, in this order:
 #   1. the prebuilt cache in ../shared/wincross (or $ZIRA_WINCROSS_PREBUILT), when it is there and
@@ -30,6 +33,7 @@ from_source=false
 qt_only=false
 run_tests=true
 run_installer=true
+benchmarks=OFF
 for argument in "$@"; do
     case "$argument" in
         --prebuilt-only) prebuilt_only=true ;;
@@ -37,6 +41,7 @@ for argument in "$@"; do
         --qt-only) qt_only=true ;;
         --skip-tests) run_tests=false ;;
         --skip-installer) run_installer=false ;;
+        --benchmarks) benchmarks=ON ;;
         *) echo "unknown option: $argument" >&2; exit 2 ;;
     esac
 done
@@ -275,7 +280,8 @@ cp -r /usr/share/cmake/nlohmann_json "$json_prefix/share/cmake/"
 stage "Cross build into $build"
 source scripts/ccache-env.sh
 ZIRA_QT_WINDOWS_PREFIX=$qt_prefix ZIRA_JSON_PREFIX=$json_prefix \
-    cmake --preset windows-mingw-cross -B "$build" --log-level=WARNING "${zira_launcher[@]}" >/dev/null
+    cmake --preset windows-mingw-cross -B "$build" --log-level=WARNING "${zira_launcher[@]}" \
+    -DZIRA_BUILD_BENCHMARKS=$benchmarks >/dev/null
 cmake --build "$build" --parallel
 stage_done
 

@@ -1,0 +1,103 @@
+# Precompiled headers: three of them, each built once and reused by every target that links what
+# it includes (the layers below the widgets; everything that draws; the tests). Qt, QCoro and the
+# JSON library are most of what a translation unit of ours parses.
+#
+# Call zira_precompile_headers() at the end of the top-level list, once every target and link
+# exists: a target gets the richest header whose libraries it links, directly or through ours.
+option(ZIRA_PRECOMPILED_HEADERS "Precompile the Qt, QCoro, JSON and standard headers" ON)
+
+# The headers are named by include path, not by file: CMake writes the name into the header it
+# generates, and a path of the checkout there would key every compile to the checkout's folder.
+set(zira_pch_include_root "${CMAKE_CURRENT_LIST_DIR}")
+
+# zira_links_library(<target> <library> <out>): whether <target> links <library>, directly or
+# through the libraries of this project that it links.
+function(zira_links_library target library out)
+    set(pending ${target})
+    set(seen "")
+    while(pending)
+        list(POP_FRONT pending current)
+        if(current IN_LIST seen)
+            continue()
+        endif()
+        list(APPEND seen ${current})
+        if(current STREQUAL library)
+            set(${out} TRUE PARENT_SCOPE)
+            return()
+        endif()
+        if(NOT TARGET ${current})
+            continue()
+        endif()
+        get_target_property(imported ${current} IMPORTED)
+        if(imported)
+            continue()
+        endif()
+        # The target's own links; of the libraries it links, only what they pass on.
+        if(current STREQUAL target)
+            get_target_property(links ${current} LINK_LIBRARIES)
+        else()
+            get_target_property(links ${current} INTERFACE_LINK_LIBRARIES)
+        endif()
+        foreach(link IN LISTS links)
+            # A $<LINK_ONLY:x> brings no headers, and no other generator expression is ours.
+            if(link AND NOT link MATCHES "-NOTFOUND$" AND NOT link MATCHES "^\\$<")
+                list(APPEND pending ${link})
+            endif()
+        endforeach()
+    endwhile()
+    set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
+# zira_all_targets(<out> <folder>): every C++ target defined in <folder> and below.
+function(zira_all_targets out folder)
+    get_property(targets DIRECTORY "${folder}" PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(subfolders DIRECTORY "${folder}" PROPERTY SUBDIRECTORIES)
+    foreach(subfolder IN LISTS subfolders)
+        zira_all_targets(more "${subfolder}")
+        list(APPEND targets ${more})
+    endforeach()
+    set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+function(zira_precompile_headers)
+    if(NOT ZIRA_PRECOMPILED_HEADERS)
+        return()
+    endif()
+    # The owners of the three headers: object libraries of one empty source, with the flags of
+    # every other target, so that the compiler accepts the header where it is reused.
+    set(kinds core widgets tests)
+    set(core_links Qt6::Core Qt6::Gui Qt6::Network QCoro6::Core nlohmann_json::nlohmann_json)
+    set(widgets_links ${core_links} Qt6::Widgets)
+    set(tests_links ${widgets_links} Qt6::Test)
+    zira_all_targets(targets "${PROJECT_SOURCE_DIR}")
+    foreach(kind IN LISTS kinds)
+        set(owner zira_pch_${kind})
+        file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/precompiled/${kind}.cpp" CONTENT "// Owns a precompiled header.\n")
+        add_library(${owner} OBJECT "${CMAKE_BINARY_DIR}/precompiled/${kind}.cpp")
+        set_target_properties(${owner} PROPERTIES AUTOMOC OFF)
+        target_link_libraries(${owner} PRIVATE ${${kind}_links})
+        zira_set_warnings(${owner})
+        target_include_directories(${owner} PRIVATE "${zira_pch_include_root}")
+        target_precompile_headers(${owner} PRIVATE "<zira_precompiled/${kind}.h>")
+    endforeach()
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        if(NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE|OBJECT_LIBRARY|SHARED_LIBRARY)$")
+            continue()
+        endif()
+        zira_links_library(${target} Qt6::Test links_test)
+        zira_links_library(${target} Qt6::Widgets links_widgets)
+        zira_links_library(${target} QCoro6::Core links_qcoro)
+        if(links_test AND links_widgets AND links_qcoro)
+            set(kind tests)
+        elseif(links_widgets AND links_qcoro)
+            set(kind widgets)
+        elseif(links_qcoro)
+            set(kind core)
+        else()
+            continue() # links too little of what the headers hold (a tool of Qt Gui alone)
+        endif()
+        target_include_directories(${target} PRIVATE "${zira_pch_include_root}")
+        target_precompile_headers(${target} REUSE_FROM zira_pch_${kind})
+    endforeach()
+endfunction()

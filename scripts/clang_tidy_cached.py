@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""clang-tidy with a memory: stands in for the clang-tidy binary under run-clang-tidy.
+
+A file is checked again only when what clang-tidy would see of it changes. The key is a hash of
+the clang-tidy version, the .clang-tidy file, the file's compile flags and its preprocessed text
+with comments (so a NOLINT counts), every path under the checkout written relative to it, so that a
+clone in another folder finds the results of this one. Only clean results are kept: a file with a
+finding is checked, and shown, every time.
+
+Arguments are clang-tidy's, as run-clang-tidy passes them (-p=<build>, then the file last).
+ZIRA_TIDY_CACHE names the cache folder; ZIRA_TIDY_LOG, when set, gets one line per file: "hit
+<file>" or "checked <file>".
+"""
+import hashlib
+import json
+import os
+import shlex
+import subprocess
+import sys
+
+CLANG_TIDY = os.environ.get("ZIRA_CLANG_TIDY", "clang-tidy")
+ROOT = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+CACHE = os.environ.get("ZIRA_TIDY_CACHE") or os.path.join(
+    os.environ.get("XDG_CACHE_HOME") or os.path.expanduser("~/.cache"), "zira-tidy")
+
+
+def run_real(args):
+    return subprocess.run([CLANG_TIDY] + args).returncode
+
+
+def compile_entry(build_path, source):
+    with open(os.path.join(build_path, "compile_commands.json"), encoding="utf-8") as db:
+        for entry in json.load(db):
+            path = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
+            if path == source:
+                return entry
+    return None
+
+
+def preprocess_command(entry):
+    words = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
+    command = []
+    skip = 0
+    for word in words:
+        if skip:
+            skip -= 1
+            continue
+        if word in ("-o", "-MF", "-MT", "-MQ"):
+            skip = 1
+            continue
+        if word in ("-c", "-MD", "-MMD"):
+            continue
+        command.append(word)
+    return command + ["-E", "-C", "-o", "-"]
+
+
+def relative(data, build_dir):
+    # The build folder first: it usually lies inside the checkout.
+    for folder, name in ((build_dir, b"@BUILD@"), (ROOT, b"@ROOT@")):
+        data = data.replace(os.path.realpath(folder).encode(), name)
+    return data
+
+
+def main():
+    args = sys.argv[1:]
+    build_path = next((a[3:] for a in args if a.startswith("-p=")), None)
+    files = [a for a in args if not a.startswith("-")]
+    if build_path is None or len(files) != 1 or "-list-checks" in args:
+        return run_real(args)
+    source = os.path.realpath(files[0])
+    entry = compile_entry(build_path, source)
+    if entry is None:
+        return run_real(args)
+
+    key = hashlib.sha256()
+    version = subprocess.run([CLANG_TIDY, "--version"], capture_output=True, check=True).stdout
+    key.update(version)
+    with open(os.path.join(ROOT, ".clang-tidy"), "rb") as config:
+        key.update(config.read())
+    key.update(relative(" ".join(a for a in args if a != files[0]).encode(), build_path))
+    command = preprocess_command(entry)
+    key.update(relative("\0".join(command).encode(), entry["directory"]))
+    key.update(relative(os.path.relpath(source, ROOT).encode(), entry["directory"]))
+    preprocessed = subprocess.run(command, cwd=entry["directory"], capture_output=True)
+    if preprocessed.returncode != 0:
+        return run_real(args)  # clang-tidy reports the error in its own words
+    key.update(relative(preprocessed.stdout, entry["directory"]))
+    marker = os.path.join(CACHE, key.hexdigest()[:2], key.hexdigest())
+
+    log = os.environ.get("ZIRA_TIDY_LOG")
+    shown = os.path.relpath(source, ROOT)
+    if os.path.exists(marker):
+        if log:
+            with open(log, "a", encoding="utf-8") as out:
+                out.write(f"hit {shown}\n")
+        return 0
+    status = run_real(args)
+    if log:
+        with open(log, "a", encoding="utf-8") as out:
+            out.write(f"checked {shown}\n")
+    if status == 0:
+        os.makedirs(os.path.dirname(marker), exist_ok=True)
+        with open(marker + ".partial", "w", encoding="utf-8") as out:
+            out.write(shown + "\n")
+        os.replace(marker + ".partial", marker)
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())
