@@ -2,7 +2,8 @@
 
 #include "presentation/widgets/common/stat_card.h"
 #include "presentation/widgets/common/zira_resources.h"
-#include "presentation/widgets/my_devices/saved_group_card.h"
+#include "presentation/widgets/my_devices/saved_devices_model.h"
+#include "presentation/widgets/my_devices/saved_devices_view.h"
 #include "support/controller_fixture.h"
 #include "support/find_child.h"
 #include "support/recording_paint_device.h"
@@ -11,7 +12,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
 
@@ -84,36 +84,39 @@ struct ViewFixture {
         controller().equipments().reset(std::move(devices));
         QCoreApplication::processEvents();
     }
-    SavedGroupCard* card(const QString& id) const { return view->card(id); }
+    SavedDevicesView* list() const { return view->list(); }
+    const SavedDevicesModel& model() const { return view->model(); }
+    // The group as the list shows it, or nullptr when it is not shown.
+    const SavedDevicesModel::Group* group(const QString& id) const {
+        const int row = model().groupRow(id);
+        return row < 0 ? nullptr : &model().group(row);
+    }
+    QString countLine(const QString& id) const { return model().countLine(model().groupRow(id)); }
+    bool isExpanded(const QString& id) const { return group(id) && group(id)->expanded; }
+    void click(const QPoint& point) const { QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, point); }
     // The parts of the view, found by their names.
     template <typename T> T* part(const char* name) const {
         return child<T>(view.get(), QString::fromLatin1(name));
     }
     QString onlineText() const { return part<StatCard>("onlineCard")->valueText(); }
     QString offlineText() const { return part<StatCard>("offlineCard")->valueText(); }
-    QScrollArea* scrollArea() const { return part<QScrollArea>("groupList"); }
-    QStringList shownIds(const QString& group) const {
+    QStringList shownIds(const QString& id) const {
         QStringList ids;
-        if (auto* c = card(group))
-            for (const auto& d : c->devices())
+        if (const auto* shown = group(id))
+            for (const auto& d : shown->devices)
                 ids.append(d.id());
         return ids;
     }
-    long long paintedRows() const {
-        long long total = 0;
-        for (auto* c : view->cards())
-            total += c->paintedRows();
-        return total;
-    }
+    long long paintedRows() const { return list()->paintedRows(); }
 
     ControllerFixture saved;
     RecordedActions recorded;
     std::unique_ptr<MyEquipmentsView> view;
 };
 
-PaintRecord paintCard(SavedGroupCard* card) {
-    RecordingPaintDevice target(card->size());
-    card->render(&target);
+PaintRecord paintList(SavedDevicesView* list) {
+    RecordingPaintDevice target(list->viewport()->size());
+    list->viewport()->render(&target);
     return target.record();
 }
 
@@ -135,7 +138,7 @@ private slots:
         f.show({}, {saved(u"1"_s, u"g"_s, u"10.0.0.1"_s, true), saved(u"2"_s, u"g"_s),
                     saved(u"3"_s, std::nullopt)});
         QVERIFY(f.view->isShowingEmptyState());
-        QVERIFY(f.view->cards().empty());
+        QCOMPARE(f.model().groupCount(), 0);
         QCOMPARE(f.onlineText(), u"1"_s);
         QCOMPARE(f.offlineText(), u"2"_s);
 
@@ -181,21 +184,20 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(f.shownIds(u"g1"_s), QStringList{u"b"_s});
         QCOMPARE(f.shownIds(u"g2"_s), QStringList{u"a"_s});
-        QCOMPARE(f.card(u"g1"_s)->countLine(), u"1 dispositivo(s)"_s);
-        QCOMPARE(f.card(u"g2"_s)->countLine(), u"1 dispositivo(s)"_s);
+        QCOMPARE(f.countLine(u"g1"_s), u"1 dispositivo(s)"_s);
+        QCOMPARE(f.countLine(u"g2"_s), u"1 dispositivo(s)"_s);
 
         // A rename reaches the header without touching the rows.
         f.controller().groups().replace(1, EquipmentGroup(u"g2"_s, u"Outro"_s));
         QCoreApplication::processEvents();
-        QCOMPARE(f.card(u"g2"_s)->groupName(), u"Outro"_s);
+        QCOMPARE(f.group(u"g2"_s)->name, u"Outro"_s);
     }
 
     void groupCard_emptyGroup_showsZeroCountAndNote() {
         ViewFixture f;
         f.show({EquipmentGroup(u"g"_s, u"<b>Vazio</b>"_s)}, {});
-        SavedGroupCard* card = f.card(u"g"_s);
-        QCOMPARE(card->countLine(), u"0 dispositivo(s)"_s);
-        const PaintRecord painted = paintCard(card);
+        QCOMPARE(f.countLine(u"g"_s), u"0 dispositivo(s)"_s);
+        const PaintRecord painted = paintList(f.list());
         QVERIFY2(painted.text(u"Nenhum dispositivo neste grupo."_s), qPrintable(painted.describe()));
         // A name from the store is drawn as it is, tags and all.
         QVERIFY2(painted.text(u"<b>Vazio</b>"_s), qPrintable(painted.describe()));
@@ -206,7 +208,7 @@ private slots:
         f.show({EquipmentGroup(u"g"_s, u"Rack"_s)},
                {saved(u"1"_s, u"g"_s, u"192.168.0.10"_s, false, u"80"_s),
                 saved(u"2"_s, u"g"_s, u" 10.0.0.2"_s, false, u"08080 "_s)});
-        const PaintRecord painted = paintCard(f.card(u"g"_s));
+        const PaintRecord painted = paintList(f.list());
         QVERIFY2(painted.text(u"192.168.0.10 · Porta 80"_s), qPrintable(painted.describe()));
         QVERIFY2(painted.text(u" 10.0.0.2 · Porta 08080 "_s), qPrintable(painted.describe()));
         QVERIFY(painted.text(u"PDU 1"_s));
@@ -217,61 +219,66 @@ private slots:
         f.show({EquipmentGroup(u"g"_s, u"Rack"_s)}, {saved(u"1"_s, u"g"_s), saved(u"2"_s, u"g"_s)});
         // Not in the map: open.
         QVERIFY(!f.controller().expandedGroups().contains(u"g"_s));
-        SavedGroupCard* card = f.card(u"g"_s);
-        QVERIFY(card->isExpanded());
-        const int openHeight = card->height();
+        QVERIFY(f.isExpanded(u"g"_s));
+        // Where the card ends: the bottom of its last item on screen.
+        const auto cardBottom = [&] {
+            QRect covered;
+            for (QModelIndex i = f.model().groupIndex(0); i.isValid(); i = f.list()->indexBelow(i))
+                covered |= f.list()->visualRect(i);
+            return covered.bottom();
+        };
+        const int openBottom = cardBottom();
 
-        QTest::mouseClick(card, Qt::LeftButton, {}, card->headerRect().center());
+        f.click(f.list()->headerRect(u"g"_s).center());
         QCOMPARE(f.controller().expandedGroups().value(u"g"_s, true), false);
-        QTRY_VERIFY(!card->isExpanded());
-        QVERIFY(card->height() < openHeight);
-        QVERIFY(card->rowRect(0).isNull());
-        QCOMPARE(card->countLine(), u"2 dispositivo(s)"_s);
+        QTRY_VERIFY(!f.isExpanded(u"g"_s));
+        QVERIFY(cardBottom() < openBottom);
+        QVERIFY(f.list()->rowRect(u"g"_s, 0).isNull());
+        QCOMPARE(f.countLine(u"g"_s), u"2 dispositivo(s)"_s);
 
         // A pass of results and a new device leave it closed.
         f.saved.network.online.insert(u"10.0.0.1:80"_s, true);
         awaitTask(f.controller().checkAllConnections());
         f.controller().equipments().append(saved(u"3"_s, u"g"_s));
         QCoreApplication::processEvents();
-        card = f.view->card(u"g"_s);
-        QVERIFY(!card->isExpanded());
-        QCOMPARE(card->countLine(), u"3 dispositivo(s)"_s);
+        QVERIFY(!f.isExpanded(u"g"_s));
+        QCOMPARE(f.countLine(u"g"_s), u"3 dispositivo(s)"_s);
 
-        QTest::mouseClick(card, Qt::LeftButton, {}, card->headerRect().center());
-        QTRY_VERIFY(card->isExpanded());
+        f.click(f.list()->headerRect(u"g"_s).center());
+        QTRY_VERIFY(f.isExpanded(u"g"_s));
         QCOMPARE(f.controller().expandedGroups().value(u"g"_s), true);
-        QVERIFY(!card->rowRect(2).isNull());
+        QTRY_VERIFY(!f.list()->rowRect(u"g"_s, 2).isNull());
     }
 
     void reachability_resultArrives_dotTooltipAndCountersFollow() {
         ViewFixture f;
         f.show({EquipmentGroup(u"g"_s, u"Rack"_s)},
                {saved(u"1"_s, u"g"_s, u"10.0.0.1"_s), saved(u"2"_s, u"g"_s, u"10.0.0.2"_s)});
-        // The card itself is kept: a status change repaints a row, it builds nothing.
-        const QPointer<SavedGroupCard> card = f.card(u"g"_s);
-        const QPoint dot = card->statusDotRect(0).center();
-        QCOMPARE(card->toolTipAt(dot), u"Offline"_s);
+        // A status change repaints a row, it builds nothing.
+        const int rebuilds = f.view->rebuildCount();
+        SavedDevicesView* list = f.list();
+        const QPoint dot = list->statusDotRect(u"g"_s, 0).center();
+        QCOMPARE(list->toolTipAt(dot), u"Offline"_s);
         QCOMPARE(f.offlineText(), u"2"_s);
 
         f.saved.network.online.insert(u"10.0.0.1:80"_s, true);
         awaitTask(f.controller().checkAllConnections());
         QCoreApplication::processEvents();
-        QVERIFY(card);
+        QCOMPARE(f.view->rebuildCount(), rebuilds);
         // The state heads the tooltip; the strip of results and when the device was last seen
         // follow it.
-        QCOMPARE(card->toolTipAt(dot).section(u'\n', 0, 0), u"Online"_s);
-        QCOMPARE(card->toolTipAt(card->statusDotRect(1).center()), u"Offline\n○"_s);
+        QCOMPARE(list->toolTipAt(dot).section(u'\n', 0, 0), u"Online"_s);
+        QCOMPARE(list->toolTipAt(list->statusDotRect(u"g"_s, 1).center()), u"Offline\n○"_s);
         QCOMPARE(f.onlineText(), u"1"_s);
         QCOMPARE(f.offlineText(), u"1"_s);
-        QCOMPARE(card->grab().toImage().pixelColor(dot * card->devicePixelRatio()), kOnlineGreen);
-        QCOMPARE(
-            card->grab().toImage().pixelColor(card->statusDotRect(1).center() * card->devicePixelRatio()),
-            kOfflineGrey);
+        const QImage shot = list->viewport()->grab().toImage();
+        QCOMPARE(shot.pixelColor(dot * shot.devicePixelRatio()), kOnlineGreen);
+        QCOMPARE(shot.pixelColor(list->statusDotRect(u"g"_s, 1).center() * shot.devicePixelRatio()), kOfflineGrey);
 
         f.saved.network.online.clear();
         awaitTask(f.controller().checkAllConnections());
         QCoreApplication::processEvents();
-        QCOMPARE(card->toolTipAt(dot).section(u'\n', 0, 1), u"Offline\n●○"_s);
+        QCOMPARE(list->toolTipAt(dot).section(u'\n', 0, 1), u"Offline\n●○"_s);
         QCOMPARE(f.onlineText(), u"0"_s);
         QCOMPARE(f.offlineText(), u"2"_s);
     }
@@ -316,7 +323,7 @@ private slots:
         f.show({EquipmentGroup(u"g"_s, u"Rack A"_s)}, {});
         QStringList labels;
         for (const QString& value : {u"edit"_s, u"export"_s, u"delete"_s}) {
-            QMenu* menu = f.card(u"g"_s)->openGroupMenu();
+            QMenu* menu = f.list()->openGroupMenu(u"g"_s);
             if (value == u"edit"_s)
                 for (QAction* action : menu->actions())
                     labels.append(action->text());
@@ -330,15 +337,15 @@ private slots:
     void row_click_opensWebPageButMenuDotsDoNot() {
         ViewFixture f;
         f.show({EquipmentGroup(u"g"_s, u"Rack"_s)}, {saved(u"1"_s, u"g"_s, u"10.0.0.7"_s, false, u"8080"_s)});
-        SavedGroupCard* card = f.card(u"g"_s);
-        QTest::mouseClick(card, Qt::LeftButton, {}, card->rowRect(0).center());
+        SavedDevicesView* list = f.list();
+        f.click(list->rowRect(u"g"_s, 0).center());
         QCOMPARE(f.recorded.calls, QStringList{u"open http://10.0.0.7:8080"_s});
-        QCOMPARE(f.recorded.contexts, QList<QWidget*>{card});
+        QCOMPARE(f.recorded.contexts, QList<QWidget*>{list});
 
-        QTest::mouseClick(card, Qt::LeftButton, {}, card->rowMenuButtonRect(0).center());
+        f.click(list->rowMenuButtonRect(u"g"_s, 0).center());
         QCOMPARE(f.recorded.calls.size(), 1);
-        QTRY_VERIFY(card->openMenu());
-        card->openMenu()->close();
+        QTRY_VERIFY(list->openMenu());
+        list->openMenu()->close();
     }
 
     void toolbar_buttons_startTheirOperations() {
@@ -385,7 +392,7 @@ private slots:
         QTRY_VERIFY(f.paintedRows() > painted);
         QTest::qWait(50);
         const long long onScreen =
-            f.scrollArea()->viewport()->height() / f.card(u"g0"_s)->rowRect(0).height() + 2;
+            f.list()->viewport()->height() / f.list()->rowRect(u"g0"_s, 0).height() + 2;
         QVERIFY2(f.paintedRows() - painted <= onScreen,
                  qPrintable(QString::number(f.paintedRows() - painted)));
     }
@@ -423,7 +430,7 @@ private slots:
             devices.append(saved(QString::number(i), u"g"_s + QString::number(i % 20),
                                  u"10.0.1."_s + QString::number(i)));
         f.show(groups, devices);
-        QScrollBar* bar = f.scrollArea()->verticalScrollBar();
+        QScrollBar* bar = f.list()->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 2000);
         bar->setValue(1500);
 
@@ -433,7 +440,7 @@ private slots:
         f.controller().equipments().removeAt(199);
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
-        QCOMPARE(f.view->cards().size(), std::size_t(21));
+        QCOMPARE(f.model().groupCount(), 21);
         QCOMPARE(bar->value(), 1500);
     }
 };
