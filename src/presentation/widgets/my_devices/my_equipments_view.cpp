@@ -397,9 +397,11 @@ void MyEquipmentsView::_rebuildList() {
         }
         _list->selectionModel()->setCurrentIndex(again, QItemSelectionModel::ClearAndSelect);
     }
-    // The position survives when the list is laid out for its next paint.
-    QTimer::singleShot(0, bar, [bar, scrolled] { bar->setValue(scrolled); });
-    bar->setValue(scrolled);
+    // The position survives; the list is laid out at once for it only while it is on screen.
+    if (_list->isVisible() && scrolled > 0) {
+        _list->layOutNow();
+        bar->setValue(scrolled);
+    }
 }
 
 void MyEquipmentsView::_applyExpanded() {
@@ -486,7 +488,10 @@ void MyEquipmentsView::_scrollToRow(const QString& equipmentId) {
                 continue;
             const QModelIndex index = _model->deviceIndex(group, row);
             _list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-            _list->scrollTo(index);
+            _list->layOutNow();
+            // The middle of the list, where the eye looks first, unless it is in full view already.
+            if (!_list->viewport()->rect().contains(_list->visualRect(index)))
+                _list->scrollTo(index, QAbstractItemView::PositionAtCenter);
             return;
         }
     }

@@ -64,6 +64,8 @@ public:
     QMenu* openMenu() const;
 
     long long paintedRows() const;
+    // Lays the items out now rather than before the next paint, so that a position can be set.
+    void layOutNow() { executeDelayedItemsLayout(); }
 
 signals:
     void toggleRequested(const QString& groupId);
