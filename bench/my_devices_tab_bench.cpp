@@ -70,7 +70,9 @@ Figures runOnce(int groups, int devices) {
         deviceList.append(SavedEquipment(SavedEquipmentFields{
             .id = QString::number(i),
             .customName = u"PDU "_s + QString::number(i),
-            .mac = u"AA:BB:CC:%1:%2:%3"_s.arg(i >> 16 & 0xFF, 2, 16, u'0').arg(i >> 8 & 0xFF, 2, 16, u'0').arg(i & 0xFF, 2, 16, u'0'),
+            .mac = u"AA:BB:CC:%1:%2:%3"_s.arg(i >> 16 & 0xFF, 2, 16, QChar(u'0'))
+                       .arg(i >> 8 & 0xFF, 2, 16, QChar(u'0'))
+                       .arg(i & 0xFF, 2, 16, QChar(u'0')),
             .ip = u"10."_s + QString::number(i >> 16) + u'.' + QString::number(i >> 8 & 0xFF) + u'.' +
                   QString::number(i & 0xFF),
             .groupId = u"g"_s + QString::number(i % groups),

@@ -8,12 +8,16 @@
 #include "support/find_child.h"
 #include "support/recording_paint_device.h"
 
+#include <QAccessible>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -108,6 +112,27 @@ struct ViewFixture {
         return ids;
     }
     long long paintedRows() const { return list()->paintedRows(); }
+    // Where the keyboard is: "g" for a group's header, "g/id" for a device.
+    QString current() const {
+        const QModelIndex index = list()->currentIndex();
+        const QString device = index.data(SavedDevicesModel::EquipmentIdRole).toString();
+        const QString group = index.data(SavedDevicesModel::GroupIdRole).toString();
+        return device.isEmpty() ? group : group + u'/' + device;
+    }
+    void key(Qt::Key key) const {
+        QTest::keyClick(list(), key);
+        QCoreApplication::processEvents();
+    }
+    // Puts the keyboard on a group's header (empty `device`) or on a device's row.
+    void goTo(const QString& groupId, const QString& device = {}) const {
+        list()->setFocus(Qt::TabFocusReason);
+        const int group = model().groupRow(groupId);
+        QModelIndex index = model().groupIndex(group);
+        for (qsizetype row = 0; row < model().group(group).devices.size(); ++row)
+            if (model().group(group).devices.at(row).id() == device)
+                index = model().deviceIndex(group, row);
+        list()->setCurrentIndex(index);
+    }
 
     ControllerFixture saved;
     RecordedActions recorded;
@@ -418,6 +443,218 @@ private slots:
         QCOMPARE(f.view->rebuildCount(), rebuilds);
         QVERIFY2(f.view->updateCount() - updates < 100,
                  qPrintable(QString::number(f.view->updateCount() - updates)));
+    }
+
+    void keyboard_arrows_walkHeadersAndRowsOfEveryGroup() {
+        ViewFixture f;
+        f.show({EquipmentGroup(u"g1"_s, u"Um"_s), EquipmentGroup(u"g2"_s, u"Dois"_s), EquipmentGroup(u"g3"_s, u"Três"_s)},
+               {saved(u"a"_s, u"g1"_s), saved(u"b"_s, u"g1"_s), saved(u"c"_s, u"g2"_s), saved(u"d"_s, u"g3"_s)});
+        f.controller().expandedGroups().insert(u"g2"_s, false);
+        QCoreApplication::processEvents();
+        // The keyboard comes in on the first group.
+        f.list()->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        QStringList walk{f.current()};
+        for (int i = 0; i < 5; ++i) {
+            f.key(Qt::Key_Down);
+            walk.append(f.current());
+        }
+        // A folded group is passed over, its header still reached.
+        QCOMPARE(walk, (QStringList{u"g1"_s, u"g1/a"_s, u"g1/b"_s, u"g2"_s, u"g3"_s, u"g3/d"_s}));
+        f.key(Qt::Key_Up);
+        f.key(Qt::Key_Up);
+        QCOMPARE(f.current(), u"g2"_s);
+        // Right opens a folded group, Right again goes into it, Left goes back to the header.
+        f.key(Qt::Key_Right);
+        QVERIFY(f.isExpanded(u"g2"_s));
+        QCOMPARE(f.controller().expandedGroups().value(u"g2"_s), true);
+        f.key(Qt::Key_Right);
+        QCOMPARE(f.current(), u"g2/c"_s);
+        f.key(Qt::Key_Left);
+        QCOMPARE(f.current(), u"g2"_s);
+        f.key(Qt::Key_Left);
+        QVERIFY(!f.isExpanded(u"g2"_s));
+    }
+
+    void keyboard_keysOnItems_data() {
+        QTest::addColumn<QString>("device"); // empty: the group's header
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QStringList>("remaining");
+        QTest::addColumn<bool>("expanded");
+        QTest::addColumn<QStringList>("menu"); // the labels of the menu left open, if any
+        const QStringList both{u"1"_s, u"2"_s};
+        QTest::newRow("F2 on a device") << u"2"_s << int(Qt::Key_F2) << QStringList{u"editEquipment 2"_s} << both
+                                        << true << QStringList{};
+        QTest::newRow("F2 on a group") << QString() << int(Qt::Key_F2) << QStringList{u"editGroup g/Rack"_s}
+                                       << both << true << QStringList{};
+        // A device goes at once, as from its menu; a group asks first, as from its menu.
+        QTest::newRow("Delete on a device") << u"2"_s << int(Qt::Key_Delete) << QStringList{}
+                                            << QStringList{u"1"_s} << true << QStringList{};
+        QTest::newRow("Delete on a group") << QString() << int(Qt::Key_Delete)
+                                           << QStringList{u"deleteGroup g/Rack"_s} << both << true
+                                           << QStringList{};
+        QTest::newRow("Space on a group") << QString() << int(Qt::Key_Space) << QStringList{} << both << false
+                                          << QStringList{};
+        QTest::newRow("Space on a device") << u"1"_s << int(Qt::Key_Space) << QStringList{} << both << false
+                                           << QStringList{};
+        QTest::newRow("Enter on a device")
+            << u"1"_s << int(Qt::Key_Return) << QStringList{} << both << true
+            << QStringList{u"Editar"_s, u"Mover para"_s, u"Remover"_s};
+        QTest::newRow("Enter on a group")
+            << QString() << int(Qt::Key_Enter) << QStringList{} << both << true
+            << QStringList{u"Editar Nome"_s, u"Exportar Grupo"_s, u"Excluir Grupo"_s};
+        QTest::newRow("menu key on a device")
+            << u"2"_s << int(Qt::Key_Menu) << QStringList{} << both << true
+            << QStringList{u"Editar"_s, u"Mover para"_s, u"Remover"_s};
+    }
+
+    void keyboard_keysOnItems() {
+        QFETCH(QString, device);
+        QFETCH(int, key);
+        QFETCH(QStringList, calls);
+        QFETCH(QStringList, remaining);
+        QFETCH(bool, expanded);
+        QFETCH(QStringList, menu);
+        ViewFixture f;
+        f.show({EquipmentGroup(u"g"_s, u"Rack"_s)}, {saved(u"1"_s, u"g"_s), saved(u"2"_s, u"g"_s)});
+        f.goTo(u"g"_s, device);
+        if (key == Qt::Key_Menu) {
+            QContextMenuEvent press(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+            QCoreApplication::sendEvent(f.list(), &press);
+        } else {
+            f.key(Qt::Key(key));
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(f.recorded.calls, calls);
+        QStringList ids;
+        for (const auto& d : f.controller().equipments().items())
+            ids.append(d.id());
+        QCOMPARE(ids, remaining);
+        QCOMPARE(f.isExpanded(u"g"_s), expanded);
+        QCOMPARE(f.controller().expandedGroups().value(u"g"_s, true), expanded);
+        QStringList labels;
+        if (QMenu* open = f.list()->openMenu()) {
+            for (QAction* action : open->actions())
+                labels.append(action->text());
+            open->close();
+        }
+        QCOMPARE(labels, menu);
+        // The keyboard stays in the list, on the header of a group it folded.
+        QVERIFY(f.list()->currentIndex().isValid());
+        if (!expanded)
+            QCOMPARE(f.current(), u"g"_s);
+    }
+
+    void keyboard_removingTheCurrentDevice_leavesTheKeyboardOnTheNextRow() {
+        ViewFixture f;
+        f.show({EquipmentGroup(u"g"_s, u"Rack"_s)}, {saved(u"1"_s, u"g"_s), saved(u"2"_s, u"g"_s), saved(u"3"_s, u"g"_s)});
+        f.goTo(u"g"_s, u"2"_s);
+        f.key(Qt::Key_Delete);
+        QCOMPARE(f.current(), u"g/3"_s);
+        f.key(Qt::Key_Delete);
+        QCOMPARE(f.current(), u"g/1"_s);
+        QVERIFY(f.list()->hasFocus());
+    }
+
+    void keyboard_focusRing_drawnOnlyAfterAKey() {
+        ViewFixture f;
+        f.show({EquipmentGroup(u"g"_s, u"Rack"_s)}, {saved(u"1"_s, u"g"_s)});
+        SavedDevicesView* list = f.list();
+        const QRect row = list->rowRect(u"g"_s, 0);
+        // The ring runs along the inside of the row, 4 px in from its left edge.
+        const QPoint onRing(row.left() + 4, row.center().y());
+        const auto colourAt = [&](const QPoint& point) {
+            const QImage image = list->viewport()->grab().toImage();
+            return image.pixelColor(point * image.devicePixelRatio());
+        };
+        const QColor plain = colourAt(onRing);
+        // A click puts the keyboard on the row without a ring.
+        f.click(row.center());
+        QCOMPARE(f.current(), u"g/1"_s);
+        QVERIFY(list->hasFocus());
+        QCOMPARE(colourAt(onRing), plain);
+        f.key(Qt::Key_Up);
+        f.key(Qt::Key_Down);
+        QCOMPARE(f.current(), u"g/1"_s);
+        QCOMPARE(colourAt(onRing), kOnlineGreen);
+        list->clearFocus();
+        QCoreApplication::processEvents();
+        QCOMPARE(colourAt(onRing), plain);
+    }
+
+    void accessibility_rowsAndIconButtonsHaveNames() {
+        ViewFixture f;
+        f.show({EquipmentGroup(u"g"_s, u"Rack"_s)},
+               {saved(u"1"_s, u"g"_s, u"10.0.0.1"_s, true), saved(u"2"_s, u"g"_s, u"10.0.0.2"_s)});
+        QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(f.list());
+        QVERIFY(tree);
+        QCOMPARE(tree->text(QAccessible::Name), u"Grupos e dispositivos salvos"_s);
+        QStringList items;
+        for (int i = 0; i < tree->childCount(); ++i) {
+            QAccessibleInterface* item = tree->child(i);
+            if (item && item->role() == QAccessible::TreeItem)
+                items.append(item->text(QAccessible::Name) + u" | "_s + item->text(QAccessible::Description));
+        }
+        QCOMPARE(items, (QStringList{u"Rack | 2 dispositivo(s)"_s, u"PDU 1 | 10.0.0.1 · Porta 80, Online"_s,
+                                     u"PDU 2 | 10.0.0.2 · Porta 80, Offline"_s}));
+        for (const auto& [name, spoken] :
+             {std::pair{"testConnectionsButton", u"Testar Conexões"_s}, std::pair{"exportBackupButton", u"Exportar Backup"_s},
+              std::pair{"importBackupButton", u"Importar Backup"_s}}) {
+            QAccessibleInterface* button = QAccessible::queryAccessibleInterface(f.part<QToolButton>(name));
+            QCOMPARE(button->role(), QAccessible::Button);
+            QCOMPARE(button->text(QAccessible::Name), spoken);
+        }
+    }
+
+    void longName_elidedOnceAndDrawnFromTheStart() {
+        ViewFixture f;
+        // Ten million characters, as a store edited by hand might hold.
+        const QString huge = u"Nome"_s + QString(10'000'000, u'x');
+        f.show({EquipmentGroup(u"g"_s, huge)},
+               {SavedEquipment(SavedEquipmentFields{.id = u"1"_s, .customName = huge, .ip = u"10.0.0.1"_s,
+                                                    .groupId = u"g"_s})});
+        const PaintRecord painted = paintList(f.list());
+        int elided = 0;
+        for (const PaintedText& drawn : painted.texts)
+            elided += drawn.text.startsWith(u"Nomexx"_s) && drawn.text.endsWith(QChar(0x2026)) && drawn.text.size() < 1000;
+        QVERIFY2(elided == 2, qPrintable(painted.describe()));
+        // A click on the row asks for its page; what is painted again comes from what was elided.
+        f.click(f.list()->rowRect(u"g"_s, 0).center());
+        QCOMPARE(f.recorded.calls.size(), 1);
+    }
+
+    void scrollBar_onlyWhenNeeded_handleStandsOutFromTheTrack_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark") << true;
+        QTest::newRow("light") << false;
+    }
+
+    void scrollBar_onlyWhenNeeded_handleStandsOutFromTheTrack() {
+        QFETCH(bool, dark);
+        ViewFixture f(QSize(900, 500));
+        f.view->setPagePalette(PagePalette::forTheme(dark));
+        f.show({EquipmentGroup(u"g"_s, u"Rack"_s)}, {saved(u"1"_s, u"g"_s)});
+        QScrollBar* bar = f.list()->verticalScrollBar();
+        QTRY_VERIFY(!bar->isVisible());
+        QList<SavedEquipment> many;
+        for (int i = 0; i < 40; ++i)
+            many.append(saved(QString::number(i), u"g"_s));
+        f.controller().equipments().reset(many);
+        QTRY_VERIFY(bar->isVisible());
+        // The handle at the top, the track below it: their colours, as drawn.
+        const QImage image = bar->grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        const QColor handle = image.pixelColor(QPoint(bar->width() / 2, 12) * ratio);
+        const QColor track = image.pixelColor(QPoint(bar->width() / 2, bar->height() - 12) * ratio);
+        const auto luminance = [](const QColor& c) {
+            const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        const double lighter = std::max(luminance(handle), luminance(track));
+        const double darker = std::min(luminance(handle), luminance(track));
+        const double contrast = (lighter + 0.05) / (darker + 0.05);
+        QVERIFY2(contrast >= 3.0, qPrintable(u"%1 on %2: %3"_s.arg(handle.name(), track.name()).arg(contrast)));
     }
 
     void scrollPosition_survivesResultsAndNewGroups() {

@@ -2,6 +2,7 @@
 // row to the device in "Meus Dispositivos", the address offer, the connect times and the status
 // tooltip, and the search above the groups.
 
+#include "domain/entities/model_catalogue.h"
 #include "presentation/controllers/saved_device_matcher.h"
 #include "presentation/widgets/discovery/device_table_card.h"
 #include "presentation/widgets/discovery/device_table_delegate.h"
@@ -16,6 +17,7 @@
 #include "support/recording_paint_device.h"
 
 #include <QHelpEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -337,6 +339,50 @@ private slots:
         // It goes when the pointer leaves the dot.
         QTest::mouseMove(list->viewport(), list->rowRect(u"g1"_s, 1).center());
         QTRY_VERIFY(!tip->isVisible());
+    }
+
+    // One search for both tabs: Ctrl+F finds the tab's own field, the model's name is looked at,
+    // every word must match, Esc empties the field, and the clear button is the discovery one.
+    void search_keysAndFieldsAsInTheDiscoveryTab() {
+        SavedPage p({{u"g1"_s, u"Loja"_s}, {u"g2"_s, u"Telhado"_s}},
+                    {{u"1"_s, u"Sensor"_s, u"AA-BB-CC-00-00-01"_s, u"10.0.0.1"_s, u"g1"_s},
+                     {u"2"_s, u"PDU 1"_s, u"---"_s, u"10.0.0.2"_s, u"g1"_s},
+                     {u"3"_s, u"PDU 2"_s, u"---"_s, u"192.168.5.3"_s, u"g2"_s}});
+        p.openMyDevices();
+        QTRY_COMPARE(p.saved().equipments().size(), 3);
+        // The stored records carry no model: set one, as a device added from a scan has.
+        SavedEquipmentFields withModel = p.saved().equipments().at(0).fields();
+        withModel.modelo = u"5"_s;
+        p.saved().equipments().replace(0, SavedEquipment(withModel));
+        p.f.page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(p.f.page));
+        QTest::keyClick(p.f.page, Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(p.searchField()->hasFocus());
+        QVERIFY(p.searchField()->inherits("DeviceSearchField"));
+
+        const QString model = ModelCatalogue::displayName(u"5").value();
+        const QList<QPair<QString, QStringList>> searches = {
+            {model.left(6).toUpper(), {u"g1:1+"_s}}, // the catalogue's name of the model
+            {u"aabbcc000001"_s, {u"g1:1+"_s}},       // a MAC typed without its separators
+            {u"aa:bb:cc:00:00:01"_s, {u"g1:1+"_s}},  // and with others than it was stored with
+            {u"pdu 192.168"_s, {u"g2:1+"_s}},        // every word, in any of the fields
+            {u"pdu 10.0.0.9"_s, {}},
+        };
+        for (const auto& [text, cards] : searches) {
+            p.type(text);
+            QTRY_COMPARE(p.visibleCards(), cards);
+            QCOMPARE(p.view()->isShowingNoMatches(), cards.isEmpty());
+        }
+        auto* noMatches = child<QLabel>(p.view(), u"noMatches"_s);
+        QCOMPARE(noMatches->text(), u"Nenhum dispositivo corresponde à busca"_s);
+        QCOMPARE(noMatches->font().pixelSize(), 14);
+        QTest::keyClick(p.searchField(), Qt::Key_Escape);
+        QTRY_COMPARE(p.visibleCards(), (QStringList{u"g1:2+"_s, u"g2:1+"_s}));
+        QVERIFY(p.searchField()->text().isEmpty());
+        // Down hands the keyboard to the list.
+        QTest::keyClick(p.searchField(), Qt::Key_Down);
+        QTRY_VERIFY(p.list()->hasFocus());
+        QVERIFY(p.list()->currentIndex().isValid());
     }
 
     void search_accentsAndCaseIgnored_foldedGroupsComeBackAsTheyWere() {

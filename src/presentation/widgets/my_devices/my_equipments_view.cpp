@@ -2,6 +2,7 @@
 
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/widgets/common/buttons.h"
+#include "presentation/widgets/common/focus_ring.h"
 #include "presentation/widgets/common/material_icons.h"
 #include "presentation/widgets/common/stat_card.h"
 #include "presentation/widgets/common/ui_fonts.h"
@@ -38,6 +39,7 @@ constexpr double kEmptyIconOpacity = 0.4;
 constexpr int kEmptyTitlePx = 15;
 constexpr int kEmptyHintPx = 12;
 constexpr int kNoMatchesPx = 14; // as the discovery table's empty title
+constexpr int kFocusRadius = 10;
 
 class EmptyIcon : public QWidget {
     Q_OBJECT
@@ -180,6 +182,10 @@ QWidget* MyEquipmentsView::_buildToolbar() {
     row->addWidget(_newGroupButton, 0, Qt::AlignVCenter);
     row->addSpacing(kButtonGap);
     row->addWidget(_addDeviceButton, 0, Qt::AlignVCenter);
+    // These controls draw no focus mark of their own: a ring shows where the keyboard is.
+    for (QWidget* control : std::initializer_list<QWidget*>{_testButton, _exportButton, _importButton,
+                                                            _newGroupButton, _addDeviceButton})
+        _focusRings.push_back(new FocusRing(control, this, kFocusRadius));
     return bar;
 }
 
@@ -222,6 +228,8 @@ void MyEquipmentsView::setPagePalette(const PagePalette& palette) {
         label->setPalette(labelColors);
     }
     _list->setPagePalette(palette);
+    for (FocusRing* ring : _focusRings)
+        ring->setColor(palette.accent);
     update();
 }
 

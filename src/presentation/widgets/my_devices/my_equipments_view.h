@@ -15,6 +15,7 @@
 #include <vector>
 
 class DeviceSearchField;
+class FocusRing;
 class MyEquipmentsController;
 class QLabel;
 class QMenu;
@@ -113,6 +114,7 @@ private:
     QHash<QString, bool> _searchExpanded;
     SavedDevicesModel* _model = nullptr;
     SavedDevicesView* _list = nullptr;
+    std::vector<FocusRing*> _focusRings;
     std::vector<Placement> _placements; // one per entry of `equipments`
     // The rows of the model that show a group, by its trimmed id; -1 for a group a search hides.
     QHash<QString, std::vector<int>> _rowsByTrimmedId;

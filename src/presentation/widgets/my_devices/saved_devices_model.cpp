@@ -107,6 +107,13 @@ Qt::ItemFlags SavedDevicesModel::flags(const QModelIndex& index) const {
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
+QVariant SavedDevicesModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    // The list shows no header, but a screen reader names its one column.
+    if (section == 0 && orientation == Qt::Horizontal && (role == Qt::DisplayRole || role == Qt::AccessibleTextRole))
+        return kListAccessibleName;
+    return {};
+}
+
 void SavedDevicesModel::setGroups(std::vector<Group> groups) {
     beginResetModel();
     _groups = std::move(groups);
