@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -114,6 +115,45 @@ Figures runOnce(int groups, int devices) {
     return figures;
 }
 
+// A group and a device whose names are ten million characters long, as a store edited by hand
+// may hold: the first paint, then what a click on the row (press, release, the repaint of its
+// hover) costs once the names have been elided.
+void longNames() {
+    QTemporaryDir folder;
+    ConnectionProbe probe = [](QString, quint16, std::chrono::milliseconds) -> QCoro::Task<bool> { co_return false; };
+    MyEquipmentsController controller(std::make_shared<SettingsPreferenceStore>(folder.filePath(u"store.ini"_s)),
+                                      std::make_shared<NoFileDialogs>(), probe);
+    const QString huge = u"Nome "_s + QString(10'000'000, u'x');
+    controller.groups().reset({EquipmentGroup(u"g"_s, huge)});
+    controller.equipments().reset({SavedEquipment(
+        SavedEquipmentFields{.id = u"1"_s, .customName = huge, .ip = u"10.0.0.1"_s, .groupId = u"g"_s})});
+    QElapsedTimer clock;
+    clock.start();
+    MyEquipmentsView view(controller, PagePalette::forTheme(true));
+    view.resize(kWindow);
+    view.show();
+    untilPainted(view, 0);
+    const double firstPaintMs = msSince(clock);
+    QWidget* viewport = view.list()->viewport();
+    const QPointF point = view.list()->rowRect(u"g"_s, 0).center() + QPoint(0, 0);
+    constexpr int kClicks = 20;
+    clock.restart();
+    for (int i = 0; i < kClicks; ++i) {
+        const long long painted = view.list()->paintedRows();
+        const QPointF at = point + QPointF(i % 2 == 0 ? 0 : 40, 0);
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, {}, {});
+        QCoreApplication::sendEvent(viewport, &move);
+        QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(viewport, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::LeftButton, {}, {});
+        QCoreApplication::sendEvent(viewport, &release);
+        viewport->update();
+        untilPainted(view, painted);
+    }
+    std::printf("names of 10,000,000 characters: first paint %.1f ms, a click with its repaint %.2f ms\n",
+                firstPaintMs, msSince(clock) / kClicks);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -139,5 +179,6 @@ int main(int argc, char** argv) {
         std::printf("%8d %8d %10.1f %16.1f %12.1f %10.1f\n", groups, devices, median(&Figures::buildMs),
                     median(&Figures::firstPaintMs), median(&Figures::searchMs), median(&Figures::foldMs));
     }
+    longNames();
     return 0;
 }
