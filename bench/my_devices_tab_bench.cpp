@@ -59,25 +59,28 @@ void untilPainted(const MyEquipmentsView& view, long long before) {
 
 Figures runOnce(int groups, int devices) {
     QTemporaryDir folder;
-    ConnectionProbe probe = [](QString, quint16, std::chrono::milliseconds) -> QCoro::Task<bool> { co_return false; };
-    MyEquipmentsController controller(std::make_shared<SettingsPreferenceStore>(folder.filePath(u"store.ini"_s)),
-                                      std::make_shared<NoFileDialogs>(), probe);
+    ConnectionProbe probe = [](QString, quint16, std::chrono::milliseconds) -> QCoro::Task<bool> {
+        co_return false;
+    };
+    MyEquipmentsController controller(
+        std::make_shared<SettingsPreferenceStore>(folder.filePath(u"store.ini"_s)),
+        std::make_shared<NoFileDialogs>(), probe);
     QList<EquipmentGroup> groupList;
     for (int g = 0; g < groups; ++g)
         groupList.append(EquipmentGroup(u"g"_s + QString::number(g), u"Grupo "_s + QString::number(g)));
     QList<SavedEquipment> deviceList;
     deviceList.reserve(devices);
     for (int i = 0; i < devices; ++i)
-        deviceList.append(SavedEquipment(SavedEquipmentFields{
-            .id = QString::number(i),
-            .customName = u"PDU "_s + QString::number(i),
-            .mac = u"AA:BB:CC:%1:%2:%3"_s.arg(i >> 16 & 0xFF, 2, 16, QChar(u'0'))
-                       .arg(i >> 8 & 0xFF, 2, 16, QChar(u'0'))
-                       .arg(i & 0xFF, 2, 16, QChar(u'0')),
-            .ip = u"10."_s + QString::number(i >> 16) + u'.' + QString::number(i >> 8 & 0xFF) + u'.' +
-                  QString::number(i & 0xFF),
-            .groupId = u"g"_s + QString::number(i % groups),
-            .isOnline = i % 3 == 0}));
+        deviceList.append(SavedEquipment(
+            SavedEquipmentFields{.id = QString::number(i),
+                                 .customName = u"PDU "_s + QString::number(i),
+                                 .mac = u"AA:BB:CC:%1:%2:%3"_s.arg(i >> 16 & 0xFF, 2, 16, QChar(u'0'))
+                                            .arg(i >> 8 & 0xFF, 2, 16, QChar(u'0'))
+                                            .arg(i & 0xFF, 2, 16, QChar(u'0')),
+                                 .ip = u"10."_s + QString::number(i >> 16) + u'.' +
+                                       QString::number(i >> 8 & 0xFF) + u'.' + QString::number(i & 0xFF),
+                                 .groupId = u"g"_s + QString::number(i % groups),
+                                 .isOnline = i % 3 == 0}));
     controller.groups().reset(groupList);
     controller.equipments().reset(deviceList);
     // Half the groups folded, as a user with many groups keeps them.
@@ -120,9 +123,12 @@ Figures runOnce(int groups, int devices) {
 // hover) costs once the names have been elided.
 void longNames() {
     QTemporaryDir folder;
-    ConnectionProbe probe = [](QString, quint16, std::chrono::milliseconds) -> QCoro::Task<bool> { co_return false; };
-    MyEquipmentsController controller(std::make_shared<SettingsPreferenceStore>(folder.filePath(u"store.ini"_s)),
-                                      std::make_shared<NoFileDialogs>(), probe);
+    ConnectionProbe probe = [](QString, quint16, std::chrono::milliseconds) -> QCoro::Task<bool> {
+        co_return false;
+    };
+    MyEquipmentsController controller(
+        std::make_shared<SettingsPreferenceStore>(folder.filePath(u"store.ini"_s)),
+        std::make_shared<NoFileDialogs>(), probe);
     const QString huge = u"Nome "_s + QString(10'000'000, u'x');
     controller.groups().reset({EquipmentGroup(u"g"_s, huge)});
     controller.equipments().reset({SavedEquipment(
@@ -143,9 +149,11 @@ void longNames() {
         const QPointF at = point + QPointF(i % 2 == 0 ? 0 : 40, 0);
         QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, {}, {});
         QCoreApplication::sendEvent(viewport, &move);
-        QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+        QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, {});
         QCoreApplication::sendEvent(viewport, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::LeftButton, {}, {});
+        QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::LeftButton, {},
+                            {});
         QCoreApplication::sendEvent(viewport, &release);
         viewport->update();
         untilPainted(view, painted);

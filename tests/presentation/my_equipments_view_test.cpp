@@ -97,7 +97,9 @@ struct ViewFixture {
     }
     QString countLine(const QString& id) const { return model().countLine(model().groupRow(id)); }
     bool isExpanded(const QString& id) const { return group(id) && group(id)->expanded; }
-    void click(const QPoint& point) const { QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, point); }
+    void click(const QPoint& point) const {
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, point);
+    }
     // The parts of the view, found by their names.
     template <typename T> T* part(const char* name) const {
         return child<T>(view.get(), QString::fromLatin1(name));
@@ -298,7 +300,8 @@ private slots:
         QCOMPARE(f.offlineText(), u"1"_s);
         const QImage shot = list->viewport()->grab().toImage();
         QCOMPARE(shot.pixelColor(dot * shot.devicePixelRatio()), kOnlineGreen);
-        QCOMPARE(shot.pixelColor(list->statusDotRect(u"g"_s, 1).center() * shot.devicePixelRatio()), kOfflineGrey);
+        QCOMPARE(shot.pixelColor(list->statusDotRect(u"g"_s, 1).center() * shot.devicePixelRatio()),
+                 kOfflineGrey);
 
         f.saved.network.online.clear();
         awaitTask(f.controller().checkAllConnections());
@@ -447,8 +450,10 @@ private slots:
 
     void keyboard_arrows_walkHeadersAndRowsOfEveryGroup() {
         ViewFixture f;
-        f.show({EquipmentGroup(u"g1"_s, u"Um"_s), EquipmentGroup(u"g2"_s, u"Dois"_s), EquipmentGroup(u"g3"_s, u"Três"_s)},
-               {saved(u"a"_s, u"g1"_s), saved(u"b"_s, u"g1"_s), saved(u"c"_s, u"g2"_s), saved(u"d"_s, u"g3"_s)});
+        f.show(
+            {EquipmentGroup(u"g1"_s, u"Um"_s), EquipmentGroup(u"g2"_s, u"Dois"_s),
+             EquipmentGroup(u"g3"_s, u"Três"_s)},
+            {saved(u"a"_s, u"g1"_s), saved(u"b"_s, u"g1"_s), saved(u"c"_s, u"g2"_s), saved(u"d"_s, u"g3"_s)});
         f.controller().expandedGroups().insert(u"g2"_s, false);
         QCoreApplication::processEvents();
         // The keyboard comes in on the first group.
@@ -484,29 +489,27 @@ private slots:
         QTest::addColumn<bool>("expanded");
         QTest::addColumn<QStringList>("menu"); // the labels of the menu left open, if any
         const QStringList both{u"1"_s, u"2"_s};
-        QTest::newRow("F2 on a device") << u"2"_s << int(Qt::Key_F2) << QStringList{u"editEquipment 2"_s} << both
-                                        << true << QStringList{};
+        QTest::newRow("F2 on a device") << u"2"_s << int(Qt::Key_F2) << QStringList{u"editEquipment 2"_s}
+                                        << both << true << QStringList{};
         QTest::newRow("F2 on a group") << QString() << int(Qt::Key_F2) << QStringList{u"editGroup g/Rack"_s}
                                        << both << true << QStringList{};
         // A device goes at once, as from its menu; a group asks first, as from its menu.
-        QTest::newRow("Delete on a device") << u"2"_s << int(Qt::Key_Delete) << QStringList{}
-                                            << QStringList{u"1"_s} << true << QStringList{};
-        QTest::newRow("Delete on a group") << QString() << int(Qt::Key_Delete)
-                                           << QStringList{u"deleteGroup g/Rack"_s} << both << true
-                                           << QStringList{};
-        QTest::newRow("Space on a group") << QString() << int(Qt::Key_Space) << QStringList{} << both << false
-                                          << QStringList{};
-        QTest::newRow("Space on a device") << u"1"_s << int(Qt::Key_Space) << QStringList{} << both << false
-                                           << QStringList{};
-        QTest::newRow("Enter on a device")
-            << u"1"_s << int(Qt::Key_Return) << QStringList{} << both << true
-            << QStringList{u"Editar"_s, u"Mover para"_s, u"Remover"_s};
+        QTest::newRow("Delete on a device")
+            << u"2"_s << int(Qt::Key_Delete) << QStringList{} << QStringList{u"1"_s} << true << QStringList{};
+        QTest::newRow("Delete on a group")
+            << QString() << int(Qt::Key_Delete) << QStringList{u"deleteGroup g/Rack"_s} << both << true
+            << QStringList{};
+        QTest::newRow("Space on a group")
+            << QString() << int(Qt::Key_Space) << QStringList{} << both << false << QStringList{};
+        QTest::newRow("Space on a device")
+            << u"1"_s << int(Qt::Key_Space) << QStringList{} << both << false << QStringList{};
+        QTest::newRow("Enter on a device") << u"1"_s << int(Qt::Key_Return) << QStringList{} << both << true
+                                           << QStringList{u"Editar"_s, u"Mover para"_s, u"Remover"_s};
         QTest::newRow("Enter on a group")
             << QString() << int(Qt::Key_Enter) << QStringList{} << both << true
             << QStringList{u"Editar Nome"_s, u"Exportar Grupo"_s, u"Excluir Grupo"_s};
-        QTest::newRow("menu key on a device")
-            << u"2"_s << int(Qt::Key_Menu) << QStringList{} << both << true
-            << QStringList{u"Editar"_s, u"Mover para"_s, u"Remover"_s};
+        QTest::newRow("menu key on a device") << u"2"_s << int(Qt::Key_Menu) << QStringList{} << both << true
+                                              << QStringList{u"Editar"_s, u"Mover para"_s, u"Remover"_s};
     }
 
     void keyboard_keysOnItems() {
@@ -548,7 +551,8 @@ private slots:
 
     void keyboard_removingTheCurrentDevice_leavesTheKeyboardOnTheNextRow() {
         ViewFixture f;
-        f.show({EquipmentGroup(u"g"_s, u"Rack"_s)}, {saved(u"1"_s, u"g"_s), saved(u"2"_s, u"g"_s), saved(u"3"_s, u"g"_s)});
+        f.show({EquipmentGroup(u"g"_s, u"Rack"_s)},
+               {saved(u"1"_s, u"g"_s), saved(u"2"_s, u"g"_s), saved(u"3"_s, u"g"_s)});
         f.goTo(u"g"_s, u"2"_s);
         f.key(Qt::Key_Delete);
         QCOMPARE(f.current(), u"g/3"_s);
@@ -598,9 +602,9 @@ private slots:
         }
         QCOMPARE(items, (QStringList{u"Rack | 2 dispositivo(s)"_s, u"PDU 1 | 10.0.0.1 · Porta 80, Online"_s,
                                      u"PDU 2 | 10.0.0.2 · Porta 80, Offline"_s}));
-        for (const auto& [name, spoken] :
-             {std::pair{"testConnectionsButton", u"Testar Conexões"_s}, std::pair{"exportBackupButton", u"Exportar Backup"_s},
-              std::pair{"importBackupButton", u"Importar Backup"_s}}) {
+        for (const auto& [name, spoken] : {std::pair{"testConnectionsButton", u"Testar Conexões"_s},
+                                           std::pair{"exportBackupButton", u"Exportar Backup"_s},
+                                           std::pair{"importBackupButton", u"Importar Backup"_s}}) {
             QAccessibleInterface* button = QAccessible::queryAccessibleInterface(f.part<QToolButton>(name));
             QCOMPARE(button->role(), QAccessible::Button);
             QCOMPARE(button->text(QAccessible::Name), spoken);
@@ -612,12 +616,13 @@ private slots:
         // Ten million characters, as a store edited by hand might hold.
         const QString huge = u"Nome"_s + QString(10'000'000, u'x');
         f.show({EquipmentGroup(u"g"_s, huge)},
-               {SavedEquipment(SavedEquipmentFields{.id = u"1"_s, .customName = huge, .ip = u"10.0.0.1"_s,
-                                                    .groupId = u"g"_s})});
+               {SavedEquipment(SavedEquipmentFields{
+                   .id = u"1"_s, .customName = huge, .ip = u"10.0.0.1"_s, .groupId = u"g"_s})});
         const PaintRecord painted = paintList(f.list());
         int elided = 0;
         for (const PaintedText& drawn : painted.texts)
-            elided += drawn.text.startsWith(u"Nomexx"_s) && drawn.text.endsWith(QChar(0x2026)) && drawn.text.size() < 1000;
+            elided += drawn.text.startsWith(u"Nomexx"_s) && drawn.text.endsWith(QChar(0x2026)) &&
+                      drawn.text.size() < 1000;
         QVERIFY2(elided == 2, qPrintable(painted.describe()));
         // A click on the row asks for its page; what is painted again comes from what was elided.
         f.click(f.list()->rowRect(u"g"_s, 0).center());
@@ -648,13 +653,16 @@ private slots:
         const QColor handle = image.pixelColor(QPoint(bar->width() / 2, 12) * ratio);
         const QColor track = image.pixelColor(QPoint(bar->width() / 2, bar->height() - 12) * ratio);
         const auto luminance = [](const QColor& c) {
-            const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            const auto channel = [](double v) {
+                return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
             return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
         };
         const double lighter = std::max(luminance(handle), luminance(track));
         const double darker = std::min(luminance(handle), luminance(track));
         const double contrast = (lighter + 0.05) / (darker + 0.05);
-        QVERIFY2(contrast >= 3.0, qPrintable(u"%1 on %2: %3"_s.arg(handle.name(), track.name()).arg(contrast)));
+        QVERIFY2(contrast >= 3.0,
+                 qPrintable(u"%1 on %2: %3"_s.arg(handle.name(), track.name()).arg(contrast)));
     }
 
     void scrollPosition_survivesResultsAndNewGroups() {

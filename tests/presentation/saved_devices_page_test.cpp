@@ -230,7 +230,8 @@ private slots:
         QTRY_VERIFY(list->verticalScrollBar()->value() > 0);
         const QRect shown = list->rowRect(u"g2"_s, 0);
         QVERIFY2(list->viewport()->rect().contains(shown),
-                 qPrintable(u"%1,%2 in %3"_s.arg(shown.top()).arg(shown.bottom()).arg(list->viewport()->height())));
+                 qPrintable(
+                     u"%1,%2 in %3"_s.arg(shown.top()).arg(shown.bottom()).arg(list->viewport()->height())));
         QCOMPARE(list->currentIndex().data(SavedDevicesModel::EquipmentIdRole).toString(), shownId);
     }
 
@@ -397,10 +398,15 @@ private slots:
         QTRY_COMPARE(p.visibleCards(), (QStringList{u"g1:2+"_s, u"g2:1+"_s, u"g3:1-"_s}));
 
         const QList<QPair<QString, QStringList>> searches = {
-            {u"camara"_s, {u"g1:1+"_s}},    {u"CÂMARA fria"_s, {u"g1:1+"_s}},  {u"câmara"_s, {u"g1:1+"_s}},
-            {u"192.168.5"_s, {u"g2:1+"_s}}, {u"aabbccddee01"_s, {u"g3:1+"_s}}, // a folded group opens for
-                                                                               // what it holds
-            {u"aa:bb:cc"_s, {u"g3:1+"_s}},  {u"  pdu  "_s, {u"g1:1+"_s}},      {u"zzz"_s, {}},
+            {u"camara"_s, {u"g1:1+"_s}},
+            {u"CÂMARA fria"_s, {u"g1:1+"_s}},
+            {u"câmara"_s, {u"g1:1+"_s}},
+            {u"192.168.5"_s, {u"g2:1+"_s}},
+            {u"aabbccddee01"_s, {u"g3:1+"_s}}, // a folded group opens for
+                                               // what it holds
+            {u"aa:bb:cc"_s, {u"g3:1+"_s}},
+            {u"  pdu  "_s, {u"g1:1+"_s}},
+            {u"zzz"_s, {}},
         };
         for (const auto& [text, cards] : searches) {
             p.type(text);

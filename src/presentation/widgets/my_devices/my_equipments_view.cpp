@@ -6,8 +6,8 @@
 #include "presentation/widgets/common/material_icons.h"
 #include "presentation/widgets/common/stat_card.h"
 #include "presentation/widgets/common/ui_fonts.h"
-#include "presentation/widgets/my_devices/my_devices_texts.h"
 #include "presentation/widgets/discovery/device_search_field.h"
+#include "presentation/widgets/my_devices/my_devices_texts.h"
 #include "presentation/widgets/my_devices/saved_devices_delegate.h"
 #include "presentation/widgets/my_devices/saved_devices_model.h"
 #include "presentation/widgets/my_devices/saved_devices_view.h"
@@ -84,7 +84,8 @@ MyEquipmentsView::MyEquipmentsView(MyEquipmentsController& controller, const Pag
     _searchField->setAccessibleName(kSearchAccessibleName);
     _searchField->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     _searchField->setFixedHeight(kSearchHeight);
-    connect(_searchField, &QLineEdit::textChanged, this, [this](const QString& text) { _onSearchChanged(text); });
+    connect(_searchField, &QLineEdit::textChanged, this,
+            [this](const QString& text) { _onSearchChanged(text); });
     column->addWidget(_searchField);
     column->addSpacing(kSearchToList);
     _noMatchesLabel = new QLabel(kNoMatches, this);
@@ -125,8 +126,8 @@ MyEquipmentsView::MyEquipmentsView(MyEquipmentsController& controller, const Pag
         _update.request();
     }));
     // An offer changes what a row shows, never how tall it is.
-    _watches.push_back(_controller.addressOffers().observe(
-        [this](const QList<QString>&) { _list->viewport()->update(); }));
+    _watches.push_back(
+        _controller.addressOffers().observe([this](const QList<QString>&) { _list->viewport()->update(); }));
     setPagePalette(_palette);
     _catchUp();
 }

@@ -76,8 +76,9 @@ SavedDevicesDelegate::SavedDevicesDelegate(const SavedDevicesModel& model, const
     : QStyledItemDelegate(parent)
     , _model(model)
     , _palette(palette)
-    , _offerButtonWidth(QFontMetrics(uiFont(kOfferButtonPx, QFont::DemiBold)).horizontalAdvance(kApplyOfferText) +
-                        2 * kOfferButtonPadding) {}
+    , _offerButtonWidth(
+          QFontMetrics(uiFont(kOfferButtonPx, QFont::DemiBold)).horizontalAdvance(kApplyOfferText) +
+          2 * kOfferButtonPadding) {}
 
 void SavedDevicesDelegate::setPagePalette(const PagePalette& palette) {
     _palette = palette;
@@ -191,8 +192,8 @@ void SavedDevicesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(QPen(_palette.line, 1));
     painter->setBrush(_palette.surface);
-    painter->drawRoundedRect(QRectF(0, 0, card.width(), card.height()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius,
-                             kRadius);
+    painter->drawRoundedRect(QRectF(0, 0, card.width(), card.height()).adjusted(0.5, 0.5, -0.5, -0.5),
+                             kRadius, kRadius);
     if (SavedDevicesModel::isDevice(index)) {
         _paintRow(*painter, index, card);
     } else {
@@ -209,8 +210,9 @@ void SavedDevicesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         }
     }
     if (index == _keyboardItem && (option.state & QStyle::State_HasFocus))
-        _paintFocus(*painter, (SavedDevicesModel::isDevice(index) ? rowInCard(index.row(), card.width())
-                                                                  : QRect(0, 0, card.width(), kHeaderHeight)));
+        _paintFocus(*painter,
+                    (SavedDevicesModel::isDevice(index) ? rowInCard(index.row(), card.width())
+                                                        : QRect(0, 0, card.width(), kHeaderHeight)));
     painter->restore();
 }
 
@@ -259,11 +261,14 @@ void SavedDevicesDelegate::_paintRow(QPainter& painter, const QModelIndex& index
     const int width = card.width();
     const QRect r = rowInCard(row, width);
     if (!_highlighted.isEmpty() && device.id() == _highlighted)
-        painter.fillRect(r.adjusted(1, 0, -1, 0), PageColors::withOpacity(PageColors::kAccent, kHighlightOpacity));
+        painter.fillRect(r.adjusted(1, 0, -1, 0),
+                         PageColors::withOpacity(PageColors::kAccent, kHighlightOpacity));
     else if (index == _hovered)
-        painter.fillRect(r.adjusted(1, 0, -1, 0), PageColors::withOpacity(PageColors::kAccent, kHoverOpacity));
+        painter.fillRect(r.adjusted(1, 0, -1, 0),
+                         PageColors::withOpacity(PageColors::kAccent, kHoverOpacity));
     if (row > 0)
-        painter.fillRect(QRect(1, r.top(), width - 2, 1), PageColors::withOpacity(_palette.line, kRowLineOpacity));
+        painter.fillRect(QRect(1, r.top(), width - 2, 1),
+                         PageColors::withOpacity(_palette.line, kRowLineOpacity));
 
     const QColor status = device.isOnline() ? PageColors::kAccent : PageColors::kOfflineGrey;
     const QRectF disc(kSide, r.top() + (kRowHeight - kDiscPx) / 2, kDiscPx, kDiscPx);
@@ -282,8 +287,8 @@ void SavedDevicesDelegate::_paintRow(QPainter& painter, const QModelIndex& index
     const std::optional<AddressOffer> offer = offerFor(device);
     const QRect menu = rowMenuInCard(row, width);
     const QRect offerButton =
-        offer ? QRect(menu.left() - kOfferButtonGap - _offerButtonWidth, r.top() + (kRowHeight - kOfferButtonHeight) / 2,
-                      _offerButtonWidth, kOfferButtonHeight)
+        offer ? QRect(menu.left() - kOfferButtonGap - _offerButtonWidth,
+                      r.top() + (kRowHeight - kOfferButtonHeight) / 2, _offerButtonWidth, kOfferButtonHeight)
               : QRect();
     const int textX = kSide + kDiscPx + kDiscGap;
     const int textRight = (offerButton.isNull() ? menu.left() : offerButton.left()) - 8;
@@ -316,7 +321,8 @@ void SavedDevicesDelegate::_paintRow(QPainter& painter, const QModelIndex& index
     drawPiece(u'a', device.ip() + kPortJoin + device.porta(), addressFont, _palette.subtext);
     drawPiece(u's', rowStatusText(device), uiFont(kStatusPx), _palette.subtext);
     if (offer) {
-        drawPiece(u'r', kOfferArrow, uiFont(kAddressPx + 2, QFont::Bold), PageColors::kOrangeAccent, kOfferArrowGap);
+        drawPiece(u'r', kOfferArrow, uiFont(kAddressPx + 2, QFont::Bold), PageColors::kOrangeAccent,
+                  kOfferArrowGap);
         drawPiece(u'o', offer->ip + kPortJoin + offer->porta, monospaceFont(kAddressPx, QFont::Bold),
                   PageColors::kOrangeAccent);
     }
@@ -331,5 +337,6 @@ void SavedDevicesDelegate::_paintRow(QPainter& painter, const QModelIndex& index
     }
 
     const int inset = (kButtonPx - kButtonIconPx) / 2;
-    paintMaterialIcon(painter, QRectF(menu.adjusted(inset, inset, -inset, -inset)), u"more_vert", _palette.subtext);
+    paintMaterialIcon(painter, QRectF(menu.adjusted(inset, inset, -inset, -inset)), u"more_vert",
+                      _palette.subtext);
 }

@@ -28,7 +28,8 @@ public:
     static constexpr int kEmptyHeight = 48;
     static constexpr int kCardGap = 12;
 
-    SavedDevicesDelegate(const SavedDevicesModel& model, const PagePalette& palette, QObject* parent = nullptr);
+    SavedDevicesDelegate(const SavedDevicesModel& model, const PagePalette& palette,
+                         QObject* parent = nullptr);
 
     void setPagePalette(const PagePalette& palette);
     // Where the rows read their reachability history and address offers; none shows neither.
@@ -41,7 +42,8 @@ public:
     // Forgets the elided texts of records that may be gone.
     void forgetTexts() { _elided.clear(); }
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     // The parts of an item, in the coordinates of its rectangle `item`; empty where it has none.

@@ -109,7 +109,8 @@ Qt::ItemFlags SavedDevicesModel::flags(const QModelIndex& index) const {
 
 QVariant SavedDevicesModel::headerData(int section, Qt::Orientation orientation, int role) const {
     // The list shows no header, but a screen reader names its one column.
-    if (section == 0 && orientation == Qt::Horizontal && (role == Qt::DisplayRole || role == Qt::AccessibleTextRole))
+    if (section == 0 && orientation == Qt::Horizontal &&
+        (role == Qt::DisplayRole || role == Qt::AccessibleTextRole))
         return kListAccessibleName;
     return {};
 }

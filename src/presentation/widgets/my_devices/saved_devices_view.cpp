@@ -76,8 +76,8 @@ void SavedDevicesView::setPagePalette(const PagePalette& palette) {
         u"QScrollBar:vertical { background: %1; width: %3px; margin: 0; border: none; border-radius: %4px; }"
         " QScrollBar::handle:vertical { background: %2; min-height: 32px; border-radius: %4px; }"
         " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; }"
-        " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"_s.arg(
-            track.name(QColor::HexRgb), palette.subtext.name(QColor::HexRgb))
+        " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"_s
+            .arg(track.name(QColor::HexRgb), palette.subtext.name(QColor::HexRgb))
             .arg(kScrollBarWidth)
             .arg(kScrollBarWidth / 2));
     viewport()->update();
@@ -192,7 +192,8 @@ QString SavedDevicesView::toolTipAt(const QPoint& point) const {
 
 StatusToolTip::Content SavedDevicesView::_statusContent(const SavedEquipment& device) const {
     StatusToolTip::Content content{device.isOnline() ? kOnlineTip : kOfflineTip, {}, {}};
-    const ReachabilityHistory* history = _controller ? _controller->reachabilityHistory(device.id()) : nullptr;
+    const ReachabilityHistory* history =
+        _controller ? _controller->reachabilityHistory(device.id()) : nullptr;
     if (history) {
         for (int i = 0; i < history->size(); ++i)
             content.results.append(history->at(i).online);
@@ -282,7 +283,8 @@ void SavedDevicesView::mouseMoveEvent(QMouseEvent* event) {
     if (_statusTipIndex.isValid() &&
         !_delegate->statusDotRect(_itemRect(_statusTipIndex), _statusTipIndex).contains(point))
         _hideStatusToolTip();
-    const bool onRow = hit.target == Target::Row || hit.target == Target::RowMenu || hit.target == Target::Offer;
+    const bool onRow =
+        hit.target == Target::Row || hit.target == Target::RowMenu || hit.target == Target::Offer;
     _setHovered(onRow ? QModelIndex(hit.index) : QModelIndex());
     viewport()->setCursor(hit.target == Target::None ? Qt::ArrowCursor : Qt::PointingHandCursor);
 }
@@ -424,8 +426,9 @@ void SavedDevicesView::keyPressEvent(QKeyEvent* event) {
 }
 
 void SavedDevicesView::contextMenuEvent(QContextMenuEvent* event) {
-    const QModelIndex index =
-        event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : currentIndex(); // viewport coordinates
+    const QModelIndex index = event->reason() == QContextMenuEvent::Mouse
+                                  ? indexAt(event->pos())
+                                  : currentIndex(); // viewport coordinates
     if (!index.isValid())
         return;
     SavedDevicesModel::isDevice(index) ? _openDeviceMenu(index) : _openGroupMenu(index);

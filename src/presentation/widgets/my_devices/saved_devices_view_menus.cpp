@@ -30,7 +30,8 @@ public:
         if (element == CE_MenuItem && item &&
             (item->text == kDeleteGroupLabel || item->text == kRemoveDeviceLabel)) {
             QStyleOptionMenuItem red(*item);
-            for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText, QPalette::HighlightedText})
+            for (auto role :
+                 {QPalette::Text, QPalette::WindowText, QPalette::ButtonText, QPalette::HighlightedText})
                 red.palette.setColor(role, PageColors::kRedAccent);
             QProxyStyle::drawControl(element, &red, painter, widget);
             return;
@@ -90,7 +91,8 @@ QMenu* SavedDevicesView::_openGroupMenu(const QModelIndex& index) {
                 [this, value = entry.value, id, name] { emit groupMenuChosen(value, id, name); });
     }
     const QRect dots = _delegate->groupMenuButtonRect(visualRect(index), index);
-    menu->popup(viewport()->mapToGlobal(QPoint(dots.right() + 1 - menu->sizeHint().width(), dots.bottom() + 1)));
+    menu->popup(
+        viewport()->mapToGlobal(QPoint(dots.right() + 1 - menu->sizeHint().width(), dots.bottom() + 1)));
     return menu;
 }
 
@@ -114,7 +116,8 @@ QMenu* SavedDevicesView::_openDeviceMenu(const QModelIndex& index) {
                 [this, value = entry.value, device] { emit deviceMenuChosen(value, device); });
     }
     const QRect dots = _delegate->rowMenuButtonRect(visualRect(index), index);
-    menu->popup(viewport()->mapToGlobal(QPoint(dots.right() + 1 - menu->sizeHint().width(), dots.bottom() + 1)));
+    menu->popup(
+        viewport()->mapToGlobal(QPoint(dots.right() + 1 - menu->sizeHint().width(), dots.bottom() + 1)));
     return menu;
 }
 
