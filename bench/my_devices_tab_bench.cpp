@@ -175,10 +175,12 @@ int main(int argc, char** argv) {
     const std::pair<int, int> sizes[] = {{20, 1000}, {1000, 10'000}, {1000, 100'000}};
     for (const auto& [groups, devices] : sizes) {
         std::vector<Figures> runs;
+        runs.reserve(kRuns);
         for (int run = 0; run < kRuns; ++run)
             runs.push_back(runOnce(groups, devices));
         const auto median = [&](double Figures::*field) {
             std::vector<double> values;
+            values.reserve(runs.size());
             for (const auto& f : runs)
                 values.push_back(f.*field);
             std::sort(values.begin(), values.end());

@@ -508,6 +508,9 @@ private slots:
         QTest::newRow("Enter on a group")
             << QString() << int(Qt::Key_Enter) << QStringList{} << both << true
             << QStringList{u"Editar Nome"_s, u"Exportar Grupo"_s, u"Excluir Grupo"_s};
+        QTest::newRow("Shift+F10 on a group")
+            << QString() << int(Qt::Key_F10 | Qt::ShiftModifier) << QStringList{} << both << true
+            << QStringList{u"Editar Nome"_s, u"Exportar Grupo"_s, u"Excluir Grupo"_s};
         QTest::newRow("menu key on a device") << u"2"_s << int(Qt::Key_Menu) << QStringList{} << both << true
                                               << QStringList{u"Editar"_s, u"Mover para"_s, u"Remover"_s};
     }
@@ -526,7 +529,8 @@ private slots:
             QContextMenuEvent press(QContextMenuEvent::Keyboard, QPoint(), QPoint());
             QCoreApplication::sendEvent(f.list(), &press);
         } else {
-            f.key(Qt::Key(key));
+            QTest::keyClick(f.list(), Qt::Key(key & ~Qt::KeyboardModifierMask),
+                            Qt::KeyboardModifiers(key & Qt::KeyboardModifierMask));
         }
         QCoreApplication::processEvents();
         QCOMPARE(f.recorded.calls, calls);

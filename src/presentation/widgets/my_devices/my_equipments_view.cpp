@@ -376,7 +376,7 @@ void MyEquipmentsView::_rebuildList() {
         rows.reserve(it->size());
         for (const int group : *it)
             rows.push_back(rowOfGroup[std::size_t(group)]);
-        _rowsByTrimmedId.insert(it.key(), std::move(rows));
+        _rowsByTrimmedId.insert(it.key(), rows);
     }
     _placements.assign(std::size_t(devices.size()), {});
     for (std::size_t i = 0; i < places.size(); ++i) {

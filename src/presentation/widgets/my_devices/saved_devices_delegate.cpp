@@ -271,7 +271,7 @@ void SavedDevicesDelegate::_paintRow(QPainter& painter, const QModelIndex& index
                          PageColors::withOpacity(_palette.line, kRowLineOpacity));
 
     const QColor status = device.isOnline() ? PageColors::kAccent : PageColors::kOfflineGrey;
-    const QRectF disc(kSide, r.top() + (kRowHeight - kDiscPx) / 2, kDiscPx, kDiscPx);
+    const QRectF disc(QRect(kSide, r.top() + (kRowHeight - kDiscPx) / 2, kDiscPx, kDiscPx));
     painter.setPen(Qt::NoPen);
     painter.setBrush(PageColors::withOpacity(status, kDiscOpacity));
     painter.drawEllipse(disc);

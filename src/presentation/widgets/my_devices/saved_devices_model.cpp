@@ -65,8 +65,8 @@ int SavedDevicesModel::groupRow(const QString& groupId) const {
     return -1;
 }
 
-QString SavedDevicesModel::countLine(int row) const {
-    const Group& shown = group(row);
+QString SavedDevicesModel::countLine(int group) const {
+    const Group& shown = this->group(group);
     // While a search shows part of the group, how much of it.
     if (shown.size != shown.devices.size())
         return QString::number(shown.devices.size()) + kCountOf + QString::number(shown.size) + kCountSuffix;
@@ -121,21 +121,21 @@ void SavedDevicesModel::setGroups(std::vector<Group> groups) {
     endResetModel();
 }
 
-void SavedDevicesModel::setGroupExpanded(int row, bool expanded) {
-    if (row < 0 || row >= groupCount() || _groups[std::size_t(row)].expanded == expanded)
+void SavedDevicesModel::setGroupExpanded(int group, bool expanded) {
+    if (group < 0 || group >= groupCount() || _groups[std::size_t(group)].expanded == expanded)
         return;
-    _groups[std::size_t(row)].expanded = expanded;
-    const QModelIndex changed = groupIndex(row);
+    _groups[std::size_t(group)].expanded = expanded;
+    const QModelIndex changed = groupIndex(group);
     emit dataChanged(changed, changed, {ExpandedRole});
 }
 
-void SavedDevicesModel::replaceDevice(int row, qsizetype deviceRow, const SavedEquipment& device) {
-    if (row < 0 || row >= groupCount())
+void SavedDevicesModel::replaceDevice(int group, qsizetype row, const SavedEquipment& device) {
+    if (group < 0 || group >= groupCount())
         return;
-    auto& devices = _groups[std::size_t(row)].devices;
-    if (deviceRow < 0 || deviceRow >= devices.size())
+    auto& devices = _groups[std::size_t(group)].devices;
+    if (row < 0 || row >= devices.size())
         return;
-    devices[deviceRow] = device;
-    const QModelIndex changed = deviceIndex(row, deviceRow);
+    devices[row] = device;
+    const QModelIndex changed = deviceIndex(group, row);
     emit dataChanged(changed, changed);
 }

@@ -376,7 +376,13 @@ void SavedDevicesView::_edit(const QModelIndex& index) {
 void SavedDevicesView::keyPressEvent(QKeyEvent* event) {
     _keyboardFocus = true;
     const QModelIndex current = currentIndex();
-    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    // Shift+F10 opens the item's menu, as the menu key does.
+    if (current.isValid() && event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier) {
+        SavedDevicesModel::isDevice(current) ? _openDeviceMenu(current) : _openGroupMenu(current);
+        return;
+    }
+    const bool plain = modifiers == Qt::NoModifier;
     if (!current.isValid() || !plain) {
         QTreeView::keyPressEvent(event);
         viewport()->update();
