@@ -509,7 +509,7 @@ private slots:
             << QString() << int(Qt::Key_Enter) << QStringList{} << both << true
             << QStringList{u"Editar Nome"_s, u"Exportar Grupo"_s, u"Excluir Grupo"_s};
         QTest::newRow("Shift+F10 on a group")
-            << QString() << int(Qt::Key_F10 | Qt::ShiftModifier) << QStringList{} << both << true
+            << QString() << (Qt::Key_F10 | Qt::ShiftModifier).toCombined() << QStringList{} << both << true
             << QStringList{u"Editar Nome"_s, u"Exportar Grupo"_s, u"Excluir Grupo"_s};
         QTest::newRow("menu key on a device") << u"2"_s << int(Qt::Key_Menu) << QStringList{} << both << true
                                               << QStringList{u"Editar"_s, u"Mover para"_s, u"Remover"_s};
