@@ -49,8 +49,10 @@ inside_namespace() {
     ip route add default dev zw-prg
     "$build/tools/device_simulator" \
         --device ip=10.205.0.2,host=Inversor-Telhado,mac=AA:BB:CC:00:00:02,model=5 >"$out/simulator.log" 2>&1 &
+    local simulator=$!
     export BUILD=$build OUT=$out TOOLS=$tools DISPLAY_NUMBER=$display DIALOG_TAB=$dialog_tab
-    dbus-run-session -- bash -c "$(declare -f session); session"
+    dbus-run-session -- bash -c "$(declare -f session); session" || true
+    kill "$simulator"
 }
 
 session() {
