@@ -12,7 +12,7 @@
 #include "presentation/widgets/common/stat_card.h"
 #include "presentation/widgets/common/zira_resources.h"
 #include "presentation/widgets/my_devices/my_equipments_view.h"
-#include "presentation/widgets/my_devices/saved_group_card.h"
+#include "presentation/widgets/my_devices/saved_devices_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -64,10 +64,7 @@ QCoro::Task<> runPass(MyEquipmentsController& controller, bool& done) {
 }
 
 long long paintedRows(const MyEquipmentsView& view) {
-    long long total = 0;
-    for (const auto* card : view.cards())
-        total += card->paintedRows();
-    return total;
+    return view.list()->paintedRows();
 }
 
 RunFigures runOnce(bool everyOther, bool withView) {

@@ -28,7 +28,8 @@
 #include "presentation/widgets/discovery/device_table_card.h"
 #include "presentation/widgets/discovery/device_table_model.h"
 #include "presentation/widgets/my_devices/my_equipments_view.h"
-#include "presentation/widgets/my_devices/saved_group_card.h"
+#include "presentation/widgets/my_devices/saved_devices_model.h"
+#include "presentation/widgets/my_devices/saved_devices_view.h"
 #include "presentation/widgets/my_devices/status_tool_tip.h"
 #include "simulated_device.h"
 
@@ -37,6 +38,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -352,18 +354,34 @@ int main(int argc, char* argv[]) {
         save(window.grab().toImage(), folder + u"/my_devices_"_s + suffix + u".png"_s);
 
         MyEquipmentsView* view = page.findChild<MyEquipmentsView*>(u"myEquipmentsView"_s);
-        for (SavedGroupCard* card : view->cards()) {
-            const qsizetype row = card->rowOf(saved->equipments().at(2).id());
-            if (row < 0)
-                continue;
-            QImage withTip = window.grab().toImage();
-            const QPoint dot = card->mapToGlobal(card->statusDotRect(row).center());
-            card->showStatusToolTip(row, dot);
-            settle();
-            drawPopup(withTip, window, card->statusToolTip(), card->statusToolTip()->pos());
-            card->statusToolTip()->hide();
-            save(withTip, folder + u"/my_devices_status_tooltip_"_s + suffix + u".png"_s);
+        SavedDevicesView* list = view->list();
+        const QString tipped = saved->equipments().at(2).id();
+        for (int group = 0; group < view->model().groupCount(); ++group) {
+            const auto& members = view->model().group(group).devices;
+            for (qsizetype row = 0; row < members.size(); ++row) {
+                if (members.at(row).id() != tipped)
+                    continue;
+                const QString groupId = view->model().group(group).id;
+                QImage withTip = window.grab().toImage();
+                const QPoint dot = list->viewport()->mapToGlobal(list->statusDotRect(groupId, row).center());
+                list->showStatusToolTip(groupId, row, dot);
+                settle();
+                drawPopup(withTip, window, list->statusToolTip(), list->statusToolTip()->pos());
+                list->statusToolTip()->hide();
+                save(withTip, folder + u"/my_devices_status_tooltip_"_s + suffix + u".png"_s);
+            }
         }
+
+        // The keyboard on the second row: the ring that shows where it is.
+        list->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 2; ++i) {
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+            QCoreApplication::sendEvent(list, &down);
+        }
+        settle();
+        save(window.grab().toImage(), folder + u"/my_devices_keyboard_"_s + suffix + u".png"_s);
+        page.setFocus();
+        settle();
 
         view->findChild<QLineEdit*>(u"searchField"_s)->setText(u"câmara"_s);
         for (int i = 0; i < 3; ++i)

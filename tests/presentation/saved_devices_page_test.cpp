@@ -2,24 +2,26 @@
 // row to the device in "Meus Dispositivos", the address offer, the connect times and the status
 // tooltip, and the search above the groups.
 
+#include "domain/entities/model_catalogue.h"
 #include "presentation/controllers/saved_device_matcher.h"
 #include "presentation/widgets/discovery/device_table_card.h"
 #include "presentation/widgets/discovery/device_table_delegate.h"
 #include "presentation/widgets/discovery/device_table_model.h"
 #include "presentation/widgets/my_devices/my_devices_texts.h"
 #include "presentation/widgets/my_devices/my_equipments_view.h"
-#include "presentation/widgets/my_devices/saved_group_card.h"
+#include "presentation/widgets/my_devices/saved_devices_model.h"
+#include "presentation/widgets/my_devices/saved_devices_view.h"
 #include "presentation/widgets/my_devices/status_tool_tip.h"
 #include "support/manual_clock.h"
 #include "support/page_fixture.h"
 #include "support/recording_paint_device.h"
 
 #include <QHelpEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QPainter>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QToolTip>
 
@@ -72,9 +74,9 @@ PaintRecord paintTableRow(DeviceTableCard* card, int row) {
     return target.record();
 }
 
-PaintRecord paintCard(SavedGroupCard* card) {
-    RecordingPaintDevice target(card->size());
-    card->render(&target);
+PaintRecord paintList(SavedDevicesView* list) {
+    RecordingPaintDevice target(list->viewport()->size());
+    list->viewport()->render(&target);
     return target.record();
 }
 
@@ -123,12 +125,16 @@ struct SavedPage {
             searchField()->insert(text);
         QCoreApplication::processEvents();
     }
+    SavedDevicesView* list() { return view()->list(); }
+    QString countLine(const QString& groupId) {
+        return view()->model().countLine(view()->model().groupRow(groupId));
+    }
     QStringList visibleCards() {
         QStringList ids;
-        for (auto* card : view()->cards())
-            if (card->isVisible())
-                ids.append(card->groupId() + u':' + QString::number(card->devices().size()) +
-                           (card->isExpanded() ? u"+"_s : u"-"_s));
+        const SavedDevicesModel& model = view()->model();
+        for (int row = 0; row < model.groupCount(); ++row)
+            ids.append(model.group(row).id + u':' + QString::number(model.group(row).devices.size()) +
+                       (model.group(row).expanded ? u"+"_s : u"-"_s));
         return ids;
     }
 
@@ -215,19 +221,18 @@ private slots:
         QCOMPARE(MainScreen::activeTab().value(), MainScreen::kMyDevicesTab);
         MyEquipmentsView* view = p.view();
         QVERIFY(view && view->isVisible());
-        SavedGroupCard* card = view->card(u"g2"_s);
-        QTRY_VERIFY(card->isExpanded());
+        SavedDevicesView* list = view->list();
+        QTRY_VERIFY(p.visibleCards().contains(u"g2:1+"_s));
         QCOMPARE(p.saved().expandedGroups().value(u"g2"_s), true);
-        QCOMPARE(card->highlightedRow(), 0);
-        // The row is inside the visible part of the list.
-        QScrollArea* scroll = child<QScrollArea>(view, u"groupList"_s);
-        QTRY_VERIFY(scroll->verticalScrollBar()->value() > 0);
-        const QRect row = card->rowRect(0);
-        const QRect shown(card->mapTo(scroll->viewport(), row.topLeft()), row.size());
-        QVERIFY2(
-            scroll->viewport()->rect().contains(shown),
-            qPrintable(
-                u"%1,%2 in %3"_s.arg(shown.top()).arg(shown.bottom()).arg(scroll->viewport()->height())));
+        const QString shownId = view->model().group(view->model().groupRow(u"g2"_s)).devices.at(0).id();
+        QCOMPARE(list->highlightedEquipment(), shownId);
+        // The row is inside the visible part of the list, and the keyboard is on it.
+        QTRY_VERIFY(list->verticalScrollBar()->value() > 0);
+        const QRect shown = list->rowRect(u"g2"_s, 0);
+        QVERIFY2(list->viewport()->rect().contains(shown),
+                 qPrintable(
+                     u"%1,%2 in %3"_s.arg(shown.top()).arg(shown.bottom()).arg(list->viewport()->height())));
+        QCOMPARE(list->currentIndex().data(SavedDevicesModel::EquipmentIdRole).toString(), shownId);
     }
 
     void showInMyDevices_endsASearchThatHidesTheDevice() {
@@ -241,7 +246,7 @@ private slots:
         MainScreen::activeTab().set(MainScreen::kDiscoveryTab);
         entry(p.table()->openRowMenu(0), DeviceTableCard::kShowSavedValue)->trigger();
         QVERIFY(!p.view()->isSearching());
-        QCOMPARE(p.view()->card(u"g1"_s)->highlightedRow(), 0);
+        QCOMPARE(p.list()->highlightedEquipment(), u"1"_s);
         QCOMPARE(p.visibleCards(), QStringList{u"g1:2+"_s});
     }
 
@@ -251,10 +256,13 @@ private slots:
                      {u"2"_s, u"PDU 3"_s, u"AA:BB:CC:00:00:02"_s, u"10.0.0.2"_s, u"g1"_s}});
         p.scan({found(u"AA:BB:CC:00:00:01"_s, u"10.0.0.7"_s)});
         p.openMyDevices();
-        SavedGroupCard* card = p.view()->card(u"g1"_s);
-        QTRY_VERIFY(!card->offerButtonRect(0).isNull());
-        QVERIFY(card->offerButtonRect(1).isNull());
-        const PaintRecord painted = paintCard(card);
+        SavedDevicesView* list = p.list();
+        const auto click = [list](const QPoint& point) {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, point);
+        };
+        QTRY_VERIFY(!list->offerButtonRect(u"g1"_s, 0).isNull());
+        QVERIFY(list->offerButtonRect(u"g1"_s, 1).isNull());
+        const PaintRecord painted = paintList(list);
         QVERIFY2(painted.text(u"10.0.0.1 · Porta 80"_s), qPrintable(painted.describe()));
         QVERIFY(painted.text(u"→"_s, kOrange));
         QVERIFY(painted.text(u"10.0.0.7 · Porta 80"_s, kOrange));
@@ -264,14 +272,14 @@ private slots:
         QVERIFY(p.f.saved.stored(kEquipmentsKey).contains(u"10.0.0.1"_s));
 
         // A click on the row elsewhere opens the web page, as always, and applies nothing.
-        QTest::mouseClick(card, Qt::LeftButton, {}, card->rowRect(0).center() - QPoint(100, 0));
+        click(list->rowRect(u"g1"_s, 0).center() - QPoint(100, 0));
         QTRY_COMPARE(p.f.browser->asked.size(), 1);
         QCOMPARE(p.saved().equipments().at(0).ip(), u"10.0.0.1"_s);
 
-        QTest::mouseClick(card, Qt::LeftButton, {}, card->offerButtonRect(0).center());
+        click(list->offerButtonRect(u"g1"_s, 0).center());
         QTRY_COMPARE(p.saved().equipments().at(0).ip(), u"10.0.0.7"_s);
         QTRY_VERIFY(p.f.saved.stored(kEquipmentsKey).contains(u"10.0.0.7"_s));
-        QTRY_VERIFY(card->offerButtonRect(0).isNull());
+        QTRY_VERIFY(list->offerButtonRect(u"g1"_s, 0).isNull());
         QCOMPARE(p.f.browser->asked.size(), 1);
         // The scan row now finds it where it is saved.
         QTRY_VERIFY(paintTableRow(p.table(), 0).text(u"Salvo"_s, kAccent));
@@ -301,25 +309,25 @@ private slots:
         }
         clock->advanceMs(qint64(3) * 60'000);
         QCoreApplication::processEvents();
-        SavedGroupCard* card = p.view()->card(u"g1"_s);
-        QCOMPARE(card->rowStatusText(0), u"12 ms"_s);
-        QCOMPARE(card->rowStatusText(1), u"há 3 min"_s);
-        const PaintRecord painted = paintCard(card);
+        SavedDevicesView* list = p.list();
+        QCOMPARE(list->rowStatusText(u"g1"_s, 0), u"12 ms"_s);
+        QCOMPARE(list->rowStatusText(u"g1"_s, 1), u"há 3 min"_s);
+        const PaintRecord painted = paintList(list);
         const PagePalette palette = p.f.deviceTable()->pagePalette();
         QVERIFY2(painted.text(u"12 ms"_s, palette.subtext), qPrintable(painted.describe()));
         QVERIFY(painted.text(u"há 3 min"_s, palette.subtext));
 
         // Hovering the dot of the device that went quiet.
-        const QPoint dot = card->statusDotRect(1).center();
-        QHelpEvent help(QEvent::ToolTip, dot, card->mapToGlobal(dot));
-        QCoreApplication::sendEvent(card, &help);
-        StatusToolTip* tip = card->statusToolTip();
+        const QPoint dot = list->statusDotRect(u"g1"_s, 1).center();
+        QHelpEvent help(QEvent::ToolTip, dot, list->viewport()->mapToGlobal(dot));
+        QCoreApplication::sendEvent(list->viewport(), &help);
+        StatusToolTip* tip = list->statusToolTip();
         QVERIFY(tip && tip->isVisible());
         const qint64 lastSeen = saved.reachabilityHistory(u"2"_s)->lastSeenMs().value();
         const QString seenLine = u"Visto pela última vez: "_s +
                                  QDateTime::fromMSecsSinceEpoch(lastSeen).toString(u"dd/MM/yyyy HH:mm:ss"_s);
         QCOMPARE(tip->content().text(), u"Offline\n●●●○\n"_s + seenLine);
-        QCOMPARE(card->toolTipAt(dot), tip->content().text());
+        QCOMPARE(list->toolTipAt(dot), tip->content().text());
         const QImage image = tip->grab().toImage();
         const qreal ratio = image.devicePixelRatio();
         const auto colourOf = [&](int i) {
@@ -330,8 +338,52 @@ private slots:
         QCOMPARE(colourOf(3), kGrey);
 
         // It goes when the pointer leaves the dot.
-        QTest::mouseMove(card, card->rowRect(1).center());
+        QTest::mouseMove(list->viewport(), list->rowRect(u"g1"_s, 1).center());
         QTRY_VERIFY(!tip->isVisible());
+    }
+
+    // One search for both tabs: Ctrl+F finds the tab's own field, the model's name is looked at,
+    // every word must match, Esc empties the field, and the clear button is the discovery one.
+    void search_keysAndFieldsAsInTheDiscoveryTab() {
+        SavedPage p({{u"g1"_s, u"Loja"_s}, {u"g2"_s, u"Telhado"_s}},
+                    {{u"1"_s, u"Sensor"_s, u"AA-BB-CC-00-00-01"_s, u"10.0.0.1"_s, u"g1"_s},
+                     {u"2"_s, u"PDU 1"_s, u"---"_s, u"10.0.0.2"_s, u"g1"_s},
+                     {u"3"_s, u"PDU 2"_s, u"---"_s, u"192.168.5.3"_s, u"g2"_s}});
+        p.openMyDevices();
+        QTRY_COMPARE(p.saved().equipments().size(), 3);
+        // The stored records carry no model: set one, as a device added from a scan has.
+        SavedEquipmentFields withModel = p.saved().equipments().at(0).fields();
+        withModel.modelo = u"5"_s;
+        p.saved().equipments().replace(0, SavedEquipment(withModel));
+        p.f.page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(p.f.page));
+        QTest::keyClick(p.f.page, Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(p.searchField()->hasFocus());
+        QVERIFY(p.searchField()->inherits("DeviceSearchField"));
+
+        const QString model = ModelCatalogue::displayName(u"5").value();
+        const QList<QPair<QString, QStringList>> searches = {
+            {model.left(6).toUpper(), {u"g1:1+"_s}}, // the catalogue's name of the model
+            {u"aabbcc000001"_s, {u"g1:1+"_s}},       // a MAC typed without its separators
+            {u"aa:bb:cc:00:00:01"_s, {u"g1:1+"_s}},  // and with others than it was stored with
+            {u"pdu 192.168"_s, {u"g2:1+"_s}},        // every word, in any of the fields
+            {u"pdu 10.0.0.9"_s, {}},
+        };
+        for (const auto& [text, cards] : searches) {
+            p.type(text);
+            QTRY_COMPARE(p.visibleCards(), cards);
+            QCOMPARE(p.view()->isShowingNoMatches(), cards.isEmpty());
+        }
+        auto* noMatches = child<QLabel>(p.view(), u"noMatches"_s);
+        QCOMPARE(noMatches->text(), u"Nenhum dispositivo corresponde à busca"_s);
+        QCOMPARE(noMatches->font().pixelSize(), 14);
+        QTest::keyClick(p.searchField(), Qt::Key_Escape);
+        QTRY_COMPARE(p.visibleCards(), (QStringList{u"g1:2+"_s, u"g2:1+"_s}));
+        QVERIFY(p.searchField()->text().isEmpty());
+        // Down hands the keyboard to the list.
+        QTest::keyClick(p.searchField(), Qt::Key_Down);
+        QTRY_VERIFY(p.list()->hasFocus());
+        QVERIFY(p.list()->currentIndex().isValid());
     }
 
     void search_accentsAndCaseIgnored_foldedGroupsComeBackAsTheyWere() {
@@ -346,10 +398,15 @@ private slots:
         QTRY_COMPARE(p.visibleCards(), (QStringList{u"g1:2+"_s, u"g2:1+"_s, u"g3:1-"_s}));
 
         const QList<QPair<QString, QStringList>> searches = {
-            {u"camara"_s, {u"g1:1+"_s}},    {u"CÂMARA fria"_s, {u"g1:1+"_s}},  {u"câmara"_s, {u"g1:1+"_s}},
-            {u"192.168.5"_s, {u"g2:1+"_s}}, {u"aabbccddee01"_s, {u"g3:1+"_s}}, // a folded group opens for
-                                                                               // what it holds
-            {u"aa:bb:cc"_s, {u"g3:1+"_s}},  {u"  pdu  "_s, {u"g1:1+"_s}},      {u"zzz"_s, {}},
+            {u"camara"_s, {u"g1:1+"_s}},
+            {u"CÂMARA fria"_s, {u"g1:1+"_s}},
+            {u"câmara"_s, {u"g1:1+"_s}},
+            {u"192.168.5"_s, {u"g2:1+"_s}},
+            {u"aabbccddee01"_s, {u"g3:1+"_s}}, // a folded group opens for
+                                               // what it holds
+            {u"aa:bb:cc"_s, {u"g3:1+"_s}},
+            {u"  pdu  "_s, {u"g1:1+"_s}},
+            {u"zzz"_s, {}},
         };
         for (const auto& [text, cards] : searches) {
             p.type(text);
@@ -357,17 +414,16 @@ private slots:
             QCOMPARE(p.view()->isShowingNoMatches(), cards.isEmpty());
         }
         p.type(u"camara"_s);
-        QTRY_COMPARE(p.view()->card(u"g1"_s)->countLine(), u"1 de 2 dispositivo(s)"_s);
+        QTRY_COMPARE(p.countLine(u"g1"_s), u"1 de 2 dispositivo(s)"_s);
         // Folding a card during a search is the search's own business.
-        SavedGroupCard* g1 = p.view()->card(u"g1"_s);
-        QTest::mouseClick(g1, Qt::LeftButton, {}, g1->headerRect().center());
+        QTest::mouseClick(p.list()->viewport(), Qt::LeftButton, {}, p.list()->headerRect(u"g1"_s).center());
         QTRY_COMPARE(p.visibleCards(), QStringList{u"g1:1-"_s});
         QCOMPARE(p.saved().expandedGroups().value(u"g1"_s, true), true);
 
         p.searchField()->clear();
         QCoreApplication::processEvents();
         QTRY_COMPARE(p.visibleCards(), (QStringList{u"g1:2+"_s, u"g2:1+"_s, u"g3:1-"_s}));
-        QCOMPARE(p.view()->card(u"g1"_s)->countLine(), u"2 dispositivo(s)"_s);
+        QCOMPARE(p.countLine(u"g1"_s), u"2 dispositivo(s)"_s);
         QVERIFY(!p.view()->isShowingNoMatches());
         QCOMPARE(p.saved().expandedGroups().value(u"g3"_s), false);
     }

@@ -96,6 +96,11 @@ DeviceSearchFields DeviceSearchFields::of(const Device& device) {
             foldForSearch(device.nomeModelo())};
 }
 
+DeviceSearchFields DeviceSearchFields::of(const SavedEquipment& device) {
+    return {foldForSearch(device.customName()), foldForSearch(device.ip()), bareMacForSearch(device.mac()),
+            foldForSearch(Device(DeviceFields{.modelo = device.modelo()}).nomeModelo())};
+}
+
 DeviceSearch::DeviceSearch(QStringView text) {
     for (QStringView word : text.split(u' ', Qt::SkipEmptyParts)) {
         const QString trimmed = word.trimmed().toString();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/entities/device.h"
+#include "domain/entities/saved_equipment.h"
 
 #include <QCollator>
 #include <QCollatorSortKey>
@@ -44,6 +45,8 @@ struct DeviceSearchFields {
     QString model; // the catalogue's name for the model
 
     static DeviceSearchFields of(const Device& device);
+    // A saved device by the same rules: its own name stands for the host name.
+    static DeviceSearchFields of(const SavedEquipment& device);
 };
 
 // A search typed by the user. Every word of it must be found in the host name, the address, the

@@ -226,6 +226,11 @@ void MainScreen::_installShortcuts() {
     });
     auto* find = new QShortcut(QKeySequence::Find, this);
     QObject::connect(find, &QShortcut::activated, this, [this] {
+        // Each tab has its search; a dialog on top keeps the keys for itself.
+        if (activeTab().value() == kMyDevicesTab && _myDevicesView && !_dialogOpen()) {
+            _myDevicesView->focusSearch();
+            return;
+        }
         if (!_discoveryKeysApply())
             return;
         _searchField->setFocus(Qt::ShortcutFocusReason);
@@ -234,11 +239,13 @@ void MainScreen::_installShortcuts() {
 }
 
 bool MainScreen::_discoveryKeysApply() const {
-    if (activeTab().value() != kDiscoveryTab)
-        return false;
+    return activeTab().value() == kDiscoveryTab && !_dialogOpen();
+}
+
+bool MainScreen::_dialogOpen() const {
     // Dialogs are drawn inside the window, so the window's shortcuts still reach it under them.
     const auto children = window()->findChildren<QWidget*>();
-    return std::none_of(children.cbegin(), children.cend(), [](QWidget* child) {
+    return std::any_of(children.cbegin(), children.cend(), [](QWidget* child) {
         const auto* dialog = dynamic_cast<const ModalDialog*>(child);
         return dialog && dialog->isOpen();
     });

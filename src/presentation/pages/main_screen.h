@@ -121,6 +121,7 @@ private:
     void _installShortcuts();
     // Whether keys meant for the discovery tab may act: it is shown and no dialog is over it.
     bool _discoveryKeysApply() const;
+    bool _dialogOpen() const;
     void _refreshExportButton();
 
     ServiceRegistry& _registry;

@@ -176,6 +176,7 @@ void dressFilterMenu(QMenu* menu, const PagePalette& palette) {
 FilterButton::FilterButton(QWidget* parent)
     : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
+    setAccessibleName(kLabel); // the label is painted: a screen reader reads this instead
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

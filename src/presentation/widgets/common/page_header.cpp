@@ -7,6 +7,7 @@
 
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -84,6 +85,7 @@ void PageHeader::setPagePalette(const PagePalette& palette) {
     _themeButton->setIcon(
         materialIcon(palette.dark ? u"light_mode" : u"dark_mode", palette.text, kThemeIcon));
     _themeButton->setToolTip(palette.dark ? kLightModeTip : kDarkModeTip);
+    _themeButton->setAccessibleName(_themeButton->toolTip()); // an icon alone says nothing to a screen reader
     update();
 }
 
@@ -115,6 +117,10 @@ void PageHeader::paintEvent(QPaintEvent*) {
 TabSwitcher::TabSwitcher(QWidget* parent)
     : QWidget(parent) {
     setCursor(Qt::PointingHandCursor);
+    // Reached with Tab like any control (a click gives it no focus ring); Left and Right change the tab.
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(kTabLabels.value(_active));
+    setAccessibleDescription(kTabsDescription);
 }
 
 void TabSwitcher::setPagePalette(const PagePalette& palette) {
@@ -126,6 +132,37 @@ void TabSwitcher::setActiveTab(int tab) {
     if (tab == _active)
         return;
     _active = tab;
+    setAccessibleName(kTabLabels.value(_active));
+    update();
+}
+
+void TabSwitcher::keyPressEvent(QKeyEvent* event) {
+    const int count = int(kTabLabels.size());
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        const int step = event->key() == Qt::Key_Right ? 1 : count - 1;
+        emit tabRequested((_active + step) % count);
+        return;
+    }
+    case Qt::Key_Home:
+        emit tabRequested(0);
+        return;
+    case Qt::Key_End:
+        emit tabRequested(count - 1);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void TabSwitcher::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void TabSwitcher::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
     update();
 }
 
@@ -165,6 +202,13 @@ void TabSwitcher::paintEvent(QPaintEvent*) {
         }
         painter.setPen(i == _active ? QColor(Qt::white) : _palette.text);
         painter.drawText(area, Qt::AlignCenter, kTabLabels[i]);
+    }
+    if (hasFocus()) {
+        // Where the keyboard is: a ring in the text colour around the active tab.
+        const QRectF ring = QRectF(tabRect(_active)).adjusted(-1, -1, 1, 1);
+        painter.setPen(QPen(_palette.text, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(ring, ring.height() / 2, ring.height() / 2);
     }
 }
 

@@ -27,6 +27,7 @@ ScanButton::ScanButton(QWidget* parent)
     : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(kIdleLabel); // the label is painted: a screen reader reads this instead
     _spinnerTimer.setInterval(kSpinnerStepMs);
     QObject::connect(&_spinnerTimer, &QTimer::timeout, this, [this] {
         _spinnerAngle = (_spinnerAngle + kSpinnerStepDegrees) % 360;
@@ -39,6 +40,7 @@ void ScanButton::setScanning(bool scanning) {
         return;
     _scanning = scanning;
     setEnabled(!scanning);
+    setAccessibleName(scanning ? kScanningLabel : kIdleLabel);
     if (scanning)
         _spinnerTimer.start();
     else

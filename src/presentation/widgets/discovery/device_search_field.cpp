@@ -28,7 +28,12 @@ DeviceSearchField::DeviceSearchField(QWidget* parent)
     setTextMargins(2, 0, 2, 0);
     _searchIcon = addAction(QIcon(), QLineEdit::LeadingPosition);
     _searchIcon->setEnabled(false); // a picture, not a button
+    _searchIcon->setText(kSearchLabel);
     _clearAction = addAction(QIcon(), QLineEdit::TrailingPosition);
+    // An icon alone: its name is what a screen reader says of it.
+    _clearAction->setText(kClearLabel);
+    _clearAction->setToolTip(kClearLabel);
+    setAccessibleName(kPlaceholder);
     connect(_clearAction, &QAction::triggered, this, &DeviceSearchField::_clear);
     connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
         _updateClearAction();

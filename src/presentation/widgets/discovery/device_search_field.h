@@ -15,6 +15,8 @@ class DeviceSearchField : public QLineEdit {
 
 public:
     static inline const QString kPlaceholder = QStringLiteral("Buscar por nome, IP, MAC ou modelo");
+    static inline const QString kClearLabel = QStringLiteral("Limpar busca");
+    static inline const QString kSearchLabel = QStringLiteral("Buscar");
 
     explicit DeviceSearchField(QWidget* parent = nullptr);
 

@@ -193,6 +193,7 @@ void DeviceTableCard::_buildTable() {
     _header->setObjectName(u"deviceTableHeader"_s);
     _list = new QListView(_tablePage);
     _list->setObjectName(u"deviceList"_s);
+    _list->setAccessibleName(kFoundLabel);
     _list->setModel(_model);
     _list->setItemDelegate(_delegate);
     _list->setUniformItemSizes(true); // one row measured, not ten thousand

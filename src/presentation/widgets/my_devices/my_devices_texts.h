@@ -10,8 +10,10 @@ inline const QString kOnlineLabel = QStringLiteral("Dispositivos Online");
 inline const QString kOfflineLabel = QStringLiteral("Dispositivos Offline");
 inline const QString kEmptyTitle = QStringLiteral("Nenhum dispositivo adicionado.");
 inline const QString kEmptyHint = QStringLiteral("Clique em \"Adicionar Dispositivo\" para começar.");
-inline const QString kSearchPlaceholder = QStringLiteral("Buscar por nome, endereço ou MAC");
-inline const QString kNoMatches = QStringLiteral("Nenhum dispositivo encontrado para esta busca.");
+inline const QString kSearchPlaceholder = QStringLiteral("Buscar por nome, IP, MAC ou modelo");
+inline const QString kSearchAccessibleName = QStringLiteral("Buscar dispositivos salvos");
+inline const QString kNoMatches = QStringLiteral("Nenhum dispositivo corresponde à busca");
+inline const QString kListAccessibleName = QStringLiteral("Grupos e dispositivos salvos");
 
 inline const QString kTestTip = QStringLiteral("Testar Conexões");
 inline const QString kExportTip = QStringLiteral("Exportar Backup");

@@ -1,20 +1,21 @@
 #include "presentation/widgets/my_devices/my_equipments_view.h"
 
-#include "core/search_text.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/widgets/common/buttons.h"
+#include "presentation/widgets/common/focus_ring.h"
 #include "presentation/widgets/common/material_icons.h"
 #include "presentation/widgets/common/stat_card.h"
 #include "presentation/widgets/common/ui_fonts.h"
+#include "presentation/widgets/discovery/device_search_field.h"
 #include "presentation/widgets/my_devices/my_devices_texts.h"
-#include "presentation/widgets/my_devices/saved_group_card.h"
+#include "presentation/widgets/my_devices/saved_devices_delegate.h"
+#include "presentation/widgets/my_devices/saved_devices_model.h"
+#include "presentation/widgets/my_devices/saved_devices_view.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
@@ -29,9 +30,6 @@ constexpr int kStatGap = 8;
 constexpr int kToolbarToList = 20;
 constexpr int kSearchToList = 12;
 constexpr int kSearchHeight = 38;
-constexpr int kSearchTextPx = 13;
-constexpr int kSearchIconPx = 18;
-constexpr int kCardGap = 12;
 constexpr int kToolIconPx = 22;
 constexpr int kButtonIconPx = 18;
 constexpr int kButtonGap = 8;
@@ -40,6 +38,8 @@ constexpr int kEmptyIconPx = 64;
 constexpr double kEmptyIconOpacity = 0.4;
 constexpr int kEmptyTitlePx = 15;
 constexpr int kEmptyHintPx = 12;
+constexpr int kNoMatchesPx = 14; // as the discovery table's empty title
+constexpr int kFocusRadius = 10;
 
 class EmptyIcon : public QWidget {
     Q_OBJECT
@@ -63,13 +63,6 @@ QString trimmedGroupKey(const SavedEquipment& device) {
     return device.groupId() ? device.groupId()->trimmed() : QString();
 }
 
-// A MAC address, or what was typed to find one, without the separators people write it with.
-QString withoutSeparators(const QString& text) {
-    QString bare = text;
-    bare.removeIf([](QChar c) { return c == u':' || c == u'-' || c == u'.' || c.isSpace(); });
-    return bare;
-}
-
 } // namespace
 
 MyEquipmentsView::MyEquipmentsView(MyEquipmentsController& controller, const PagePalette& palette,
@@ -84,41 +77,43 @@ MyEquipmentsView::MyEquipmentsView(MyEquipmentsController& controller, const Pag
     column->addWidget(_buildToolbar());
     column->addSpacing(kToolbarToList);
 
-    _searchField = new QLineEdit(this);
+    // The discovery table's search field: the same look, clear button and keys.
+    _searchField = new DeviceSearchField(this);
     _searchField->setObjectName(u"searchField"_s);
     _searchField->setPlaceholderText(kSearchPlaceholder);
-    _searchField->setClearButtonEnabled(true);
-    _searchField->setFont(uiFont(kSearchTextPx));
+    _searchField->setAccessibleName(kSearchAccessibleName);
+    _searchField->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     _searchField->setFixedHeight(kSearchHeight);
     connect(_searchField, &QLineEdit::textChanged, this,
             [this](const QString& text) { _onSearchChanged(text); });
     column->addWidget(_searchField);
     column->addSpacing(kSearchToList);
     _noMatchesLabel = new QLabel(kNoMatches, this);
+    _noMatchesLabel->setObjectName(u"noMatches"_s);
     _noMatchesLabel->setTextFormat(Qt::PlainText);
     _noMatchesLabel->setAlignment(Qt::AlignCenter);
-    _noMatchesLabel->setFont(uiFont(kEmptyHintPx + 1));
+    _noMatchesLabel->setWordWrap(true);
+    _noMatchesLabel->setFont(uiFont(kNoMatchesPx, QFont::Medium));
     _noMatchesLabel->hide();
     column->addWidget(_noMatchesLabel);
 
     _emptyState = _buildEmptyState();
     column->addWidget(_emptyState, 1);
 
-    _scroll = new QScrollArea(this);
-    _scroll->setObjectName(u"groupList"_s);
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    _listContent = new QWidget(_scroll);
-    _listLayout = new QVBoxLayout(_listContent);
-    _listLayout->setContentsMargins(0, 0, 0, 0);
-    _listLayout->setSpacing(kCardGap);
-    _listLayout->addStretch(1);
-    _scroll->setWidget(_listContent);
-    _scroll->viewport()->setAutoFillBackground(false);
-    _listContent->setAutoFillBackground(false);
-    column->addWidget(_scroll, 1);
+    _model = new SavedDevicesModel(this);
+    _model->setObjectName(u"savedDevicesModel"_s);
+    _list = new SavedDevicesView(*_model, _palette, this);
+    _list->setController(&_controller);
+    column->addWidget(_list, 1);
+    connect(_searchField, &DeviceSearchField::resultsFocusRequested, this,
+            [this] { _list->setFocus(Qt::TabFocusReason); });
+    connect(_list, &SavedDevicesView::toggleRequested, this, &MyEquipmentsView::_toggleGroup);
+    connect(_list, &SavedDevicesView::groupMenuChosen, this, &MyEquipmentsView::_onGroupMenu);
+    connect(_list, &SavedDevicesView::deviceMenuChosen, this, &MyEquipmentsView::_onDeviceMenu);
+    connect(_list, &SavedDevicesView::openDeviceRequested, this,
+            [this](const SavedEquipment& device) { emit openWebPageRequested(_list, device.webUrl()); });
+    connect(_list, &SavedDevicesView::applyAddressOfferRequested, this,
+            [this](const QString& id) { _controller.applyAddressOffer(id); });
 
     _watches.push_back(
         _controller.equipments().observe([this](const ListChange& c) { _onEquipmentsChanged(c); }));
@@ -131,10 +126,8 @@ MyEquipmentsView::MyEquipmentsView(MyEquipmentsController& controller, const Pag
         _update.request();
     }));
     // An offer changes what a row shows, never how tall it is.
-    _watches.push_back(_controller.addressOffers().observe([this](const QList<QString>&) {
-        for (auto* card : _cards)
-            card->update();
-    }));
+    _watches.push_back(
+        _controller.addressOffers().observe([this](const QList<QString>&) { _list->viewport()->update(); }));
     setPagePalette(_palette);
     _catchUp();
 }
@@ -165,6 +158,7 @@ QWidget* MyEquipmentsView::_buildToolbar() {
         auto* button = Buttons::toolbarButton(kToolIconPx, bar);
         button->setObjectName(name);
         button->setToolTip(tip);
+        button->setAccessibleName(tip); // an icon alone says nothing to a screen reader
         connect(button, &QToolButton::clicked, this, std::move(action));
         row->addWidget(button, 0, Qt::AlignVCenter);
         row->addSpacing(kButtonGap);
@@ -189,6 +183,10 @@ QWidget* MyEquipmentsView::_buildToolbar() {
     row->addWidget(_newGroupButton, 0, Qt::AlignVCenter);
     row->addSpacing(kButtonGap);
     row->addWidget(_addDeviceButton, 0, Qt::AlignVCenter);
+    // These controls draw no focus mark of their own: a ring shows where the keyboard is.
+    for (QWidget* control : std::initializer_list<QWidget*>{_testButton, _exportButton, _importButton,
+                                                            _newGroupButton, _addDeviceButton})
+        _focusRings.push_back(new FocusRing(control, this, kFocusRadius));
     return bar;
 }
 
@@ -222,29 +220,17 @@ void MyEquipmentsView::setPagePalette(const PagePalette& palette) {
     _exportButton->setIcon(materialIcon(u"file_download", palette.accent, kToolIconPx));
     _importButton->setIcon(materialIcon(u"file_upload", palette.accent, kToolIconPx));
     _styleButtons();
-    _searchField->setStyleSheet(
-        u"QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; padding: 0 8px; }"_s
-            .arg(palette.surface.name(QColor::HexArgb), palette.text.name(QColor::HexArgb),
-                 palette.line.name(QColor::HexArgb)));
-    QPalette searchColors = _searchField->palette();
-    searchColors.setColor(QPalette::PlaceholderText, palette.subtext);
-    _searchField->setPalette(searchColors);
-    for (QAction* action : _searchField->actions()) {
-        if (action->objectName() == u"search"_s)
-            delete action;
-    }
-    QAction* lens = _searchField->addAction(materialIcon(u"search", palette.subtext, kSearchIconPx),
-                                            QLineEdit::LeadingPosition);
-    lens->setObjectName(u"search"_s);
+    _searchField->setPagePalette(palette);
     for (auto [label, color] :
          {std::pair{_emptyTitleLabel, palette.text}, std::pair{_emptyHintLabel, palette.subtext},
-          std::pair{_noMatchesLabel, palette.subtext}}) {
+          std::pair{_noMatchesLabel, palette.text}}) {
         QPalette labelColors = label->palette();
         labelColors.setColor(QPalette::WindowText, color);
         label->setPalette(labelColors);
     }
-    for (auto* card : _cards)
-        card->setPagePalette(palette);
+    _list->setPagePalette(palette);
+    for (FocusRing* ring : _focusRings)
+        ring->setColor(palette.accent);
     update();
 }
 
@@ -268,26 +254,17 @@ bool MyEquipmentsView::isShowingEmptyState() const {
     return !_emptyState->isHidden();
 }
 
-SavedGroupCard* MyEquipmentsView::card(const QString& groupId) const {
-    for (auto* card : _cards) {
-        if (card->groupId() == groupId)
-            return card;
-    }
-    return nullptr;
-}
-
-QRect MyEquipmentsView::rowRect(const QString& groupId, qsizetype row) const {
-    const SavedGroupCard* target = card(groupId);
-    return target ? target->rowRect(row) : QRect();
+void MyEquipmentsView::focusSearch() {
+    _searchField->setFocus(Qt::ShortcutFocusReason);
+    _searchField->selectAll();
 }
 
 QMenu* MyEquipmentsView::openDeviceMenu(const QString& groupId, qsizetype row) {
-    SavedGroupCard* target = card(groupId);
-    return target ? target->openDeviceMenu(row) : nullptr;
+    return _list->openDeviceMenu(groupId, row);
 }
 
 void MyEquipmentsView::_onEquipmentsChanged(const ListChange& change) {
-    // A replaced record may stay where it is shown; anything else can move rows between cards.
+    // A replaced record may stay where it is shown; anything else can move rows between groups.
     if (change.kind == ListChange::Kind::Replace && !_structureDirty)
         _replaced.push_back(change.index);
     else
@@ -298,12 +275,12 @@ void MyEquipmentsView::_onEquipmentsChanged(const ListChange& change) {
 void MyEquipmentsView::_catchUp() {
     ++_updates;
     if (_structureDirty) {
-        _rebuildCards();
+        _rebuildList();
     } else {
         for (const qsizetype index : std::exchange(_replaced, {}))
             _applyReplace(index);
         if (_structureDirty) // a device changed group: the replacements above are moot
-            _rebuildCards();
+            _rebuildList();
     }
     if (_expandedDirty)
         _applyExpanded();
@@ -324,106 +301,139 @@ void MyEquipmentsView::_applyReplace(qsizetype index) {
         return;
     }
     const SavedEquipment& device = items.at(index);
-    // Where the device belongs now: its group's cards, or none while a search leaves it out.
+    // Where the device belongs now: its group's rows, or none while a search leaves it out.
     const std::vector<int> now =
-        _matchesSearch(device) ? _cardsByTrimmedId.value(trimmedGroupKey(device)) : std::vector<int>{};
+        _matchesSearch(device) ? _rowsByTrimmedId.value(trimmedGroupKey(device)) : std::vector<int>{};
     const auto& shown = _placements[index].rows;
-    const bool sameCards = now.size() == shown.size() &&
-                           std::equal(now.begin(), now.end(), shown.begin(),
-                                      [](int card, const auto& place) { return card == place.first; });
-    if (!sameCards) {
+    const bool sameGroups = now.size() == shown.size() &&
+                            std::equal(now.begin(), now.end(), shown.begin(),
+                                       [](int group, const auto& place) { return group == place.first; });
+    if (!sameGroups) {
         _structureDirty = true;
         return;
     }
-    for (const auto& [card, row] : shown)
-        _cards[card]->replaceDevice(row, device);
+    for (const auto& [group, row] : shown)
+        _model->replaceDevice(group, row, device);
 }
 
-void MyEquipmentsView::_rebuildCards() {
+void MyEquipmentsView::_rebuildList() {
     ++_rebuilds;
     _structureDirty = false;
     _replaced.clear();
-    _expandedDirty = true;
-    QScrollBar* bar = _scroll->verticalScrollBar();
+    _expandedDirty = false;
+    QScrollBar* bar = _list->verticalScrollBar();
     const int scrolled = bar->value();
+    // Where the keyboard was, to put it back on the same device, or near it when it is gone.
+    const QModelIndex current = _list->currentIndex();
+    const QString currentGroup = current.data(SavedDevicesModel::GroupIdRole).toString();
+    const QString currentDevice = current.data(SavedDevicesModel::EquipmentIdRole).toString();
+    const int currentRow = SavedDevicesModel::isDevice(current) ? current.row() : -1;
 
     const auto& groups = _controller.groups().items();
     const auto& devices = _controller.equipments().items();
     _emptyState->setVisible(groups.isEmpty());
-    _scroll->setVisible(!groups.isEmpty());
+    _list->setVisible(!groups.isEmpty());
 
-    // Cards are kept by group id, so a group's card (and what it is scrolled to) survives.
-    QHash<QString, SavedGroupCard*> old;
-    for (auto* card : _cards)
-        old.insert(card->groupId(), card);
-    std::vector<SavedGroupCard*> cards;
-    _cardsByTrimmedId.clear();
-    for (const auto& group : groups) {
-        SavedGroupCard* card = old.take(group.id());
-        if (!card)
-            card = _newCard(group);
-        card->setGroupName(group.name());
-        _cardsByTrimmedId[group.id().trimmed()].push_back(int(cards.size()));
-        cards.push_back(card);
+    std::vector<SavedDevicesModel::Group> all(std::size_t(groups.size()));
+    QHash<QString, std::vector<int>> byTrimmedId;
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        all[std::size_t(i)].id = groups.at(i).id();
+        all[std::size_t(i)].name = groups.at(i).name();
+        byTrimmedId[groups.at(i).id().trimmed()].push_back(int(i));
     }
-    for (auto* gone : std::as_const(old))
-        delete gone;
-
-    std::vector<QList<SavedEquipment>> members(cards.size());
-    std::vector<qsizetype> groupSizes(cards.size(), 0);
-    _placements.assign(devices.size(), {});
+    // Where each device is shown, first by position among all groups.
+    std::vector<std::vector<std::pair<int, qsizetype>>> places(std::size_t(devices.size()));
     for (qsizetype i = 0; i < devices.size(); ++i) {
         if (!devices.at(i).groupId())
             continue;
-        const auto found = _cardsByTrimmedId.constFind(trimmedGroupKey(devices.at(i)));
-        if (found == _cardsByTrimmedId.cend())
+        const auto found = byTrimmedId.constFind(trimmedGroupKey(devices.at(i)));
+        if (found == byTrimmedId.cend())
             continue;
         const bool shown = _matchesSearch(devices.at(i));
-        for (const int card : *found) {
-            ++groupSizes[card];
+        for (const int group : *found) {
+            auto& entry = all[std::size_t(group)];
+            ++entry.size;
             if (!shown)
                 continue;
-            _placements[i].rows.emplace_back(card, members[card].size());
-            members[card].append(devices.at(i));
+            places[std::size_t(i)].emplace_back(group, entry.devices.size());
+            entry.devices.append(devices.at(i));
         }
     }
-    // During a search a group without matches folds away; after it, every card comes back.
-    bool anyShown = false;
-    for (std::size_t i = 0; i < cards.size(); ++i) {
-        const bool visible = !isSearching() || !members[i].isEmpty();
-        cards[i]->setVisible(visible);
-        anyShown = anyShown || visible;
-        cards[i]->setDevices(std::move(members[i]), groupSizes[i]);
-        // A kept card leaves the layout first, or it would hold the card twice.
-        _listLayout->removeWidget(cards[i]);
-        _listLayout->insertWidget(int(i), cards[i]);
+    // During a search a group without matches is left out; after it, every group comes back.
+    std::vector<int> rowOfGroup(all.size(), -1);
+    std::vector<SavedDevicesModel::Group> shownGroups;
+    shownGroups.reserve(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (isSearching() && all[i].devices.isEmpty())
+            continue;
+        rowOfGroup[i] = int(shownGroups.size());
+        all[i].expanded = _isGroupExpanded(all[i].id);
+        shownGroups.push_back(std::move(all[i]));
     }
-    _cards = std::move(cards);
-    _noMatchesLabel->setVisible(isSearching() && !groups.isEmpty() && !anyShown);
-    Q_ASSERT(_listLayout->count() == int(_cards.size()) + 1); // the cards and the closing stretch
-    _applyExpanded();
-    _listLayout->activate();
-    _listContent->adjustSize();
-    bar->setValue(scrolled);
+    _rowsByTrimmedId.clear();
+    for (auto it = byTrimmedId.cbegin(); it != byTrimmedId.cend(); ++it) {
+        std::vector<int> rows;
+        rows.reserve(it->size());
+        for (const int group : *it)
+            rows.push_back(rowOfGroup[std::size_t(group)]);
+        _rowsByTrimmedId.insert(it.key(), rows);
+    }
+    _placements.assign(std::size_t(devices.size()), {});
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        for (const auto& [group, row] : places[i])
+            _placements[i].rows.emplace_back(rowOfGroup[std::size_t(group)], row);
+    }
+    _noMatchesLabel->setVisible(isSearching() && !groups.isEmpty() && shownGroups.empty());
+
+    _list->savedDelegate()->forgetTexts();
+    _model->setGroups(std::move(shownGroups));
+    // The tree lays itself out once, later: telling it what is open costs nothing now.
+    for (int row = 0; row < _model->groupCount(); ++row) {
+        if (_model->group(row).expanded)
+            _list->setExpanded(_model->groupIndex(row), true);
+    }
+    const int group = _model->groupRow(currentGroup);
+    if (group >= 0) {
+        QModelIndex again = _model->groupIndex(group);
+        const auto& members = _model->group(group).devices;
+        if (currentRow >= 0 && !members.isEmpty() && _model->group(group).expanded) {
+            qsizetype row = std::min<qsizetype>(currentRow, members.size() - 1);
+            for (qsizetype i = 0; i < members.size(); ++i) {
+                if (members.at(i).id() == currentDevice)
+                    row = i;
+            }
+            again = _model->deviceIndex(group, row);
+        }
+        _list->selectionModel()->setCurrentIndex(again, QItemSelectionModel::ClearAndSelect);
+    }
+    // The position survives; the list is laid out at once for it only while it is on screen.
+    if (_list->isVisible() && scrolled > 0) {
+        _list->layOutNow();
+        bar->setValue(scrolled);
+    }
 }
 
 void MyEquipmentsView::_applyExpanded() {
     _expandedDirty = false;
-    for (auto* card : _cards)
-        card->setExpanded(_isCardExpanded(card));
+    for (int row = 0; row < _model->groupCount(); ++row) {
+        const bool expanded = _isGroupExpanded(_model->group(row).id);
+        if (expanded == _model->group(row).expanded)
+            continue;
+        _model->setGroupExpanded(row, expanded);
+        _list->setExpanded(_model->groupIndex(row), expanded);
+    }
 }
 
-bool MyEquipmentsView::_isCardExpanded(const SavedGroupCard* card) const {
+bool MyEquipmentsView::_isGroupExpanded(const QString& groupId) const {
     // A search opens the groups it finds something in, unless the user folds one meanwhile.
     if (isSearching())
-        return _searchExpanded.value(card->groupId(), true);
-    return _controller.expandedGroups().value(card->groupId(), true);
+        return _searchExpanded.value(groupId, true);
+    return _controller.expandedGroups().value(groupId, true);
 }
 
 void MyEquipmentsView::_toggleGroup(const QString& groupId) {
-    const SavedGroupCard* target = card(groupId);
     if (isSearching()) {
-        _searchExpanded.insert(groupId, !(target ? _isCardExpanded(target) : true));
+        _searchExpanded.insert(groupId, !_isGroupExpanded(groupId));
         _expandedDirty = true;
         _update.request();
         return;
@@ -432,25 +442,18 @@ void MyEquipmentsView::_toggleGroup(const QString& groupId) {
 }
 
 void MyEquipmentsView::_onSearchChanged(const QString& text) {
-    const QString key = searchKey(text.trimmed());
-    if (key == _searchKey)
+    DeviceSearch search(text);
+    if (search == _search)
         return;
-    _searchKey = key;
-    _searchBareKey = withoutSeparators(key);
-    if (_searchKey.isEmpty())
+    _search = std::move(search);
+    if (_search.isEmpty())
         _searchExpanded.clear();
     _structureDirty = true;
     _update.request();
 }
 
 bool MyEquipmentsView::_matchesSearch(const SavedEquipment& device) const {
-    if (_searchKey.isEmpty())
-        return true;
-    if (searchKey(device.customName()).contains(_searchKey) || searchKey(device.ip()).contains(_searchKey))
-        return true;
-    const QString mac = searchKey(device.mac());
-    return mac.contains(_searchKey) ||
-           (!_searchBareKey.isEmpty() && withoutSeparators(mac).contains(_searchBareKey));
+    return _search.isEmpty() || _search.matches(DeviceSearchFields::of(device));
 }
 
 void MyEquipmentsView::revealEquipment(const QString& equipmentId) {
@@ -461,70 +464,63 @@ void MyEquipmentsView::revealEquipment(const QString& equipmentId) {
         return;
     if (isSearching() && !_matchesSearch(*device))
         _searchField->clear();
-    _catchUp(); // the cards as they are now, not at the end of the turn
-    SavedGroupCard* target = nullptr;
-    for (auto* card : _cards) {
-        if (card->rowOf(equipmentId) >= 0) {
-            target = card;
-            break;
+    _catchUp(); // the list as it is now, not at the end of the turn
+    QString groupId;
+    for (int row = 0; row < _model->groupCount() && groupId.isEmpty(); ++row) {
+        for (const auto& member : _model->group(row).devices) {
+            if (member.id() == equipmentId) {
+                groupId = _model->group(row).id;
+                break;
+            }
         }
     }
-    if (!target)
+    if (groupId.isEmpty())
         return; // in no group: nothing to show
     if (isSearching()) {
-        _searchExpanded.insert(target->groupId(), true);
+        _searchExpanded.insert(groupId, true);
         _expandedDirty = true;
     } else {
-        _controller.expandedGroups().insert(target->groupId(), true);
+        _controller.expandedGroups().insert(groupId, true);
     }
     _catchUp();
-    target->highlightRow(target->rowOf(equipmentId));
-    _scrollToRow(target->groupId(), equipmentId);
+    _list->highlightEquipment(equipmentId);
+    _scrollToRow(equipmentId);
     // Once more after the layout has settled: a view shown just now has not been laid out yet.
-    QTimer::singleShot(
-        0, this, [this, groupId = target->groupId(), equipmentId] { _scrollToRow(groupId, equipmentId); });
+    QTimer::singleShot(0, this, [this, equipmentId] { _scrollToRow(equipmentId); });
 }
 
-void MyEquipmentsView::_scrollToRow(const QString& groupId, const QString& equipmentId) {
-    SavedGroupCard* target = card(groupId);
-    if (!target)
-        return;
-    const QRect row = target->rowRect(target->rowOf(equipmentId));
-    if (row.isNull())
-        return;
-    _listLayout->activate();
-    const QPoint centre = target->mapTo(_listContent, row.center());
-    _scroll->ensureVisible(centre.x(), centre.y(), 0, row.height());
-}
-
-SavedGroupCard* MyEquipmentsView::_newCard(const EquipmentGroup& group) {
-    auto* card = new SavedGroupCard(group.id(), group.name(), _palette, _listContent);
-    card->setController(&_controller);
-    connect(card, &SavedGroupCard::toggleRequested, this, &MyEquipmentsView::_toggleGroup);
-    connect(card, &SavedGroupCard::groupMenuChosen, this, &MyEquipmentsView::_onGroupMenu);
-    connect(card, &SavedGroupCard::deviceMenuChosen, this, &MyEquipmentsView::_onDeviceMenu);
-    connect(card, &SavedGroupCard::openDeviceRequested, this,
-            [this, card](const SavedEquipment& device) { emit openWebPageRequested(card, device.webUrl()); });
-    connect(card, &SavedGroupCard::applyAddressOfferRequested, this,
-            [this](const QString& id) { _controller.applyAddressOffer(id); });
-    return card;
+void MyEquipmentsView::_scrollToRow(const QString& equipmentId) {
+    for (int group = 0; group < _model->groupCount(); ++group) {
+        const auto& members = _model->group(group).devices;
+        for (qsizetype row = 0; row < members.size(); ++row) {
+            if (members.at(row).id() != equipmentId)
+                continue;
+            const QModelIndex index = _model->deviceIndex(group, row);
+            _list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+            _list->layOutNow();
+            // The middle of the list, where the eye looks first, unless it is in full view already.
+            if (!_list->viewport()->rect().contains(_list->visualRect(index)))
+                _list->scrollTo(index, QAbstractItemView::PositionAtCenter);
+            return;
+        }
+    }
 }
 
 void MyEquipmentsView::_onGroupMenu(const QString& value, const QString& id, const QString& name) {
-    if (value == SavedGroupCard::kEditValue)
+    if (value == SavedDevicesView::kEditValue)
         emit editGroupRequested(id, name);
-    else if (value == SavedGroupCard::kExportValue)
+    else if (value == SavedDevicesView::kExportValue)
         emit exportGroupRequested(id, name);
-    else if (value == SavedGroupCard::kDeleteValue)
+    else if (value == SavedDevicesView::kDeleteValue)
         emit deleteGroupRequested(id, name);
 }
 
 void MyEquipmentsView::_onDeviceMenu(const QString& value, const SavedEquipment& device) {
-    if (value == SavedGroupCard::kEditValue)
+    if (value == SavedDevicesView::kEditValue)
         emit editEquipmentRequested(device);
-    else if (value == SavedGroupCard::kMoveValue)
+    else if (value == SavedDevicesView::kMoveValue)
         emit moveEquipmentRequested(device);
-    else if (value == SavedGroupCard::kDeleteValue)
+    else if (value == SavedDevicesView::kDeleteValue)
         _controller.removeEquipment(device.id()); // at once: no question, no banner
 }
 

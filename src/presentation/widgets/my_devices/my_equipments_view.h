@@ -4,6 +4,7 @@
 #include "core/observable.h"
 #include "core/subscription.h"
 #include "domain/entities/saved_equipment.h"
+#include "presentation/controllers/device_list_query.h"
 #include "presentation/theme/page_palette.h"
 
 #include <QHash>
@@ -13,23 +14,23 @@
 
 #include <vector>
 
+class DeviceSearchField;
+class FocusRing;
 class MyEquipmentsController;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QPushButton;
-class QScrollArea;
 class QToolButton;
-class QVBoxLayout;
-class EquipmentGroup;
-class SavedGroupCard;
+class SavedDevicesModel;
+class SavedDevicesView;
 class StatCard;
 
-// The body of "Meus Dispositivos": the two counters and the toolbar over the group cards.
-// It keeps no data of its own and follows the controller. All changes of one turn of the event
-// loop become one update; a reachability result that leaves a device where it was repaints
-// that device's row and nothing else, so a pass over a thousand devices stays cheap. What it
-// cannot do by itself (the dialogs, the browser) it asks of the page with its signals.
+// The body of "Meus Dispositivos": the two counters and the toolbar over the search and the list
+// of groups (`SavedDevicesView`). It keeps no data of its own and follows the controller. All
+// changes of one turn of the event loop become one update; a reachability result that leaves a
+// device where it was repaints that device's row and nothing else, so a pass over a thousand
+// devices stays cheap. What it cannot do by itself (the dialogs, the browser) it asks of the
+// page with its signals.
 class MyEquipmentsView : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MyEquipmentsView)
@@ -42,17 +43,16 @@ public:
     void setPagePalette(const PagePalette& palette);
 
     // True while the search field holds something to look for.
-    bool isSearching() const { return !_searchKey.isEmpty(); }
+    bool isSearching() const { return !_search.isEmpty(); }
     bool isShowingNoMatches() const;
     bool isShowingEmptyState() const;
     // Shows a saved device: ends a search that hides it, opens its group, scrolls to its row and
     // tints it for a moment.
     void revealEquipment(const QString& equipmentId);
-    const std::vector<SavedGroupCard*>& cards() const { return _cards; }
-    // The card of a group, or nullptr.
-    SavedGroupCard* card(const QString& groupId) const;
-    // Where a device's row is, in the card's coordinates, or an empty rectangle.
-    QRect rowRect(const QString& groupId, qsizetype row) const;
+    SavedDevicesView* list() const { return _list; }
+    SavedDevicesModel& model() const { return *_model; }
+    // Puts the keyboard in the search field with its text selected, as Ctrl+F does.
+    void focusSearch();
     QMenu* openDeviceMenu(const QString& groupId, qsizetype row);
 
     // How often the view caught up with the controller, and how often of those it had to lay
@@ -61,7 +61,7 @@ public:
     int rebuildCount() const { return _rebuilds; }
 
 signals:
-    // `context` is the card of the row; the page opens the address only while it is on screen.
+    // `context` is the list of the row; the page opens the address only while it is on screen.
     void openWebPageRequested(QWidget* context, const QString& url);
     void addGroupRequested();
     void manualAddRequested();
@@ -72,7 +72,7 @@ signals:
     void moveEquipmentRequested(const SavedEquipment& device);
 
 private:
-    // Where one device of `equipments` is shown: the cards (by position) and its row in each.
+    // Where one device of `equipments` is shown: the groups (by row of the model) and its row in each.
     struct Placement {
         std::vector<std::pair<int, qsizetype>> rows;
     };
@@ -81,16 +81,15 @@ private:
     QWidget* _buildEmptyState();
     void _onEquipmentsChanged(const ListChange& change);
     void _catchUp();
-    void _rebuildCards();
+    void _rebuildList();
     void _applyReplace(qsizetype index);
     void _applyExpanded();
     void _onDeviceMenu(const QString& value, const SavedEquipment& device);
-    SavedGroupCard* _newCard(const EquipmentGroup& group);
     void _onSearchChanged(const QString& text);
     bool _matchesSearch(const SavedEquipment& device) const;
-    bool _isCardExpanded(const SavedGroupCard* card) const;
+    bool _isGroupExpanded(const QString& groupId) const;
     void _toggleGroup(const QString& groupId);
-    void _scrollToRow(const QString& groupId, const QString& equipmentId);
+    void _scrollToRow(const QString& equipmentId);
     void _onGroupMenu(const QString& value, const QString& id, const QString& name);
     void _styleButtons();
 
@@ -107,20 +106,18 @@ private:
     QWidget* _emptyIcon = nullptr;
     QLabel* _emptyTitleLabel = nullptr;
     QLabel* _emptyHintLabel = nullptr;
-    QLineEdit* _searchField = nullptr;
+    DeviceSearchField* _searchField = nullptr;
     QLabel* _noMatchesLabel = nullptr;
-    // What the search looks for, reduced as the texts it is compared with, and the same without
-    // separators for MAC addresses typed either way.
-    QString _searchKey;
-    QString _searchBareKey;
-    // Which cards are open during a search; the stored state comes back untouched after it.
+    // What the search looks for, read by the same rules as the discovery table's.
+    DeviceSearch _search;
+    // Which groups are open during a search; the stored state comes back untouched after it.
     QHash<QString, bool> _searchExpanded;
-    QScrollArea* _scroll = nullptr;
-    QWidget* _listContent = nullptr;
-    QVBoxLayout* _listLayout = nullptr;
-    std::vector<SavedGroupCard*> _cards;
+    SavedDevicesModel* _model = nullptr;
+    SavedDevicesView* _list = nullptr;
+    std::vector<FocusRing*> _focusRings;
     std::vector<Placement> _placements; // one per entry of `equipments`
-    QHash<QString, std::vector<int>> _cardsByTrimmedId;
+    // The rows of the model that show a group, by its trimmed id; -1 for a group a search hides.
+    QHash<QString, std::vector<int>> _rowsByTrimmedId;
     qsizetype _onlineCount = 0;
     qsizetype _offlineCount = 0;
     bool _structureDirty = true;

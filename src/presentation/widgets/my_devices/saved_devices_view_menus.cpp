@@ -1,8 +1,10 @@
-// The two menus of a group card: the group's own, and each device's.
+// The two menus of the saved-device list: a group's own, and each device's.
 
 #include "presentation/widgets/common/material_icons.h"
 #include "presentation/widgets/my_devices/my_devices_texts.h"
-#include "presentation/widgets/my_devices/saved_group_card.h"
+#include "presentation/widgets/my_devices/saved_devices_delegate.h"
+#include "presentation/widgets/my_devices/saved_devices_model.h"
+#include "presentation/widgets/my_devices/saved_devices_view.h"
 
 #include <QMenu>
 #include <QProxyStyle>
@@ -40,7 +42,7 @@ public:
 
 } // namespace
 
-QMenu* SavedGroupCard::_newMenu() {
+QMenu* SavedDevicesView::_newMenu() {
     if (_menu)
         _menu->close();
     auto* menu = new QMenu(this);
@@ -59,11 +61,23 @@ QMenu* SavedGroupCard::_newMenu() {
     return menu;
 }
 
-QMenu* SavedGroupCard::openGroupMenu() {
+QMenu* SavedDevicesView::openGroupMenu(const QString& groupId) {
+    const int group = _model.groupRow(groupId);
+    return group < 0 ? nullptr : _openGroupMenu(_model.groupIndex(group));
+}
+
+QMenu* SavedDevicesView::openDeviceMenu(const QString& groupId, qsizetype row) {
+    return _openDeviceMenu(_deviceIndex(groupId, row));
+}
+
+QMenu* SavedDevicesView::_openGroupMenu(const QModelIndex& index) {
+    if (!index.isValid() || SavedDevicesModel::isDevice(index))
+        return nullptr;
+    scrollTo(index);
     QMenu* menu = _newMenu();
-    // Copies: the card may be rebuilt or renamed while the menu is open.
-    const QString id = _groupId;
-    const QString name = _groupName;
+    // Copies: the list may be rebuilt or the group renamed while the menu is open.
+    const QString id = _model.group(index.row()).id;
+    const QString name = _model.group(index.row()).name;
     const struct {
         QString value, label, icon;
         QColor color;
@@ -76,16 +90,19 @@ QMenu* SavedGroupCard::openGroupMenu() {
         connect(action, &QAction::triggered, this,
                 [this, value = entry.value, id, name] { emit groupMenuChosen(value, id, name); });
     }
-    const QRect dots = groupMenuButtonRect();
-    menu->popup(mapToGlobal(QPoint(dots.right() + 1 - menu->sizeHint().width(), dots.bottom() + 1)));
+    const QRect dots = _delegate->groupMenuButtonRect(visualRect(index), index);
+    menu->popup(
+        viewport()->mapToGlobal(QPoint(dots.right() + 1 - menu->sizeHint().width(), dots.bottom() + 1)));
     return menu;
 }
 
-QMenu* SavedGroupCard::openDeviceMenu(qsizetype row) {
-    if (row < 0 || row >= _devices.size())
+QMenu* SavedDevicesView::_openDeviceMenu(const QModelIndex& index) {
+    const SavedEquipment* found = _model.deviceAt(index);
+    if (!found)
         return nullptr;
+    scrollTo(index);
     QMenu* menu = _newMenu();
-    const SavedEquipment device = _devices.at(row);
+    const SavedEquipment device = *found;
     const struct {
         QString value, label, icon;
         QColor color;
@@ -98,13 +115,14 @@ QMenu* SavedGroupCard::openDeviceMenu(qsizetype row) {
         connect(action, &QAction::triggered, this,
                 [this, value = entry.value, device] { emit deviceMenuChosen(value, device); });
     }
-    const QRect dots = rowMenuButtonRect(row);
-    menu->popup(mapToGlobal(QPoint(dots.right() + 1 - menu->sizeHint().width(), dots.bottom() + 1)));
+    const QRect dots = _delegate->rowMenuButtonRect(visualRect(index), index);
+    menu->popup(
+        viewport()->mapToGlobal(QPoint(dots.right() + 1 - menu->sizeHint().width(), dots.bottom() + 1)));
     return menu;
 }
 
-QMenu* SavedGroupCard::openMenu() const {
+QMenu* SavedDevicesView::openMenu() const {
     return _menu;
 }
 
-#include "saved_group_card_menus.moc"
+#include "saved_devices_view_menus.moc"
