@@ -45,9 +45,11 @@ int loopbackIndex() {
 }
 
 // The loopback adapter under a name of the test's choosing, described as an ordinary adapter
-// that can broadcast: a send through it reaches 127.0.0.1 and never leaves this machine.
+// that can broadcast: a send through it reaches 127.0.0.1 and never leaves this machine. Its
+// address is given as a /32, which has no subnet broadcast, so nothing is sent anywhere else
+// (the subnet broadcast is checked in the network namespace tests).
 NetworkAdapterDescription loopbackAs(const QString& name) {
-    return NetworkAdapterDescription{loopbackIndex(), name, true, true, true, false, {{kLoopback, 8}}};
+    return NetworkAdapterDescription{loopbackIndex(), name, true, true, true, false, {{kLoopback, 32}}};
 }
 
 // A stand-in device on 127.0.0.1 that records every request with the time and the source port.
@@ -73,10 +75,10 @@ struct RequestRecorder {
     QList<qint64> arrivals;
 };
 
-QStringList namesOf(const QList<NetworkAdapter>& adapters) {
+QStringList namesOf(const QList<AdapterSends>& adapters) {
     QStringList names;
-    for (const NetworkAdapter& adapter : adapters)
-        names.append(adapter.name);
+    for (const AdapterSends& sends : adapters)
+        names.append(sends.adapter.name);
     return names;
 }
 
@@ -360,6 +362,12 @@ private slots:
         QVERIFY(clock.elapsed() >= 300);
         QCOMPARE(report.sendsRefused, 3);
         QCOMPARE(report.datagramsSent, 6);
+        // Counted per kind and adapter, as the scan's diagnosis shows them.
+        QCOMPARE(report.limited.sent, 3);
+        QCOMPARE(report.adapters[0].pinned.refused, 3);
+        QCOMPARE(report.adapters[0].pinned.sent, 0);
+        QCOMPARE(report.adapters[1].pinned.sent, 3);
+        QCOMPARE(report.adapters[1].directed.sent + report.adapters[1].directed.refused, 0);
         QTRY_COMPARE(device.payloads.size(), 6);
     }
 

@@ -22,6 +22,20 @@ QHostAddress NetworkAdapter::localAddressFor(const QHostAddress& peer) const {
     return ipv4.first().ip;
 }
 
+QList<QHostAddress> directedBroadcastAddresses(const NetworkAdapter& adapter) {
+    constexpr int kMaxBroadcastPrefix = 30;
+    QList<QHostAddress> targets;
+    for (const AdapterAddress& address : adapter.ipv4) {
+        if (address.prefixLength < 1 || address.prefixLength > kMaxBroadcastPrefix)
+            continue;
+        const quint32 hostBits = 0xFFFFFFFFU >> address.prefixLength;
+        const QHostAddress target(address.ip.toIPv4Address() | hostBits);
+        if (!targets.contains(target))
+            targets.append(target);
+    }
+    return targets;
+}
+
 NetworkAdapter describeAdapter(const NetworkAdapterDescription& adapter) {
     NetworkAdapter described{adapter.index, adapter.name, {}};
     for (const AdapterAddress& address : adapter.addresses) {
