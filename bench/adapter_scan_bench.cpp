@@ -46,8 +46,6 @@ constexpr int kDevicesPerAdapter = 10;
 constexpr int kListings = 200;
 const QString kNetnsFlag = u"--netns"_s;
 const QString kInsideFlag = u"--inside-private-netns"_s;
-// 32 outside a private namespace: no subnet broadcast at all. 8 inside one.
-int gStandInPrefix = 32;
 
 int loopbackIndex() {
     for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
@@ -57,11 +55,12 @@ int loopbackIndex() {
     return 0;
 }
 
-QList<NetworkAdapterDescription> standInAdapters(int count) {
+// `prefixLength` 32 outside a private namespace: no subnet broadcast at all; 8 inside one.
+QList<NetworkAdapterDescription> standInAdapters(int count, int prefixLength) {
     QList<NetworkAdapterDescription> adapters;
     for (int i = 0; i < count; ++i)
         adapters.append(
-            {loopbackIndex(), u"Adaptador %1"_s.arg(i + 1), true, true, true, false, {{kLoopback, gStandInPrefix}}});
+            {loopbackIndex(), u"Adaptador %1"_s.arg(i + 1), true, true, true, false, {{kLoopback, prefixLength}}});
     return adapters;
 }
 
@@ -115,11 +114,11 @@ struct ScanFigures {
     int listed = 0;
 };
 
-ScanFigures runScan(int adapterCount) {
+ScanFigures runScan(int adapterCount, int prefixLength) {
     const int devices = kDevicesPerAdapter * adapterCount;
     Responder responder(devices);
     auto transport = std::make_shared<DeviceUdpDatasourceImpl>(
-        0, kLoopback, [adapterCount] { return standInAdapters(adapterCount); });
+        0, kLoopback, [adapterCount, prefixLength] { return standInAdapters(adapterCount, prefixLength); });
     auto repository = std::make_shared<DeviceRepositoryImpl>(transport, responder.port());
     auto controller =
         std::make_shared<DeviceController>(std::make_shared<DiscoverDevices>(repository), repository);
@@ -234,17 +233,18 @@ int main(int argc, char* argv[]) {
     QStringList arguments = QCoreApplication::arguments();
     if (arguments.contains(kNetnsFlag))
         return runInPrivateNamespace(arguments);
+    int prefixLength = 32;
     if (arguments.removeAll(kInsideFlag) > 0) {
         if (!aloneWithLoopback()) {
             std::printf("not alone with loopback in this network namespace: refusing to broadcast\n");
             return 1;
         }
-        gStandInPrefix = 8;
+        prefixLength = 8;
     }
     const int runs = arguments.size() > 1 ? std::max(1, arguments.at(1).toInt()) : 3;
     bench::warnIfUnoptimised();
-    std::printf("Stand-in adapters at 127.0.0.1/%d: %s\n", gStandInPrefix,
-                gStandInPrefix == 8 ? "each round also sends the subnet broadcast 127.255.255.255 (private namespace)"
+    std::printf("Stand-in adapters at 127.0.0.1/%d: %s\n", prefixLength,
+                prefixLength == 8 ? "each round also sends the subnet broadcast 127.255.255.255 (private namespace)"
                                     : "no subnet broadcast (run with --netns as root to count it too)");
 
     std::printf(
@@ -257,7 +257,7 @@ int main(int argc, char* argv[]) {
         std::vector<double> first, last;
         ScanFigures figures;
         for (int run = 0; run < runs; ++run) {
-            figures = runScan(adapters);
+            figures = runScan(adapters, prefixLength);
             first.push_back(figures.firstDeviceMs);
             last.push_back(figures.lastDeviceMs);
         }
