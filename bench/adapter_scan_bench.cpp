@@ -59,8 +59,13 @@ int loopbackIndex() {
 QList<NetworkAdapterDescription> standInAdapters(int count, int prefixLength) {
     QList<NetworkAdapterDescription> adapters;
     for (int i = 0; i < count; ++i)
-        adapters.append(
-            {loopbackIndex(), u"Adaptador %1"_s.arg(i + 1), true, true, true, false, {{kLoopback, prefixLength}}});
+        adapters.append({loopbackIndex(),
+                         u"Adaptador %1"_s.arg(i + 1),
+                         true,
+                         true,
+                         true,
+                         false,
+                         {{kLoopback, prefixLength}}});
     return adapters;
 }
 
@@ -214,8 +219,12 @@ bool aloneWithLoopback() {
 int runInPrivateNamespace(const QStringList& arguments) {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedChannels);
-    QStringList words{u"-n"_s, u"sh"_s, u"-c"_s, u"ip link set lo up && exec \"$0\" \"$@\""_s,
-                      QCoreApplication::applicationFilePath(), kInsideFlag};
+    QStringList words{u"-n"_s,
+                      u"sh"_s,
+                      u"-c"_s,
+                      u"ip link set lo up && exec \"$0\" \"$@\""_s,
+                      QCoreApplication::applicationFilePath(),
+                      kInsideFlag};
     for (const QString& argument : arguments.mid(1)) {
         if (argument != kNetnsFlag)
             words.append(argument);
@@ -244,8 +253,9 @@ int main(int argc, char* argv[]) {
     const int runs = arguments.size() > 1 ? std::max(1, arguments.at(1).toInt()) : 3;
     bench::warnIfUnoptimised();
     std::printf("Stand-in adapters at 127.0.0.1/%d: %s\n", prefixLength,
-                prefixLength == 8 ? "each round also sends the subnet broadcast 127.255.255.255 (private namespace)"
-                                    : "no subnet broadcast (run with --netns as root to count it too)");
+                prefixLength == 8
+                    ? "each round also sends the subnet broadcast 127.255.255.255 (private namespace)"
+                    : "no subnet broadcast (run with --netns as root to count it too)");
 
     std::printf(
         "Scans through stand-in adapters (all of them loopback), %d devices per adapter, %d runs each "

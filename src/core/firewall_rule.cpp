@@ -10,7 +10,6 @@ QString discoveryFirewallRuleName() {
 
 // The GUIDs of the firewall's COM classes are defined here, once.
 #include <initguid.h>
-
 #include <netfw.h>
 #include <objbase.h>
 #include <oleauto.h>
@@ -19,8 +18,7 @@ QString discoveryFirewallRuleName() {
 namespace {
 
 // Releases a COM pointer when it goes out of scope, on every return path.
-template <typename T>
-class ComPointer {
+template <typename T> class ComPointer {
 public:
     ComPointer() = default;
     ComPointer(const ComPointer&) = delete;

@@ -438,9 +438,8 @@ private slots:
     // The figures of a scan's diagnosis, against datagrams whose every reason is known.
     void lastScanReport_countsRepliesPerAdapterAndDropsPerReason() {
         RequestRecorder standIn;
-        auto transport = std::make_shared<DeviceUdpDatasourceImpl>(0, kLoopback, [] {
-            return QList<NetworkAdapterDescription>{loopbackAs(u"Ethernet 2"_s)};
-        });
+        auto transport = std::make_shared<DeviceUdpDatasourceImpl>(
+            0, kLoopback, [] { return QList<NetworkAdapterDescription>{loopbackAs(u"Ethernet 2"_s)}; });
         awaitTask(transport->initSocket());
         auto repository = std::make_shared<DeviceRepositoryImpl>(transport, standIn.port());
         QList<Device> devices;
@@ -449,7 +448,8 @@ private slots:
         QUdpSocket device;
         QVERIFY(device.bind(kLoopback, 0));
         const auto send = [&](const QByteArray& payload) {
-            QCOMPARE(device.writeDatagram(payload, kLoopback, transport->localPort()), qint64(payload.size()));
+            QCOMPARE(device.writeDatagram(payload, kLoopback, transport->localPort()),
+                     qint64(payload.size()));
         };
 
         // Before any scan there is nothing to report, and replies then are not counted.

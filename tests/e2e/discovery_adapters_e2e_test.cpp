@@ -15,13 +15,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QMap>
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QMap>
 
 #include <memory>
 
@@ -252,10 +252,10 @@ void DiscoveryAdaptersE2eTest::sendFromDevices(const Subnet& subnet, const QByte
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(payload), qint64(payload.size()));
     file.close();
-    const QString script = u"cat '%1' > /dev/udp/%2/%3"_s.arg(file.fileName(), subnet.programAddress)
-                               .arg(kDiscoveryPort);
-    QCOMPARE(QProcess::execute(u"nsenter"_s, {u"--net="_s + subnet.deviceNamespace, u"--"_s, u"bash"_s,
-                                             u"-c"_s, script}),
+    const QString script =
+        u"cat '%1' > /dev/udp/%2/%3"_s.arg(file.fileName(), subnet.programAddress).arg(kDiscoveryPort);
+    QCOMPARE(QProcess::execute(u"nsenter"_s,
+                               {u"--net="_s + subnet.deviceNamespace, u"--"_s, u"bash"_s, u"-c"_s, script}),
              0);
 }
 

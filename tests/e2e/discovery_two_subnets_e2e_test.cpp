@@ -95,10 +95,10 @@ void DiscoveryTwoSubnetsE2eTest::startDiscovery_devicesBehindBothAdapters_everyO
     const ScanReport report = controller->lastScanReport();
     QCOMPARE(report.adapters.size(), 2);
     for (int subnet = 0; subnet < 2; ++subnet) {
-        const auto adapter = std::find_if(report.adapters.cbegin(), report.adapters.cend(),
-                                          [&](const AdapterScanReport& a) {
-                                              return a.addresses.contains(_programAddresses[subnet] + u"/24"_s);
-                                          });
+        const auto adapter =
+            std::find_if(report.adapters.cbegin(), report.adapters.cend(), [&](const AdapterScanReport& a) {
+                return a.addresses.contains(_programAddresses[subnet] + u"/24"_s);
+            });
         QVERIFY2(adapter != report.adapters.cend(), qPrintable(_programAddresses[subnet]));
         QCOMPARE(adapter->directedTargets, QStringList{u"10.210.%1.255"_s.arg(subnet + 1)});
         QCOMPARE(adapter->devices, _devicesPerSubnet);

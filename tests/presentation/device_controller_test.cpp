@@ -1,11 +1,11 @@
 #include "presentation/controllers/device_controller.h"
 
+#include "build_settings.h"
 #include "core/shared_udp_socket.h"
 #include "data/datasources/device_udp_datasource.h"
 #include "data/repositories/device_repository_impl.h"
 #include "domain/entities/model_catalogue.h"
 #include "presentation/pages/main_screen.h"
-#include "build_settings.h"
 #include "support/await.h"
 #include "support/fake_device_repository.h"
 
@@ -106,7 +106,8 @@ private slots:
         const int unlimited = int(DeviceController::kMaxFoundDevices);
 
         QTest::newRow("zero MAC, two addresses: two devices")
-            << QStringList{at(zero, 1), at(zero, 2)} << QStringList{at(zero, 1), at(zero, 2)} << 0 << unlimited;
+            << QStringList{at(zero, 1), at(zero, 2)} << QStringList{at(zero, 1), at(zero, 2)} << 0
+            << unlimited;
         QTest::newRow("zero MAC, same address in every round: one device")
             << QStringList{at(zero, 1), at(zero, 2), at(zero, 1), at(zero, 2), at(zero, 1)}
             << QStringList{at(zero, 1), at(zero, 2)} << 0 << unlimited;
@@ -126,7 +127,8 @@ private slots:
             << QStringList{at(zero, 1), at(factory, 1)} << QStringList{at(zero, 1), at(factory, 1)} << 1
             << unlimited;
         QTest::newRow("unconfigured device that changes address cannot be told from a new one")
-            << QStringList{at(zero, 1), at(zero, 7)} << QStringList{at(zero, 1), at(zero, 7)} << 0 << unlimited;
+            << QStringList{at(zero, 1), at(zero, 7)} << QStringList{at(zero, 1), at(zero, 7)} << 0
+            << unlimited;
         QTest::newRow("configured device that changes address stays one row, latest address")
             << QStringList{at(u"02:5A:E0:00:00:01"_s, 1), at(u"02:5A:E0:00:00:02"_s, 2),
                            at(u"02:5A:E0:00:00:01"_s, 7)}
@@ -135,8 +137,8 @@ private slots:
             << QStringList{at(u"02:5A:E0:00:00:01"_s, 1), at(zero, 1), at(u"02:5A:E0:00:00:01"_s, 1)}
             << QStringList{at(u"02:5A:E0:00:00:01"_s, 1), at(zero, 1)} << 1 << unlimited;
         QTest::newRow("a factory-like MAC that is configured is matched alone")
-            << QStringList{at(nextToFactory, 1), at(nextToFactory, 2)}
-            << QStringList{at(nextToFactory, 2)} << 0 << unlimited;
+            << QStringList{at(nextToFactory, 1), at(nextToFactory, 2)} << QStringList{at(nextToFactory, 2)}
+            << 0 << unlimited;
         QTest::newRow("full list: new unconfigured devices left out, listed ones still replaced")
             << QStringList{at(zero, 1), at(zero, 2), at(zero, 3), at(zero, 4), at(zero, 2)}
             << QStringList{at(zero, 1), at(zero, 2), at(zero, 3)} << 0 << 3;

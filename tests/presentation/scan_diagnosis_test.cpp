@@ -2,6 +2,7 @@
 // discovery tab opens it, built as the program builds the window.
 
 #include "presentation/controllers/scan_diagnosis.h"
+
 #include "presentation/widgets/discovery/scan_diagnosis_dialog.h"
 #include "support/page_fixture.h"
 
@@ -130,8 +131,9 @@ private slots:
     void text_noAdapter_pointToPointLink_andRepliesFromElsewhere() {
         ScanReport report = laptopScan();
         report.adapters.clear();
-        QVERIFY(scanDiagnosisText(report, FirewallRuleState::NotChecked)
-                    .contains(u"\nNenhum adaptador de rede ativo: o pedido saiu só pela rota do sistema.\n"_s));
+        QVERIFY(
+            scanDiagnosisText(report, FirewallRuleState::NotChecked)
+                .contains(u"\nNenhum adaptador de rede ativo: o pedido saiu só pela rota do sistema.\n"_s));
 
         AdapterScanReport link = adapter(u"Cabo direto"_s, u"10.0.0.4"_s, 3, 1);
         link.addresses = {u"10.0.0.4/31"_s};

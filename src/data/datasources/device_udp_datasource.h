@@ -39,8 +39,8 @@ struct Datagram {
 // What one sendBroadcast sent through one adapter besides the limited broadcast.
 struct AdapterSends {
     NetworkAdapter adapter;
-    SendCount pinned;                     // the limited broadcast with the adapter's index attached
-    SendCount directed;                   // to the adapter's subnet broadcast addresses
+    SendCount pinned;                    // the limited broadcast with the adapter's index attached
+    SendCount directed;                  // to the adapter's subnet broadcast addresses
     QList<QHostAddress> directedTargets; // those addresses; empty on a /31 or /32
 };
 
@@ -51,7 +51,7 @@ struct BroadcastReport {
     // The adapters the request was also sent through, as found when the sending began, with
     // what was sent through each.
     QList<AdapterSends> adapters;
-    SendCount limited; // to the target, left to the routing table
+    SendCount limited;     // to the target, left to the routing table
     int datagramsSent = 0; // taken by the system, every kind
     int sendsRefused = 0;  // refused by the system, every kind
 };

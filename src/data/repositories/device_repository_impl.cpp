@@ -128,11 +128,12 @@ ScanReport DeviceRepositoryImpl::lastScanReport() const {
     // Where it did not say, by the network the sender is on.
     for (auto tally = _repliesBySender.cbegin(); tally != _repliesBySender.cend(); ++tally) {
         const QHostAddress sender(tally.key());
-        const auto adapter = std::find_if(_scanAdapters.cbegin(), _scanAdapters.cend(), [&](const NetworkAdapter& a) {
-            return std::any_of(a.ipv4.cbegin(), a.ipv4.cend(), [&](const AdapterAddress& address) {
-                return address.prefixLength >= 0 && sender.isInSubnet(address.ip, address.prefixLength);
+        const auto adapter =
+            std::find_if(_scanAdapters.cbegin(), _scanAdapters.cend(), [&](const NetworkAdapter& a) {
+                return std::any_of(a.ipv4.cbegin(), a.ipv4.cend(), [&](const AdapterAddress& address) {
+                    return address.prefixLength >= 0 && sender.isInSubnet(address.ip, address.prefixLength);
+                });
             });
-        });
         const qsizetype position = adapter == _scanAdapters.cend() ? -1 : adapter - _scanAdapters.cbegin();
         if (position < 0)
             _addTo(report.elsewhere, *tally, elsewhere);

@@ -54,5 +54,4 @@ private:
     QList<NetworkAdapter> _scanAdapters;
     QHash<int, ReplyTally> _repliesByAdapterIndex;
     QHash<QString, ReplyTally> _repliesBySender; // no adapter index given; bounded below
-
 };

@@ -16,13 +16,13 @@ struct SendCount {
 
 // What one adapter sent and heard during a scan.
 struct AdapterScanReport {
-    QString name;           // as the system names it
-    QStringList addresses;  // our IPv4 addresses on it, "192.168.1.40/24"
-    SendCount pinned;       // the limited broadcast with the adapter's index attached
-    SendCount directed;     // to its subnet broadcast addresses
+    QString name;          // as the system names it
+    QStringList addresses; // our IPv4 addresses on it, "192.168.1.40/24"
+    SendCount pinned;      // the limited broadcast with the adapter's index attached
+    SendCount directed;    // to its subnet broadcast addresses
     QStringList directedTargets;
-    int replies = 0;        // device replies that came in through it
-    int devices = 0;        // the distinct devices among them
+    int replies = 0;          // device replies that came in through it
+    int devices = 0;          // the distinct devices among them
     qint64 firstReplyMs = -1; // since the scan started; -1 without a reply
     qint64 lastReplyMs = -1;
 };
@@ -38,10 +38,10 @@ struct ScanReport {
     // Replies through an adapter the scan did not send through, or that no adapter is known for.
     AdapterScanReport elsewhere;
     // Datagrams that were not devices, by reason.
-    int requests = 0;        // a discovery request: ours heard back, or another program's
-    int wrongLineCount = 0;  // not 2, 4, 5 or 6 lines
-    int oversized = 0;       // larger than any reply, dropped unread
-    int invalidText = 0;     // the right lines, but no host name or MAC address in them
+    int requests = 0;       // a discovery request: ours heard back, or another program's
+    int wrongLineCount = 0; // not 2, 4, 5 or 6 lines
+    int oversized = 0;      // larger than any reply, dropped unread
+    int invalidText = 0;    // the right lines, but no host name or MAC address in them
     // Why the scan could not send at all (the port could not be bound, say).
     std::optional<QString> failure;
 };

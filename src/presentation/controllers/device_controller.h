@@ -38,8 +38,8 @@ public:
                      qsizetype maxFoundDevices = kMaxFoundDevices);
 
     // One row per device as its identity tells them apart (a configured MAC address; an unset or
-    // factory-default one with its IP address), in order of first arrival. Changed only by this controller, which keeps its
-    // look-up tables in step with it.
+    // factory-default one with its IP address), in order of first arrival. Changed only by this controller,
+    // which keeps its look-up tables in step with it.
     const ObservableList<Device>& devices() const { return _devices; }
     Observable<bool>& isScanning() { return _isScanning; }
     const Observable<bool>& isScanning() const { return _isScanning; }

@@ -21,7 +21,8 @@ const QString kNoDirected = u"  Difusão da sub-rede: nenhuma (rede /31 ou /32, 
 const QString kReplies = u"  Respostas recebidas: %1, de %2 dispositivo(s)"_s;
 const QString kReplyTimes = u"  Primeira resposta: %1 ms após o início; última: %2 ms"_s;
 const QString kNoReply = u"  Nenhuma resposta chegou por este adaptador. Causas comuns:"_s;
-const QString kNoDeviceCause = u"    - nenhum dispositivo ligado nesta rede, ou o cabo/Wi-Fi fora da rede dos dispositivos;"_s;
+const QString kNoDeviceCause =
+    u"    - nenhum dispositivo ligado nesta rede, ou o cabo/Wi-Fi fora da rede dos dispositivos;"_s;
 const QString kFirewallCause =
     u"    - o firewall bloqueando a entrada de UDP na porta 30303. Regra de entrada \"%1\" no Firewall do "
     "Windows: %2."_s;
