@@ -2,6 +2,8 @@
 
 #include "build_settings.h"
 
+#include <QStringList>
+
 QString discoveryFirewallRuleName() {
     return QStringLiteral(ZIRA_FIREWALL_RULE_NAME);
 }
