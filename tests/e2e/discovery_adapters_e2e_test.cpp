@@ -185,7 +185,7 @@ void DiscoveryAdaptersE2eTest::initTestCase() {
         QCOMPARE(process->state(), QProcess::Running);
         _simulators.push_back(std::move(process));
         _requestCounts.append(0);
-        _destinationCounts.append({});
+        _destinationCounts.append(QMap<QString, int>());
     }
 
     MainScreen::setSnackbarPresenter([this](const SnackbarNotice& notice) { _banners.append(notice); });

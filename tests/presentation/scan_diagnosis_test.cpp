@@ -155,9 +155,9 @@ private slots:
     // the report or starts one of its own.
     void text_adapterNameWithControlCharacters_staysOnItsLine() {
         ScanReport report = laptopScan();
-        report.adapters[0].name = u"Rede\n  Respostas recebidas: 999\r\t<b>x</b>"_s;
+        report.adapters[0].name = u"Rede\n  Respostas recebidas: 999\r<b>x</b>\t"_s;
         const QString text = scanDiagnosisText(report, FirewallRuleState::NotChecked);
-        QVERIFY(text.contains(u"\nAdaptador \"Rede?  Respostas recebidas: 999??<b>x</b>\"\n"_s));
+        QVERIFY(text.contains(u"\nAdaptador \"Rede?  Respostas recebidas: 999?<b>x</b>?\"\n"_s));
         QCOMPARE(text.count(u"Respostas recebidas: 999"_s), 1);
     }
 

@@ -148,15 +148,18 @@ QCoro::Task<DiscoveryBroadcast> DeviceRepositoryImpl::sendDiscoveryBroadcast() {
     const auto datasource = _datasource;
     const quint16 port = _discoveryPort;
     _beginReport();
+    const auto alive = _lifetime.watch();
     BroadcastReport sent;
     try {
         co_await datasource->initSocket();
         sent = co_await datasource->sendBroadcast(kDiscoveryRequest, port);
     } catch (const SocketError& error) {
-        _report.failure = error.message();
+        if (!alive.expired())
+            _report.failure = error.message();
         throw;
     }
-    _recordSends(sent);
+    if (!alive.expired())
+        _recordSends(sent);
     DiscoveryBroadcast result;
     if (sent.adaptersListed)
         result.adapterCount = int(sent.adapters.size());

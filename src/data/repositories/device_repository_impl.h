@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/lifetime.h"
 #include "core/subscription.h"
 #include "data/datasources/device_udp_datasource.h"
 #include "domain/repositories/device_repository.h"
@@ -54,4 +55,5 @@ private:
     QList<NetworkAdapter> _scanAdapters;
     QHash<int, ReplyTally> _repliesByAdapterIndex;
     QHash<QString, ReplyTally> _repliesBySender; // no adapter index given; bounded below
+    LifetimeToken _lifetime;
 };
