@@ -6,8 +6,10 @@
 // network.
 
 #include "core/service_registry.h"
+#include "data/datasources/network_adapters.h"
 #include "presentation/bindings/device_binding.h"
 #include "presentation/controllers/device_controller.h"
+#include "presentation/controllers/scan_diagnosis.h"
 
 #include <QHostAddress>
 #include <QNetworkInterface>
@@ -71,6 +73,18 @@ void DiscoveryTwoSubnetsE2eTest::startDiscovery_devicesBehindBothAdapters_everyO
     QVERIFY(controller->isScanning().value());
     QTRY_VERIFY_WITH_TIMEOUT(!controller->isScanning().value(), kScanTimeoutMs);
 
+    // What the scan sent and heard, adapter by adapter, for whoever reads the log.
+    const ScanReport report = controller->lastScanReport();
+    qInfo("%s", qPrintable(scanDiagnosisText(report, FirewallRuleState::NotChecked)));
+    for (const NetworkAdapterDescription& adapter : systemNetworkAdapters()) {
+        QStringList addresses;
+        for (const AdapterAddress& address : adapter.addresses)
+            addresses.append(u"%1/%2"_s.arg(address.ip.toString()).arg(address.prefixLength));
+        qInfo("adapter listed by the system: %d \"%s\" up %d running %d broadcast %d loopback %d: %s", adapter.index,
+              qPrintable(adapter.name), int(adapter.isUp), int(adapter.isRunning), int(adapter.canBroadcast),
+              int(adapter.isLoopback), qPrintable(addresses.join(u", "_s)));
+    }
+
     // The MAC addresses the namespace script gives the devices of each subnet.
     QList<int> foundPerSubnet{0, 0};
     const QList<Device> devices = controller->devices().items();
@@ -92,7 +106,6 @@ void DiscoveryTwoSubnetsE2eTest::startDiscovery_devicesBehindBothAdapters_everyO
     QCOMPARE(devices.size(), qsizetype(2 * _devicesPerSubnet));
 
     // The diagnosis tells which adapter each network's replies came in by.
-    const ScanReport report = controller->lastScanReport();
     QCOMPARE(report.adapters.size(), 2);
     for (int subnet = 0; subnet < 2; ++subnet) {
         const auto adapter =
