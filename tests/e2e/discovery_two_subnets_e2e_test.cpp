@@ -80,9 +80,9 @@ void DiscoveryTwoSubnetsE2eTest::startDiscovery_devicesBehindBothAdapters_everyO
         QStringList addresses;
         for (const AdapterAddress& address : adapter.addresses)
             addresses.append(u"%1/%2"_s.arg(address.ip.toString()).arg(address.prefixLength));
-        qInfo("adapter listed by the system: %d \"%s\" up %d running %d broadcast %d loopback %d: %s", adapter.index,
-              qPrintable(adapter.name), int(adapter.isUp), int(adapter.isRunning), int(adapter.canBroadcast),
-              int(adapter.isLoopback), qPrintable(addresses.join(u", "_s)));
+        qInfo("adapter listed by the system: %d \"%s\" up %d running %d broadcast %d loopback %d: %s",
+              adapter.index, qPrintable(adapter.name), int(adapter.isUp), int(adapter.isRunning),
+              int(adapter.canBroadcast), int(adapter.isLoopback), qPrintable(addresses.join(u", "_s)));
     }
 
     // The MAC addresses the namespace script gives the devices of each subnet.
