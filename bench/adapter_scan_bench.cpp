@@ -4,8 +4,12 @@
 //
 // The adapters are stand-ins: each is described as an ordinary adapter that can broadcast, but
 // all of them are the loopback interface, and the target is 127.0.0.1, so every request reaches a
-// stand-in device on this machine and nothing leaves it. The only look at the real adapters is a
-// listing (no send) to time what a scan's start pays for it.
+// stand-in device on this machine and nothing leaves it. Their address is given as 127.0.0.1/32,
+// which has no subnet broadcast; with --netns the program runs again in a private network
+// namespace that holds loopback alone, and there gives 127.0.0.1/8, so that each round also
+// sends the subnet broadcast (127.255.255.255) as on a real network, inside that namespace only.
+// The only look at the real adapters is a listing (no send) to time what a scan's start pays for
+// it.
 
 #include "bench_replies.h"
 #include "core/shared_udp_socket.h"
@@ -20,6 +24,7 @@
 #include <QEventLoop>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
+#include <QProcess>
 #include <QThread>
 #include <QTimer>
 #include <QUdpSocket>
@@ -39,6 +44,8 @@ namespace {
 const QHostAddress kLoopback(QHostAddress::LocalHost);
 constexpr int kDevicesPerAdapter = 10;
 constexpr int kListings = 200;
+const QString kNetnsFlag = u"--netns"_s;
+const QString kInsideFlag = u"--inside-private-netns"_s;
 
 int loopbackIndex() {
     for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
@@ -48,11 +55,17 @@ int loopbackIndex() {
     return 0;
 }
 
-QList<NetworkAdapterDescription> standInAdapters(int count) {
+// `prefixLength` 32 outside a private namespace: no subnet broadcast at all; 8 inside one.
+QList<NetworkAdapterDescription> standInAdapters(int count, int prefixLength) {
     QList<NetworkAdapterDescription> adapters;
     for (int i = 0; i < count; ++i)
-        adapters.append(
-            {loopbackIndex(), u"Adaptador %1"_s.arg(i + 1), true, true, true, false, {{kLoopback, 8}}});
+        adapters.append({loopbackIndex(),
+                         u"Adaptador %1"_s.arg(i + 1),
+                         true,
+                         true,
+                         true,
+                         false,
+                         {{kLoopback, prefixLength}}});
     return adapters;
 }
 
@@ -106,11 +119,11 @@ struct ScanFigures {
     int listed = 0;
 };
 
-ScanFigures runScan(int adapterCount) {
+ScanFigures runScan(int adapterCount, int prefixLength) {
     const int devices = kDevicesPerAdapter * adapterCount;
     Responder responder(devices);
     auto transport = std::make_shared<DeviceUdpDatasourceImpl>(
-        0, kLoopback, [adapterCount] { return standInAdapters(adapterCount); });
+        0, kLoopback, [adapterCount, prefixLength] { return standInAdapters(adapterCount, prefixLength); });
     auto repository = std::make_shared<DeviceRepositoryImpl>(transport, responder.port());
     auto controller =
         std::make_shared<DeviceController>(std::make_shared<DiscoverDevices>(repository), repository);
@@ -194,10 +207,55 @@ ReadCosts measureReads(int backlog, int runs) {
 
 } // namespace
 
+// Whether this process is in a network namespace with loopback as its only adapter.
+bool aloneWithLoopback() {
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    return std::all_of(interfaces.cbegin(), interfaces.cend(), [](const QNetworkInterface& interface) {
+        return interface.flags().testFlag(QNetworkInterface::IsLoopBack);
+    });
+}
+
+// Runs this program again inside `unshare -n` with loopback up; returns its exit code.
+int runInPrivateNamespace(const QStringList& arguments) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    QStringList words{u"-n"_s,
+                      u"sh"_s,
+                      u"-c"_s,
+                      u"ip link set lo up && exec \"$0\" \"$@\""_s,
+                      QCoreApplication::applicationFilePath(),
+                      kInsideFlag};
+    for (const QString& argument : arguments.mid(1)) {
+        if (argument != kNetnsFlag)
+            words.append(argument);
+    }
+    child.start(u"unshare"_s, words);
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        std::printf("--netns: could not run in a private network namespace (unshare -n needs root)\n");
+        return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 3;
+    QStringList arguments = QCoreApplication::arguments();
+    if (arguments.contains(kNetnsFlag))
+        return runInPrivateNamespace(arguments);
+    int prefixLength = 32;
+    if (arguments.removeAll(kInsideFlag) > 0) {
+        if (!aloneWithLoopback()) {
+            std::printf("not alone with loopback in this network namespace: refusing to broadcast\n");
+            return 1;
+        }
+        prefixLength = 8;
+    }
+    const int runs = arguments.size() > 1 ? std::max(1, arguments.at(1).toInt()) : 3;
     bench::warnIfUnoptimised();
+    std::printf("Stand-in adapters at 127.0.0.1/%d: %s\n", prefixLength,
+                prefixLength == 8
+                    ? "each round also sends the subnet broadcast 127.255.255.255 (private namespace)"
+                    : "no subnet broadcast (run with --netns as root to count it too)");
 
     std::printf(
         "Scans through stand-in adapters (all of them loopback), %d devices per adapter, %d runs each "
@@ -209,7 +267,7 @@ int main(int argc, char* argv[]) {
         std::vector<double> first, last;
         ScanFigures figures;
         for (int run = 0; run < runs; ++run) {
-            figures = runScan(adapters);
+            figures = runScan(adapters, prefixLength);
             first.push_back(figures.firstDeviceMs);
             last.push_back(figures.lastDeviceMs);
         }

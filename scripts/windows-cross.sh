@@ -339,14 +339,17 @@ if $run_tests; then
     for name in "${!wine_exclusions[@]}"; do
         excluded_pattern+="${excluded_pattern:+|}^${name}\$"
     done
-    # discovery_e2e makes its own namespace and wineserver (run_in_netns.sh, wine-run.sh).
-    ctest_exclude="^discovery_e2e\$${excluded_pattern:+|$excluded_pattern}"
+    # discovery_e2e and discovery_two_subnets_e2e make their own namespaces and wineservers
+    # (run_in_netns.sh, run_in_two_subnets.sh, wine-run.sh).
+    ctest_exclude="^discovery_e2e\$|^discovery_two_subnets_e2e\$${excluded_pattern:+|$excluded_pattern}"
     (cd "$build" && in_namespace_with_wineserver ctest --output-on-failure --parallel 2 --timeout 600 \
         -E "$ctest_exclude") || test_failures=$?
     if [[ ! -v "wine_exclusions[discovery_e2e]" ]]; then
         (cd "$build" && WINEPREFIX=$WINEPREFIX ctest --output-on-failure --timeout 600 -R '^discovery_e2e$') ||
             test_failures=$?
     fi
+    (cd "$build" && WINEPREFIX=$WINEPREFIX ctest --output-on-failure --timeout 600 -R '^discovery_two_subnets_e2e$') ||
+        test_failures=$?
     for name in "${!wine_exclusions[@]}"; do
         result=failed
         if [[ $name == discovery_e2e ]]; then

@@ -9,6 +9,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QNetworkDatagram>
 #include <QSaveFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -50,6 +51,7 @@ struct Options {
     QString lineBreak = u"\r\n"_s;
     QString readyFile;
     QString countFile;
+    QString destinationFile;
     int quitAfterMs = -1;
     QList<quint16> tcpPorts;
     bool tcpOnDevices = false;
@@ -112,21 +114,33 @@ private:
     }
 
     void _readRequests() {
-        QByteArray buffer(kMaxDatagramBytes, Qt::Uninitialized);
-        QHostAddress sender;
-        quint16 senderPort = 0;
         while (_listener.hasPendingDatagrams()) {
-            const qint64 size = _listener.readDatagram(buffer.data(), buffer.size(), &sender, &senderPort);
-            if (size < 0)
+            // With the address each request was sent to, which tells a limited broadcast from a
+            // subnet's broadcast.
+            const QNetworkDatagram datagram = _listener.receiveDatagram(kMaxDatagramBytes);
+            if (!datagram.isValid())
                 break;
-            const QByteArray payload = buffer.first(size);
-            if (!payload.contains(kRequestMarker)) {
-                err() << "ignored " << size << " bytes from " << sender.toString() << ':' << senderPort
-                      << " (not a request)" << Qt::endl;
+            const QHostAddress sender = datagram.senderAddress();
+            const quint16 senderPort = quint16(datagram.senderPort());
+            if (!datagram.data().contains(kRequestMarker)) {
+                err() << "ignored " << datagram.data().size() << " bytes from " << sender.toString() << ':'
+                      << senderPort << " (not a request)" << Qt::endl;
                 continue;
             }
+            _countDestination(datagram.destinationAddress());
             _answer(sender, senderPort);
         }
+    }
+
+    void _countDestination(const QHostAddress& destination) {
+        if (_options.destinationFile.isEmpty())
+            return;
+        ++_requestsByDestination[destination.isNull() ? u"?"_s : destination.toString()];
+        QByteArray text;
+        for (const auto& [address, count] : _requestsByDestination)
+            text += address.toUtf8() + ' ' + QByteArray::number(count) + '\n';
+        if (const QString error = writeWholeFile(_options.destinationFile, text); !error.isEmpty())
+            err() << "device_simulator: " << error << Qt::endl;
     }
 
     void _answer(const QHostAddress& sender, quint16 senderPort) {
@@ -158,6 +172,7 @@ private:
     std::map<QString, std::unique_ptr<QUdpSocket>> _replySockets;
     std::vector<std::unique_ptr<QTcpServer>> _tcpServers;
     int _requestCount = 0;
+    std::map<QString, int> _requestsByDestination;
 };
 
 int parseNumber(const QCommandLineParser& parser, const QString& name, int minimum, int maximum) {
@@ -210,6 +225,7 @@ Options parseOptions(const QCommandLineParser& parser) {
         options.lineBreak = u"\n"_s;
     options.readyFile = parser.value(u"ready-file"_s);
     options.countFile = parser.value(u"count-file"_s);
+    options.destinationFile = parser.value(u"destination-file"_s);
     if (parser.isSet(u"quit-after-ms"_s))
         options.quitAfterMs = parseNumber(parser, u"quit-after-ms"_s, 0, 24 * 3600 * 1000);
     for (const QString& port : parser.values(u"tcp-listen"_s))
@@ -248,6 +264,10 @@ int main(int argc, char* argv[]) {
         {u"lf"_s, u"Break reply lines with \\n instead of \\r\\n."_s},
         {u"ready-file"_s, u"Written (with the bound ports) once every socket is bound."_s, u"path"_s},
         {u"count-file"_s, u"Rewritten after each request with the number of requests so far."_s, u"path"_s},
+        {u"destination-file"_s,
+         u"Rewritten after each request with one line per address the requests were sent to: the address "
+         "and how many."_s,
+         u"path"_s},
         {u"quit-after-ms"_s, u"Exit by itself after this many milliseconds."_s, u"ms"_s},
         {u"tcp-listen"_s, u"Accept and at once close TCP connections on this port. Repeatable."_s, u"port"_s},
         {u"tcp-on-devices"_s, u"Listen for TCP on every device address instead of 127.0.0.1."_s},

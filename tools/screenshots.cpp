@@ -61,8 +61,40 @@ class SampleRepository : public DeviceRepository {
 public:
     Stream<Device> onDeviceDiscovered() const override { return devices.stream(); }
     QCoro::Task<DiscoveryBroadcast> sendDiscoveryBroadcast() override { co_return {}; }
+    ScanReport lastScanReport() const override { return report; }
     StreamController<Device> devices;
+    ScanReport report;
 };
+
+// A laptop's scan: the wired adapter heard the devices, the Wi-Fi heard nothing.
+ScanReport sampleScanReport() {
+    ScanReport report;
+    report.ran = true;
+    report.startedAt = QDateTime::currentDateTime();
+    report.adaptersListed = true;
+    report.limited = {3, 0};
+    AdapterScanReport wired;
+    wired.name = u"Ethernet 2"_s;
+    wired.addresses = {u"192.0.2.5/24"_s};
+    wired.pinned = {3, 0};
+    wired.directed = {3, 0};
+    wired.directedTargets = {u"192.0.2.255"_s};
+    wired.replies = 126;
+    wired.devices = 14;
+    wired.firstReplyMs = 4;
+    wired.lastReplyMs = 231;
+    AdapterScanReport wireless;
+    wireless.name = u"Wi-Fi"_s;
+    wireless.addresses = {u"198.51.100.7/24"_s};
+    wireless.pinned = {3, 0};
+    wireless.directed = {2, 1};
+    wireless.directedTargets = {u"198.51.100.255"_s};
+    report.adapters = {wired, wireless};
+    report.requests = 15;
+    report.wrongLineCount = 2;
+    report.invalidText = 1;
+    return report;
+}
 
 class NoBrowser : public Browser {
 public:
@@ -185,6 +217,7 @@ int main(int argc, char* argv[]) {
     auto store = std::make_shared<SettingsPreferenceStore>(storeFolder.filePath(u"store.ini"_s));
     ServiceRegistry registry;
     auto repository = std::make_shared<SampleRepository>();
+    repository->report = sampleScanReport();
     registry.lazyPut<DeviceController>([&] {
         return std::make_shared<DeviceController>(std::make_shared<DiscoverDevices>(repository), repository);
     });
@@ -306,6 +339,16 @@ int main(int argc, char* argv[]) {
         for (int i = 0; i < 20; ++i)
             settle();
         save(window.grab().toImage(), folder + u"/device_info_"_s + suffix + u".png"_s);
+        for (QWidget* child : window.findChildren<QWidget*>()) {
+            if (auto* dialog = dynamic_cast<ModalDialog*>(child))
+                dialog->dismiss();
+        }
+        settle();
+
+        page._showScanDiagnosis();
+        for (int i = 0; i < 5; ++i)
+            settle();
+        save(window.grab().toImage(), folder + u"/scan_diagnosis_"_s + suffix + u".png"_s);
         for (QWidget* child : window.findChildren<QWidget*>()) {
             if (auto* dialog = dynamic_cast<ModalDialog*>(child))
                 dialog->dismiss();

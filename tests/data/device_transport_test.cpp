@@ -45,9 +45,11 @@ int loopbackIndex() {
 }
 
 // The loopback adapter under a name of the test's choosing, described as an ordinary adapter
-// that can broadcast: a send through it reaches 127.0.0.1 and never leaves this machine.
+// that can broadcast: a send through it reaches 127.0.0.1 and never leaves this machine. Its
+// address is given as a /32, which has no subnet broadcast, so nothing is sent anywhere else
+// (the subnet broadcast is checked in the network namespace tests).
 NetworkAdapterDescription loopbackAs(const QString& name) {
-    return NetworkAdapterDescription{loopbackIndex(), name, true, true, true, false, {{kLoopback, 8}}};
+    return NetworkAdapterDescription{loopbackIndex(), name, true, true, true, false, {{kLoopback, 32}}};
 }
 
 // A stand-in device on 127.0.0.1 that records every request with the time and the source port.
@@ -73,10 +75,10 @@ struct RequestRecorder {
     QList<qint64> arrivals;
 };
 
-QStringList namesOf(const QList<NetworkAdapter>& adapters) {
+QStringList namesOf(const QList<AdapterSends>& adapters) {
     QStringList names;
-    for (const NetworkAdapter& adapter : adapters)
-        names.append(adapter.name);
+    for (const AdapterSends& sends : adapters)
+        names.append(sends.adapter.name);
     return names;
 }
 
@@ -360,6 +362,12 @@ private slots:
         QVERIFY(clock.elapsed() >= 300);
         QCOMPARE(report.sendsRefused, 3);
         QCOMPARE(report.datagramsSent, 6);
+        // Counted per kind and adapter, as the scan's diagnosis shows them.
+        QCOMPARE(report.limited.sent, 3);
+        QCOMPARE(report.adapters[0].pinned.refused, 3);
+        QCOMPARE(report.adapters[0].pinned.sent, 0);
+        QCOMPARE(report.adapters[1].pinned.sent, 3);
+        QCOMPARE(report.adapters[1].directed.sent + report.adapters[1].directed.refused, 0);
         QTRY_COMPARE(device.payloads.size(), 6);
     }
 
@@ -425,6 +433,66 @@ private slots:
         QTRY_COMPARE(devices.size(), 21);
         QCOMPARE(devices.last().adapterName(), QString());
         QCOMPARE(devices.last().localAddress(), u"127.0.0.1"_s);
+    }
+
+    // The figures of a scan's diagnosis, against datagrams whose every reason is known.
+    void lastScanReport_countsRepliesPerAdapterAndDropsPerReason() {
+        RequestRecorder standIn;
+        auto transport = std::make_shared<DeviceUdpDatasourceImpl>(
+            0, kLoopback, [] { return QList<NetworkAdapterDescription>{loopbackAs(u"Ethernet 2"_s)}; });
+        awaitTask(transport->initSocket());
+        auto repository = std::make_shared<DeviceRepositoryImpl>(transport, standIn.port());
+        QList<Device> devices;
+        const Subscription found =
+            repository->onDeviceDiscovered().listen([&](const Device& d) { devices.append(d); });
+        QUdpSocket device;
+        QVERIFY(device.bind(kLoopback, 0));
+        const auto send = [&](const QByteArray& payload) {
+            QCOMPARE(device.writeDatagram(payload, kLoopback, transport->localPort()),
+                     qint64(payload.size()));
+        };
+
+        // Before any scan there is nothing to report, and replies then are not counted.
+        QVERIFY(!repository->lastScanReport().ran);
+        send("antes\nAA:BB:CC:DD:EE:09");
+        QTRY_COMPARE(devices.size(), 1);
+
+        auto scan = repository->sendDiscoveryBroadcast();
+        send("pdu-1\nAA:BB:CC:DD:EE:01");
+        send("pdu-1\nAA:BB:CC:DD:EE:01");
+        send("novo\n00:00:00:00:00:00");
+        send("Discovery: Tem dispositivo zira na rede?");
+        send("tres\nlinhas\naqui");
+        send(QByteArray(kMaxDatagramPayload + 1, 'x'));
+        send("sem-mac\n \nhw\n7");
+        QTRY_COMPARE(devices.size(), 4);
+        awaitValue(std::move(scan));
+        QTRY_COMPARE(repository->lastScanReport().invalidText, 1);
+
+        const ScanReport report = repository->lastScanReport();
+        QVERIFY(report.ran);
+        QVERIFY(report.adaptersListed);
+        QCOMPARE(report.limited.sent, 3);
+        QCOMPARE(report.adapters.size(), 1);
+        const AdapterScanReport& adapter = report.adapters.first();
+        QCOMPARE(adapter.name, u"Ethernet 2"_s);
+        QCOMPARE(adapter.addresses, QStringList{u"127.0.0.1/32"_s});
+        QCOMPARE(adapter.pinned.sent, 3);
+        QCOMPARE(adapter.directedTargets, QStringList{});
+        QCOMPARE(adapter.replies, 3);
+        QCOMPARE(adapter.devices, 2);
+        QVERIFY(adapter.firstReplyMs >= 0 && adapter.firstReplyMs <= adapter.lastReplyMs);
+        QCOMPARE(report.elsewhere.replies, 0);
+        QCOMPARE(report.requests, 1);
+        QCOMPARE(report.wrongLineCount, 1);
+        QCOMPARE(report.oversized, 1);
+        QCOMPARE(report.invalidText, 1);
+
+        // The next scan starts its own figures.
+        awaitValue(repository->sendDiscoveryBroadcast());
+        const ScanReport next = repository->lastScanReport();
+        QCOMPARE(next.adapters.first().replies, 0);
+        QCOMPARE(next.requests + next.wrongLineCount + next.oversized + next.invalidText, 0);
     }
 
     void transportWithoutAdapters_sendsToTheTargetAlone() {

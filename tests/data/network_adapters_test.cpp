@@ -89,6 +89,46 @@ private slots:
         QCOMPARE(names, (QStringList{u"Wi-Fi"_s, u"Ethernet 3"_s, u"Ethernet 7"_s}));
     }
 
+    void directedBroadcastAddresses_perPrefix_data() {
+        QTest::addColumn<QList<AdapterAddress>>("addresses");
+        QTest::addColumn<QStringList>("targets");
+        QTest::newRow("/8") << QList<AdapterAddress>{address(u"10.20.30.40"_s, 8)}
+                            << QStringList{u"10.255.255.255"_s};
+        QTest::newRow("/16") << QList<AdapterAddress>{address(u"172.16.5.4"_s, 16)}
+                             << QStringList{u"172.16.255.255"_s};
+        QTest::newRow("/24") << QList<AdapterAddress>{address(u"192.168.1.40"_s, 24)}
+                             << QStringList{u"192.168.1.255"_s};
+        QTest::newRow("/23 on the upper half")
+            << QList<AdapterAddress>{address(u"192.168.3.7"_s, 23)} << QStringList{u"192.168.3.255"_s};
+        QTest::newRow("/30") << QList<AdapterAddress>{address(u"10.0.0.5"_s, 30)}
+                             << QStringList{u"10.0.0.7"_s};
+        QTest::newRow("/31 has no broadcast")
+            << QList<AdapterAddress>{address(u"10.0.0.4"_s, 31)} << QStringList{};
+        QTest::newRow("/32 has no broadcast")
+            << QList<AdapterAddress>{address(u"10.8.0.6"_s, 32)} << QStringList{};
+        QTest::newRow("/0 is the limited broadcast, sent anyway")
+            << QList<AdapterAddress>{address(u"10.0.0.1"_s, 0)} << QStringList{};
+        QTest::newRow("prefix not given")
+            << QList<AdapterAddress>{address(u"10.0.0.1"_s, -1)} << QStringList{};
+        QTest::newRow("link-local /16")
+            << QList<AdapterAddress>{address(u"169.254.12.7"_s, 16)} << QStringList{u"169.254.255.255"_s};
+        QTest::newRow("several addresses on one adapter, two on one network")
+            << QList<AdapterAddress>{address(u"192.168.10.5"_s), address(u"fe80::1"_s, 64),
+                                     address(u"10.1.1.5"_s, 16), address(u"192.168.10.9"_s),
+                                     address(u"10.9.9.9"_s, 32), address(u"192.168.0.100"_s)}
+            << QStringList{u"192.168.10.255"_s, u"10.1.255.255"_s, u"192.168.0.255"_s};
+    }
+
+    void directedBroadcastAddresses_perPrefix() {
+        QFETCH(QList<AdapterAddress>, addresses);
+        QFETCH(QStringList, targets);
+        QStringList computed;
+        for (const QHostAddress& target :
+             directedBroadcastAddresses(describeAdapter(eligible(3, u"x"_s, addresses))))
+            computed.append(target.toString());
+        QCOMPARE(computed, targets);
+    }
+
     void localAddressFor_picksTheAddressOnThePeersNetwork() {
         const NetworkAdapter adapter = describeAdapter(
             eligible(3, u"Ethernet 2"_s,

@@ -8,17 +8,20 @@
 #include "domain/repositories/device_repository.h"
 #include "presentation/bindings/device_binding.h"
 #include "presentation/controllers/device_controller.h"
+#include "presentation/controllers/scan_diagnosis.h"
 #include "presentation/pages/main_screen.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QMap>
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -49,6 +52,20 @@ struct ExpectedDevice {
     QString ip;
     const Subnet* subnet;
 };
+
+// What a simulator's destination file says: how many requests were sent to each address.
+QMap<QString, int> readDestinations(const QString& path) {
+    QMap<QString, int> counts;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return counts;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> words = line.trimmed().split(' ');
+        if (words.size() == 2)
+            counts.insert(QString::fromLatin1(words[0]), words[1].toInt());
+    }
+    return counts;
+}
 
 int readCount(const QString& path) {
     QFile file(path);
@@ -85,6 +102,11 @@ private:
     void verifyListed(const QList<const Subnet*>& reachable);
     // What each subnet's simulator heard during the last scan.
     QList<int> requestsHeardInLastScan();
+    // What each subnet's simulator heard, by the address the requests were sent to, since the
+    // last call.
+    QList<QMap<QString, int>> destinationsInLastScan();
+    // Sends a datagram to our discovery port from a device namespace, as a broken device would.
+    void sendFromDevices(const Subnet& subnet, const QByteArray& payload);
     void setLink(const Subnet& subnet, bool up);
 
     QList<Subnet> _subnets;
@@ -92,6 +114,7 @@ private:
     QTemporaryDir _work;
     std::vector<std::unique_ptr<QProcess>> _simulators;
     QList<int> _requestCounts;
+    QList<QMap<QString, int>> _destinationCounts;
     ServiceRegistry _registry;
     std::shared_ptr<DeviceController> _controller;
     QList<SnackbarNotice> _banners;
@@ -142,6 +165,7 @@ void DiscoveryAdaptersE2eTest::initTestCase() {
         arguments << u"--listen-port"_s << QString::number(kDiscoveryPort);
         arguments << u"--ready-file"_s << readyFile;
         arguments << u"--count-file"_s << _work.filePath(u"count-%1"_s.arg(side));
+        arguments << u"--destination-file"_s << _work.filePath(u"destinations-%1"_s.arg(side));
         arguments << u"--quit-after-ms"_s << QString::number(kSimulatorLifetimeMs);
         for (int i = 0; i < subnet.deviceAddresses.size(); ++i) {
             const bool dualHomed = i == subnet.deviceAddresses.size() - 1;
@@ -161,6 +185,7 @@ void DiscoveryAdaptersE2eTest::initTestCase() {
         QCOMPARE(process->state(), QProcess::Running);
         _simulators.push_back(std::move(process));
         _requestCounts.append(0);
+        _destinationCounts.append(QMap<QString, int>());
     }
 
     MainScreen::setSnackbarPresenter([this](const SnackbarNotice& notice) { _banners.append(notice); });
@@ -204,6 +229,34 @@ QList<int> DiscoveryAdaptersE2eTest::requestsHeardInLastScan() {
         _requestCounts[side] = total;
     }
     return heard;
+}
+
+QList<QMap<QString, int>> DiscoveryAdaptersE2eTest::destinationsInLastScan() {
+    QList<QMap<QString, int>> heard;
+    for (int side = 0; side < _subnets.size(); ++side) {
+        const QMap<QString, int> total = readDestinations(_work.filePath(u"destinations-%1"_s.arg(side)));
+        QMap<QString, int> since;
+        for (auto count = total.cbegin(); count != total.cend(); ++count) {
+            if (const int added = count.value() - _destinationCounts[side].value(count.key()); added > 0)
+                since.insert(count.key(), added);
+        }
+        heard.append(since);
+        _destinationCounts[side] = total;
+    }
+    return heard;
+}
+
+void DiscoveryAdaptersE2eTest::sendFromDevices(const Subnet& subnet, const QByteArray& payload) {
+    // Bash's /dev/udp sends one datagram from the device namespace; the payload travels as a file.
+    QFile file(_work.filePath(u"payload"_s));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(payload), qint64(payload.size()));
+    file.close();
+    const QString script =
+        u"cat '%1' > /dev/udp/%2/%3"_s.arg(file.fileName(), subnet.programAddress).arg(kDiscoveryPort);
+    QCOMPARE(QProcess::execute(u"nsenter"_s,
+                               {u"--net="_s + subnet.deviceNamespace, u"--"_s, u"bash"_s, u"-c"_s, script}),
+             0);
 }
 
 void DiscoveryAdaptersE2eTest::setLink(const Subnet& subnet, bool up) {
@@ -252,16 +305,68 @@ void DiscoveryAdaptersE2eTest::verifyListed(const QList<const Subnet*>& reachabl
 }
 
 void DiscoveryAdaptersE2eTest::startDiscovery_twoSubnets_listsEveryDeviceOnceWithTheAdapterItCameBy() {
+    // Datagrams that are no device, sent while the scan listens: the diagnosis counts each by its
+    // reason.
+    QTimer::singleShot(1000, [this] {
+        sendFromDevices(_subnets[1], "only\nthree\nlines");
+        sendFromDevices(_subnets[1], QByteArray(3000, 'x'));
+        sendFromDevices(_subnets[0], "host-sem-mac\n\nhw\n7");
+    });
     const qint64 lastDeviceMs = scan();
     verifyListed({&_subnets[0], &_subnets[1]});
-    // The routed subnet hears the limited broadcast and the copy sent through its adapter; the
-    // other one hears only the copy sent through its own adapter.
+    // Each round: the routed subnet hears the limited broadcast, the copy pinned to its adapter
+    // and its own subnet's broadcast; the other one hears the copy pinned to its adapter and its
+    // subnet's broadcast, which the routing table sends out by that adapter whatever the system
+    // does with the pinned copy.
     const QList<int> heard = requestsHeardInLastScan();
-    QCOMPARE(heard, (QList<int>{6, 3}));
+    QCOMPARE(heard, (QList<int>{9, 6}));
+    const QList<QMap<QString, int>> destinations = destinationsInLastScan();
+    QCOMPARE(destinations[0], (QMap<QString, int>{{u"255.255.255.255"_s, 6}, {u"10.210.1.255"_s, 3}}));
+    QCOMPARE(destinations[1], (QMap<QString, int>{{u"255.255.255.255"_s, 3}, {u"10.210.2.255"_s, 3}}));
     QVERIFY(_banners.isEmpty());
-    qInfo("two adapters: %d devices, requests heard per subnet %d and %d, last device listed %lld ms "
-          "after the scan started",
-          int(_controller->devices().size()), heard[0], heard[1], lastDeviceMs);
+
+    // The diagnosis of the same scan, figure by figure.
+    const ScanReport report = _controller->lastScanReport();
+    QVERIFY(report.ran);
+    QVERIFY(!report.failure);
+    QCOMPARE(report.limited.sent, 3);
+    QCOMPARE(report.limited.refused, 0);
+    QCOMPARE(report.adapters.size(), 2);
+    const int devicesPerSubnet = int(_subnets[0].deviceAddresses.size());
+    for (int side = 0; side < 2; ++side) {
+        const AdapterScanReport& adapter = report.adapters[side];
+        QCOMPARE(adapter.name, _subnets[side].adapter);
+        QCOMPARE(adapter.addresses, QStringList{_subnets[side].programAddress + u"/24"_s});
+        QCOMPARE(adapter.pinned.sent, 3);
+        QCOMPARE(adapter.directed.sent, 3);
+        QCOMPARE(adapter.directedTargets, QStringList{u"10.210.%1.255"_s.arg(side + 1)});
+        // Every device answers every request it hears, through the adapter it heard it by.
+        QCOMPARE(adapter.replies, heard[side] * devicesPerSubnet);
+        QCOMPARE(adapter.devices, devicesPerSubnet);
+        QVERIFY(adapter.firstReplyMs >= 0 && adapter.firstReplyMs <= adapter.lastReplyMs);
+    }
+    QCOMPARE(report.elsewhere.replies, 0);
+    QCOMPARE(report.wrongLineCount, 1);
+    QCOMPARE(report.oversized, 1);
+    QCOMPARE(report.invalidText, 1);
+    // Our own requests come back to us: every one that left, once per adapter it left by.
+    QVERIFY2(report.requests >= 15, qPrintable(QString::number(report.requests)));
+
+    const QString text = scanDiagnosisText(report, FirewallRuleState::NotChecked);
+    for (const QString& line :
+         {u"Adaptador \"zira-a\""_s, u"  Endereço(s): 10.210.1.1/24"_s,
+          u"  Difusão da sub-rede (10.210.2.255): 3 enviado(s)"_s,
+          u"  Respostas recebidas: %1, de 4 dispositivo(s)"_s.arg(heard[0] * devicesPerSubnet),
+          u"  Número de linhas errado: 1"_s, u"  Grande demais para uma resposta: 1"_s,
+          u"  Texto inválido (sem nome ou sem MAC): 1"_s})
+        QVERIFY2(text.contains(line + u'\n'), qPrintable(line + u"\n---\n"_s + text));
+    QVERIFY(!text.contains(u"Nenhuma resposta"_s));
+    qInfo("two adapters: %d devices, requests heard per subnet %d and %d, datagrams sent %d, last device "
+          "listed %lld ms after the scan started; own requests heard back %d",
+          int(_controller->devices().size()), heard[0], heard[1],
+          report.limited.sent + report.adapters[0].pinned.sent + report.adapters[0].directed.sent +
+              report.adapters[1].pinned.sent + report.adapters[1].directed.sent,
+          lastDeviceMs, report.requests);
 }
 
 void DiscoveryAdaptersE2eTest::startDiscovery_routedAdapterDown_theOtherAdapterStillListsItsDevices() {
@@ -270,7 +375,13 @@ void DiscoveryAdaptersE2eTest::startDiscovery_routedAdapterDown_theOtherAdapterS
     // the second adapter still does.
     const qint64 lastDeviceMs = scan();
     verifyListed({&_subnets[1]});
-    QCOMPARE(requestsHeardInLastScan(), (QList<int>{0, 3}));
+    QCOMPARE(requestsHeardInLastScan(), (QList<int>{0, 6}));
+    destinationsInLastScan();
+    // The diagnosis says the limited broadcast had no route.
+    const ScanReport report = _controller->lastScanReport();
+    QCOMPARE(report.limited.refused, 3);
+    QCOMPARE(report.adapters.size(), 1);
+    QCOMPARE(report.adapters[0].replies, 6 * int(_subnets[1].deviceAddresses.size()));
     QVERIFY(_banners.isEmpty());
     qInfo("routed adapter down: last device listed %lld ms after the scan started", lastDeviceMs);
     setLink(_subnets[0], true);
@@ -280,7 +391,8 @@ void DiscoveryAdaptersE2eTest::startDiscovery_otherAdapterDown_theRoutedAdapterS
     setLink(_subnets[1], false);
     scan();
     verifyListed({&_subnets[0]});
-    QCOMPARE(requestsHeardInLastScan(), (QList<int>{6, 0}));
+    QCOMPARE(requestsHeardInLastScan(), (QList<int>{9, 0}));
+    destinationsInLastScan();
     QVERIFY(_banners.isEmpty());
     setLink(_subnets[1], true);
 }
@@ -295,6 +407,7 @@ void DiscoveryAdaptersE2eTest::startDiscovery_everyAdapterDown_oneBannerAndTheSc
     QVERIFY(!_controller->isScanning().value());
     QVERIFY(_controller->devices().isEmpty());
     QCOMPARE(requestsHeardInLastScan(), (QList<int>{0, 0}));
+    destinationsInLastScan();
     QCOMPARE(_banners.size(), 1);
     QCOMPARE(_banners[0].message, kNoAdapterMessage);
     QVERIFY(_banners[0].isError);

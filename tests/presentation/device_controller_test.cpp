@@ -1,5 +1,6 @@
 #include "presentation/controllers/device_controller.h"
 
+#include "build_settings.h"
 #include "core/shared_udp_socket.h"
 #include "data/datasources/device_udp_datasource.h"
 #include "data/repositories/device_repository_impl.h"
@@ -86,12 +87,92 @@ private slots:
         QCOMPARE(f.controller->devices().size(), 2);
     }
 
-    void replies_withoutMac_eachAppended() {
-        Fixture f;
-        f.arrive({device(u"---"_s, u"10.0.0.1"_s), device(u"---"_s, u"10.0.0.1"_s),
-                  device(QString(), u"10.0.0.1"_s)});
-        QCOMPARE(f.controller->devices().size(), 3);
-        QCOMPARE(f.controller->ipConflictCount(), 1);
+    // Which replies share a row: a configured MAC address by itself, an unset or factory-default
+    // one only together with the address it answered from. Each reply is "MAC@IP"; the rows are
+    // listed the same way, in their order.
+    void replies_rowPerConfiguredMacOrUnconfiguredMacAndAddress_data() {
+        QTest::addColumn<QStringList>("replies");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<int>("conflicts");
+        QTest::addColumn<int>("limit");
+        const QString zero = u"00:00:00:00:00:00"_s;
+        const QString factory = QStringLiteral(ZIRA_FACTORY_DEFAULT_MAC);
+        QStringList pairs;
+        for (int i = 0; i < factory.size(); i += 2)
+            pairs.append(factory.mid(i, 2).toLower());
+        const QString factoryWritten = pairs.join(u':');
+        const QString nextToFactory = factory.chopped(1) + u'1';
+        const auto at = [](const QString& mac, int host) { return u"%1@10.0.0.%2"_s.arg(mac).arg(host); };
+        const int unlimited = int(DeviceController::kMaxFoundDevices);
+
+        QTest::newRow("zero MAC, two addresses: two devices")
+            << QStringList{at(zero, 1), at(zero, 2)} << QStringList{at(zero, 1), at(zero, 2)} << 0
+            << unlimited;
+        QTest::newRow("zero MAC, same address in every round: one device")
+            << QStringList{at(zero, 1), at(zero, 2), at(zero, 1), at(zero, 2), at(zero, 1)}
+            << QStringList{at(zero, 1), at(zero, 2)} << 0 << unlimited;
+        QTest::newRow("zero MAC written without separators")
+            << QStringList{at(u"000000000000"_s, 1), at(u"000000000000"_s, 2), at(u"000000000000"_s, 1)}
+            << QStringList{at(u"000000000000"_s, 1), at(u"000000000000"_s, 2)} << 0 << unlimited;
+        QTest::newRow("unset MAC, two addresses and a repeat")
+            << QStringList{at(u"---"_s, 1), at(u"---"_s, 2), at(u"---"_s, 2)}
+            << QStringList{at(u"---"_s, 1), at(u"---"_s, 2)} << 0 << unlimited;
+        QTest::newRow("factory MAC, two addresses and a repeat")
+            << QStringList{at(factory, 1), at(factory, 2), at(factory, 1)}
+            << QStringList{at(factory, 1), at(factory, 2)} << 0 << unlimited;
+        QTest::newRow("factory MAC in lower case with colons")
+            << QStringList{at(factoryWritten, 1), at(factoryWritten, 2)}
+            << QStringList{at(factoryWritten, 1), at(factoryWritten, 2)} << 0 << unlimited;
+        QTest::newRow("zero and factory MAC on one address: two devices, one conflict")
+            << QStringList{at(zero, 1), at(factory, 1)} << QStringList{at(zero, 1), at(factory, 1)} << 1
+            << unlimited;
+        QTest::newRow("unconfigured device that changes address cannot be told from a new one")
+            << QStringList{at(zero, 1), at(zero, 7)} << QStringList{at(zero, 1), at(zero, 7)} << 0
+            << unlimited;
+        QTest::newRow("configured device that changes address stays one row, latest address")
+            << QStringList{at(u"02:5A:E0:00:00:01"_s, 1), at(u"02:5A:E0:00:00:02"_s, 2),
+                           at(u"02:5A:E0:00:00:01"_s, 7)}
+            << QStringList{at(u"02:5A:E0:00:00:01"_s, 7), at(u"02:5A:E0:00:00:02"_s, 2)} << 0 << unlimited;
+        QTest::newRow("configured and zero MAC on one address: two devices, one conflict")
+            << QStringList{at(u"02:5A:E0:00:00:01"_s, 1), at(zero, 1), at(u"02:5A:E0:00:00:01"_s, 1)}
+            << QStringList{at(u"02:5A:E0:00:00:01"_s, 1), at(zero, 1)} << 1 << unlimited;
+        QTest::newRow("a factory-like MAC that is configured is matched alone")
+            << QStringList{at(nextToFactory, 1), at(nextToFactory, 2)} << QStringList{at(nextToFactory, 2)}
+            << 0 << unlimited;
+        QTest::newRow("full list: new unconfigured devices left out, listed ones still replaced")
+            << QStringList{at(zero, 1), at(zero, 2), at(zero, 3), at(zero, 4), at(zero, 2)}
+            << QStringList{at(zero, 1), at(zero, 2), at(zero, 3)} << 0 << 3;
+    }
+
+    void replies_rowPerConfiguredMacOrUnconfiguredMacAndAddress() {
+        QFETCH(QStringList, replies);
+        QFETCH(QStringList, rows);
+        QFETCH(int, conflicts);
+        QFETCH(int, limit);
+        auto repository = std::make_shared<FakeDeviceRepository>();
+        DeviceController controller(std::make_shared<DiscoverDevices>(repository), repository, limit);
+        controller.onInit();
+        int seen = 0;
+        const Subscription counter = repository->onDeviceDiscovered().listen([&](const Device&) { ++seen; });
+        for (int i = 0; i < replies.size(); ++i) {
+            const QStringList parts = replies[i].split(u'@');
+            // The host tells the replies apart, so a replaced row shows the latest one.
+            repository->devices.add(device(parts[0], parts[1], u"1"_s, u"reply-%1"_s.arg(i)));
+        }
+        QTRY_COMPARE(seen, replies.size());
+
+        QStringList listed;
+        for (const Device& row : controller.devices().items())
+            listed.append(row.mac() + u'@' + row.ip());
+        QCOMPARE(listed, rows);
+        QCOMPARE(controller.ipConflictCount(), conflicts);
+        // Each row shows the latest reply of its device.
+        for (const Device& row : controller.devices().items()) {
+            const qsizetype latest = replies.lastIndexOf(row.mac() + u'@' + row.ip());
+            if (row.identity().ip.isEmpty())
+                continue; // a configured MAC's latest reply may have come from elsewhere
+            QCOMPARE(row.host(), u"reply-%1"_s.arg(latest));
+        }
     }
 
     void ipConflicts_followAppendsReplacesAndClearing() {

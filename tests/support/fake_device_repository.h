@@ -16,10 +16,13 @@ public:
             throw SocketError(*failure);
         co_return DiscoveryBroadcast{adapterCount};
     }
+    ScanReport lastScanReport() const override { return report; }
 
     StreamController<Device> devices;
     int sends = 0;
     std::optional<QString> failure;
     // What each scan reports about the adapters it sent through.
     std::optional<int> adapterCount = 1;
+    // What the diagnosis is told about the last scan.
+    ScanReport report;
 };

@@ -57,8 +57,10 @@ void DeviceUdpDatasourceImpl::_drainPendingDatagrams() {
         const QNetworkDatagram received = _socket->receiveDatagram();
         if (!received.isValid())
             break;
-        if (received.data().size() > kMaxDatagramPayload)
-            continue; // no device's reply is this long
+        if (received.data().size() > kMaxDatagramPayload) {
+            ++_oversizedDropped; // no device's reply is this long
+            continue;
+        }
         // A full queue means the listeners are behind: the datagram goes, as the system's own
         // buffer would drop it.
         _datagramController.add(_toDatagram(received));
@@ -111,16 +113,27 @@ void DeviceUdpDatasourceImpl::_learnAdapters(const QList<NetworkAdapterDescripti
         _adaptersByIndex.insert(adapter.index, describeAdapter(adapter));
 }
 
-// How the request reaches every adapter. The limited broadcast (255.255.255.255) leaves by the
-// one adapter the routing table picks (on Windows the preferred interface), so each round also
-// sends it once through every adapter that can broadcast (the routed one hears it twice), from
-// the same socket, with the adapter's index and our first address on it attached to the
-// datagram (IP_PKTINFO: Qt hands them to sendmsg on Linux, where the index chooses the
-// interface, and to WSASendMsg on Windows, where IN_PKTINFO's ipi_ifindex chooses the interface
-// and ipi_addr the source address).
+// How the request reaches every adapter. Each round sends three kinds from the one socket, and
+// each is there for a case the others miss:
 //
-// - The limited broadcast rather than the adapter's subnet broadcast, so that a device whose
-//   address belongs to another network (a factory default, a wrong mask) still hears it.
+// - The limited broadcast (255.255.255.255), which leaves by the one adapter the routing table
+//   picks (on Windows the preferred interface). It is the only kind that a device whose address
+//   belongs to another network (a factory default, a wrong mask) hears.
+// - A copy of it pinned to every adapter that can broadcast, with the adapter's index and our
+//   first address on it attached to the datagram (IP_PKTINFO: Qt hands them to sendmsg on Linux,
+//   where the index chooses the interface, and to WSASendMsg on Windows, where IN_PKTINFO's
+//   ipi_ifindex chooses the interface and ipi_addr the source address). It reaches foreign-subnet
+//   devices behind the other adapters, where the system honours the index. Whether Windows does
+//   for a limited broadcast from a socket bound to 0.0.0.0 depends on its version, its drivers
+//   and VPN clients, and Wine does not: there every copy leaves by the routed adapter.
+// - The request to each adapter's own subnet broadcast address (192.168.1.255 for
+//   192.168.1.40/24), which the routing table itself sends out by that adapter on any system,
+//   so the devices configured for that network hear it even where the index is ignored. None on
+//   a /31 or /32, which have no broadcast address.
+//
+// The routed adapter's devices hear the request more than once; a device answers each, and the
+// replies of one device make one row.
+//
 // - One socket rather than a socket per adapter bound to the adapter's address: the devices
 //   answer to the request's source, our address on that adapter, at port 30303, which is the
 //   port this socket holds on every address. A socket bound to that address and port would be
@@ -134,8 +147,8 @@ void DeviceUdpDatasourceImpl::_learnAdapters(const QList<NetworkAdapterDescripti
 //   cable straight to a device is an unidentified network, so that adapter is in the Public
 //   profile: the user must allow the program there too, or its replies may be dropped.
 // - A send the system refuses (an adapter that went down since the scan began, no route for the
-//   limited broadcast once every adapter is down) is skipped; the other sends go on, and the
-//   next round tries that adapter again.
+//   limited broadcast once every adapter is down) is skipped and counted; the other sends go on,
+//   and the next round tries that adapter again.
 QCoro::Task<BroadcastReport> DeviceUdpDatasourceImpl::sendBroadcast(QString message, quint16 port) {
     co_await initSocket();
     BroadcastReport report;
@@ -147,19 +160,25 @@ QCoro::Task<BroadcastReport> DeviceUdpDatasourceImpl::sendBroadcast(QString mess
         const QList<NetworkAdapterDescription> listed = _adapterSource();
         _learnAdapters(listed);
         report.adaptersListed = true;
-        report.adapters = selectBroadcastAdapters(listed);
+        for (NetworkAdapter& adapter : selectBroadcastAdapters(listed)) {
+            QList<QHostAddress> targets = directedBroadcastAddresses(adapter);
+            report.adapters.append(AdapterSends{std::move(adapter), {}, {}, std::move(targets)});
+        }
     }
     const auto alive = _lifetime.watch();
-    const auto count = [&report](qint64 written) {
+    const auto count = [&report](SendCount& kind, qint64 written) {
+        ++(written >= 0 ? kind.sent : kind.refused);
         ++(written >= 0 ? report.datagramsSent : report.sendsRefused);
     };
     for (int i = 0; i < kRequestRepetitions; ++i) {
-        count(_socket->writeDatagram(bytes, _target, port));
-        for (const NetworkAdapter& adapter : report.adapters) {
+        count(report.limited, _socket->writeDatagram(bytes, _target, port));
+        for (AdapterSends& sends : report.adapters) {
             QNetworkDatagram datagram(bytes, _target, port);
-            datagram.setInterfaceIndex(uint(adapter.index));
-            datagram.setSender(adapter.ipv4.first().ip);
-            count(_socket->writeDatagram(datagram));
+            datagram.setInterfaceIndex(uint(sends.adapter.index));
+            datagram.setSender(sends.adapter.ipv4.first().ip);
+            count(sends.pinned, _socket->writeDatagram(datagram));
+            for (const QHostAddress& target : std::as_const(sends.directedTargets))
+                count(sends.directed, _socket->writeDatagram(bytes, target, port));
         }
         co_await delay(kPauseAfterRequest);
         if (alive.expired())

@@ -3,6 +3,7 @@
 #include "core/lifetime.h"
 #include "core/stream.h"
 #include "data/datasources/network_adapters.h"
+#include "domain/entities/scan_report.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -35,14 +36,24 @@ struct Datagram {
     QString adapterName = QString();
 };
 
+// What one sendBroadcast sent through one adapter besides the limited broadcast.
+struct AdapterSends {
+    NetworkAdapter adapter;
+    SendCount pinned;                    // the limited broadcast with the adapter's index attached
+    SendCount directed;                  // to the adapter's subnet broadcast addresses
+    QList<QHostAddress> directedTargets; // those addresses; empty on a /31 or /32
+};
+
 // What one sendBroadcast did.
 struct BroadcastReport {
     // False when the transport sends to its target alone and never looks for adapters.
     bool adaptersListed = false;
-    // The adapters the request was also sent through, as found when the sending began.
-    QList<NetworkAdapter> adapters;
-    int datagramsSent = 0; // taken by the system
-    int sendsRefused = 0;  // refused (an adapter that went away, no route); skipped
+    // The adapters the request was also sent through, as found when the sending began, with
+    // what was sent through each.
+    QList<AdapterSends> adapters;
+    SendCount limited;     // to the target, left to the routing table
+    int datagramsSent = 0; // taken by the system, every kind
+    int sendsRefused = 0;  // refused by the system, every kind
 };
 
 // The program's one UDP endpoint: sends the discovery request and hands on every datagram that
@@ -54,9 +65,12 @@ public:
     // Binds the socket once; every call waits for that same bind and reports its outcome.
     virtual QCoro::Task<> initSocket() = 0;
     // Sends `message` three times, 100 ms apart: each time to the target, and through every
-    // adapter that can broadcast.
+    // adapter that can broadcast, pinned to it and to its subnet broadcast addresses.
     virtual QCoro::Task<BroadcastReport> sendBroadcast(QString message, quint16 port) = 0;
     virtual Stream<Datagram> datagramStream() const = 0;
+    // Datagrams that reached the port and were dropped unread because no reply is that large,
+    // since the socket was bound.
+    virtual qint64 oversizedDropped() const { return 0; }
 };
 
 class DeviceUdpDatasourceImpl final : public DeviceUdpDatasource {
@@ -72,6 +86,7 @@ public:
     QCoro::Task<> initSocket() override;
     QCoro::Task<BroadcastReport> sendBroadcast(QString message, quint16 port) override;
     Stream<Datagram> datagramStream() const override { return _datagramController.stream(); }
+    qint64 oversizedDropped() const override { return _oversizedDropped; }
 
     // The bound port, or 0 before a bind has succeeded.
     quint16 localPort() const;
@@ -100,5 +115,6 @@ private:
     std::unique_ptr<QUdpSocket> _socket;
     StreamController<Datagram> _datagramController;
     std::optional<QCoro::Task<>> _initFuture;
+    qint64 _oversizedDropped = 0;
     LifetimeToken _lifetime;
 };

@@ -42,6 +42,12 @@ struct NetworkAdapter {
 // one IPv4 address. Each adapter once, however many addresses it has; in the order given.
 QList<NetworkAdapter> selectBroadcastAdapters(const QList<NetworkAdapterDescription>& adapters);
 
+// The broadcast address of our subnet for each of the adapter's addresses (the address with
+// every host bit set), each once, in the order of the addresses. None for an address whose
+// prefix is unknown, 0 (the limited broadcast already), 31 or 32 (point-to-point links, where
+// every address is a host's).
+QList<QHostAddress> directedBroadcastAddresses(const NetworkAdapter& adapter);
+
 // Every adapter as it is, whether or not a scan would send through it.
 NetworkAdapter describeAdapter(const NetworkAdapterDescription& adapter);
 

@@ -11,6 +11,10 @@ QString lineValue(QStringView line) {
     return trimmed.isEmpty() ? kPlaceholder : trimmed.toString();
 }
 
+bool isReplyLineCount(qsizetype lineCount) {
+    return lineCount == 2 || lineCount == 4 || lineCount == 5 || lineCount == 6;
+}
+
 } // namespace
 
 const QString DeviceModel::kRequestMarker = u"Discovery:"_s;
@@ -26,7 +30,7 @@ DeviceModel DeviceModel::fromPayload(const QString& payload, const QString& send
     // Count first: a reply of any other length is not read at all, however long it is. A "\r"
     // before a "\n" belongs to the line break and is trimmed away with the line.
     const qsizetype lineCount = body.count(u'\n') + 1;
-    if (lineCount != 2 && lineCount != 4 && lineCount != 5 && lineCount != 6)
+    if (!isReplyLineCount(lineCount))
         return DeviceModel(std::move(fields));
 
     QVarLengthArray<QString, 6> lines;
@@ -50,6 +54,12 @@ DeviceModel DeviceModel::fromPayload(const QString& payload, const QString& send
     if (lineCount == 6)
         fields.porta = lines[5];
     return DeviceModel(std::move(fields));
+}
+
+bool DeviceModel::hasReplyShape(const QString& payload) {
+    QString text = payload;
+    text.remove(QChar(u'\0'));
+    return isReplyLineCount(QStringView(text).trimmed().count(u'\n') + 1);
 }
 
 bool DeviceModel::isValidDiscoveryResponse() const {

@@ -11,6 +11,10 @@ public:
     // firmware version, web port. Any other shape gives placeholders only. Never fails.
     static DeviceModel fromPayload(const QString& payload, const QString& senderAddress);
 
+    // Whether the payload has a reply's number of lines (2, 4, 5 or 6), read as fromPayload reads
+    // it; a payload without it gives placeholders only.
+    static bool hasReplyShape(const QString& payload);
+
     // Discovery requests carry this text; a host name holding it is never a device's.
     static const QString kRequestMarker;
 

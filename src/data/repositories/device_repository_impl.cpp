@@ -1,10 +1,21 @@
 #include "data/repositories/device_repository_impl.h"
 
+#include "core/shared_udp_socket.h"
 #include "data/models/device_model.h"
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 const QString DeviceRepositoryImpl::kDiscoveryRequest = u"Discovery: Tem dispositivo zira na rede?"_s;
+
+namespace {
+// Replies without an adapter index are told apart by sender up to this many senders, far beyond
+// a real network; the rest count as through an unknown adapter.
+constexpr qsizetype kMaxTalliedSenders = 20000;
+// No adapter has this index.
+constexpr int kUnknownAdapter = 0;
+} // namespace
 
 DeviceRepositoryImpl::DeviceRepositoryImpl(std::shared_ptr<DeviceUdpDatasource> datasource,
                                            quint16 discoveryPort)
@@ -24,21 +35,133 @@ void DeviceRepositoryImpl::_handleDatagram(const Datagram& datagram) {
     // Malformed UTF-8 becomes U+FFFD rather than losing the reply.
     const QString text = QString::fromUtf8(datagram.payload);
     // A request: the program's own, heard back from the broadcast, or another instance's.
-    if (text.contains(DeviceModel::kRequestMarker))
+    if (text.contains(DeviceModel::kRequestMarker)) {
+        ++_report.requests;
         return;
+    }
     const DeviceModel device = DeviceModel::fromPayload(text, datagram.senderAddress);
-    if (device.isValidDiscoveryResponse())
-        _devicesController.add(device.receivedThrough(datagram.adapterName, datagram.localAddress));
+    if (!device.isValidDiscoveryResponse()) {
+        ++(DeviceModel::hasReplyShape(text) ? _report.invalidText : _report.wrongLineCount);
+        return;
+    }
+    const Device received = device.receivedThrough(datagram.adapterName, datagram.localAddress);
+    _recordReply(datagram, received);
+    _devicesController.add(received);
+}
+
+void DeviceRepositoryImpl::_recordReply(const Datagram& datagram, const Device& device) {
+    if (!_report.ran)
+        return; // no scan to tell about yet
+    ReplyTally* tally = nullptr;
+    if (datagram.adapterIndex > 0) {
+        tally = &_repliesByAdapterIndex[datagram.adapterIndex];
+    } else if (_repliesBySender.size() < kMaxTalliedSenders ||
+               _repliesBySender.contains(datagram.senderAddress)) {
+        tally = &_repliesBySender[datagram.senderAddress];
+    } else {
+        tally = &_repliesByAdapterIndex[kUnknownAdapter]; // a flood of made-up senders
+    }
+    const qint64 now = _sinceScanStart.elapsed();
+    if (tally->replies++ == 0)
+        tally->firstMs = now;
+    tally->lastMs = now;
+    tally->devices.insert(device.identity());
+}
+
+void DeviceRepositoryImpl::_addTo(AdapterScanReport& adapter, const ReplyTally& tally,
+                                  QSet<DeviceIdentity>& devices) {
+    if (tally.replies == 0)
+        return;
+    adapter.firstReplyMs =
+        adapter.firstReplyMs < 0 ? tally.firstMs : std::min(adapter.firstReplyMs, tally.firstMs);
+    adapter.lastReplyMs = std::max(adapter.lastReplyMs, tally.lastMs);
+    adapter.replies += tally.replies;
+    devices.unite(tally.devices);
+    adapter.devices = int(devices.size());
+}
+
+void DeviceRepositoryImpl::_beginReport() {
+    _report = ScanReport{};
+    _report.ran = true;
+    _report.startedAt = QDateTime::currentDateTime();
+    _sinceScanStart.start();
+    _oversizedBeforeScan = _datasource->oversizedDropped();
+    _scanAdapters.clear();
+    _repliesByAdapterIndex.clear();
+    _repliesBySender.clear();
+}
+
+void DeviceRepositoryImpl::_recordSends(const BroadcastReport& sends) {
+    _report.adaptersListed = sends.adaptersListed;
+    _report.limited = sends.limited;
+    for (const AdapterSends& through : sends.adapters) {
+        AdapterScanReport adapter;
+        adapter.name = through.adapter.name;
+        for (const AdapterAddress& address : through.adapter.ipv4)
+            adapter.addresses.append(u"%1/%2"_s.arg(address.ip.toString()).arg(address.prefixLength));
+        adapter.pinned = through.pinned;
+        adapter.directed = through.directed;
+        for (const QHostAddress& target : through.directedTargets)
+            adapter.directedTargets.append(target.toString());
+        _report.adapters.append(std::move(adapter));
+        _scanAdapters.append(through.adapter);
+    }
+}
+
+ScanReport DeviceRepositoryImpl::lastScanReport() const {
+    ScanReport report = _report;
+    if (!report.ran)
+        return report;
+    report.oversized = int(_datasource->oversizedDropped() - _oversizedBeforeScan);
+    QList<QSet<DeviceIdentity>> devices(report.adapters.size() + 1);
+    QSet<DeviceIdentity>& elsewhere = devices.last();
+    // By the adapter the system says the reply came in by.
+    for (auto tally = _repliesByAdapterIndex.cbegin(); tally != _repliesByAdapterIndex.cend(); ++tally) {
+        const auto adapter = std::find_if(_scanAdapters.cbegin(), _scanAdapters.cend(),
+                                          [&](const NetworkAdapter& a) { return a.index == tally.key(); });
+        const qsizetype position = adapter == _scanAdapters.cend() ? -1 : adapter - _scanAdapters.cbegin();
+        if (position < 0)
+            _addTo(report.elsewhere, *tally, elsewhere);
+        else
+            _addTo(report.adapters[position], *tally, devices[position]);
+    }
+    // Where it did not say, by the network the sender is on.
+    for (auto tally = _repliesBySender.cbegin(); tally != _repliesBySender.cend(); ++tally) {
+        const QHostAddress sender(tally.key());
+        const auto adapter =
+            std::find_if(_scanAdapters.cbegin(), _scanAdapters.cend(), [&](const NetworkAdapter& a) {
+                return std::any_of(a.ipv4.cbegin(), a.ipv4.cend(), [&](const AdapterAddress& address) {
+                    return address.prefixLength >= 0 && sender.isInSubnet(address.ip, address.prefixLength);
+                });
+            });
+        const qsizetype position = adapter == _scanAdapters.cend() ? -1 : adapter - _scanAdapters.cbegin();
+        if (position < 0)
+            _addTo(report.elsewhere, *tally, elsewhere);
+        else
+            _addTo(report.adapters[position], *tally, devices[position]);
+    }
+    return report;
 }
 
 QCoro::Task<DiscoveryBroadcast> DeviceRepositoryImpl::sendDiscoveryBroadcast() {
     // The frame keeps the transport alive for the whole send, whatever happens to this object.
     const auto datasource = _datasource;
     const quint16 port = _discoveryPort;
-    co_await datasource->initSocket();
-    const BroadcastReport report = co_await datasource->sendBroadcast(kDiscoveryRequest, port);
+    _beginReport();
+    const auto alive = _lifetime.watch();
+    BroadcastReport sent;
+    try {
+        co_await datasource->initSocket();
+        sent = co_await datasource->sendBroadcast(kDiscoveryRequest, port);
+    } catch (const SocketError& error) {
+        if (!alive.expired())
+            _report.failure = error.message();
+        throw;
+    }
+    if (!alive.expired())
+        _recordSends(sent);
     DiscoveryBroadcast result;
-    if (report.adaptersListed)
-        result.adapterCount = int(report.adapters.size());
+    if (sent.adaptersListed)
+        result.adapterCount = int(sent.adapters.size());
     co_return result;
 }

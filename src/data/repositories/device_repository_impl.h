@@ -1,8 +1,13 @@
 #pragma once
 
+#include "core/lifetime.h"
 #include "core/subscription.h"
 #include "data/datasources/device_udp_datasource.h"
 #include "domain/repositories/device_repository.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QSet>
 
 #include <memory>
 
@@ -15,15 +20,40 @@ public:
 
     Stream<Device> onDeviceDiscovered() const override { return _devicesController.stream(); }
     QCoro::Task<DiscoveryBroadcast> sendDiscoveryBroadcast() override;
+    ScanReport lastScanReport() const override;
 
     static const QString kDiscoveryRequest;
 
 private:
     void _listenToDatasource();
     void _handleDatagram(const Datagram& datagram);
+    void _beginReport();
+    void _recordSends(const BroadcastReport& sends);
+    void _recordReply(const Datagram& datagram, const Device& device);
+
+    // The replies of one adapter, or of one sender where the system did not name the adapter.
+    struct ReplyTally {
+        int replies = 0;
+        qint64 firstMs = -1;
+        qint64 lastMs = -1;
+        QSet<DeviceIdentity> devices;
+    };
+    static void _addTo(AdapterScanReport& adapter, const ReplyTally& tally, QSet<DeviceIdentity>& devices);
 
     StreamController<Device> _devicesController;
     std::shared_ptr<DeviceUdpDatasource> _datasource;
     quint16 _discoveryPort;
     Subscription _datasourceSubscription;
+
+    // The last scan's figures, from its start until the next one starts: late replies count too.
+    ScanReport _report;
+    QElapsedTimer _sinceScanStart;
+    qint64 _oversizedBeforeScan = 0;
+    // The adapters of the last scan, known once its sending is over; replies come from the first
+    // moment on, so they are tallied by what they came with and matched to the adapters when the
+    // report is asked for.
+    QList<NetworkAdapter> _scanAdapters;
+    QHash<int, ReplyTally> _repliesByAdapterIndex;
+    QHash<QString, ReplyTally> _repliesBySender; // no adapter index given; bounded below
+    LifetimeToken _lifetime;
 };

@@ -48,6 +48,10 @@ bool Device::hasZeroMac() const {
     return bare == kFactoryDefaultMac;
 }
 
+DeviceIdentity Device::identity() const {
+    return DeviceIdentity{_fields.mac, hasZeroMac() ? _fields.ip : QString()};
+}
+
 QString Device::webUrl() const {
     return u"http://"_s + _fields.ip + u':' + _fields.porta;
 }

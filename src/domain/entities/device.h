@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QString>
 
 #include <utility>
@@ -21,6 +22,18 @@ struct DeviceFields {
     // and our own address there. Empty when not known.
     QString adapterName = QString();
     QString localAddress = QString();
+};
+
+// What tells one found device from another. A configured MAC address names one device, so it
+// is enough by itself; an unset or factory-default one names none (every new device out of the
+// box answers with it), so only the same address as well makes two replies the same device.
+struct DeviceIdentity {
+    QString mac;
+    QString ip; // empty when the MAC address is configured
+    bool operator==(const DeviceIdentity&) const = default;
+    friend size_t qHash(const DeviceIdentity& identity, size_t seed = 0) noexcept {
+        return qHashMulti(seed, identity.mac, identity.ip);
+    }
 };
 
 // A device found by a scan. Immutable; two records are the same device only by the checks the
@@ -51,6 +64,8 @@ public:
     QString nomeModelo() const;
     // True when the MAC address is missing, all zeros or still the factory default.
     bool hasZeroMac() const;
+    // The MAC address as received, with the IP address when hasZeroMac.
+    DeviceIdentity identity() const;
     QString webUrl() const;
     // The model's picture on the vendor's server; empty when the model has no digits.
     QString imageUrl() const;

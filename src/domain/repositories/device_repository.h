@@ -2,6 +2,7 @@
 
 #include "core/stream.h"
 #include "domain/entities/device.h"
+#include "domain/entities/scan_report.h"
 
 #include <QCoro/QCoroTask>
 
@@ -22,4 +23,6 @@ public:
     // One event per valid reply, in arrival order; repeats included.
     virtual Stream<Device> onDeviceDiscovered() const = 0;
     virtual QCoro::Task<DiscoveryBroadcast> sendDiscoveryBroadcast() = 0;
+    // What the last scan sent and heard so far; `ran` is false before the first one.
+    virtual ScanReport lastScanReport() const { return {}; }
 };

@@ -36,27 +36,24 @@ void DeviceController::onClose() {
 }
 
 void DeviceController::_onDeviceDiscovered(const Device& device) {
-    const QString& mac = device.mac();
-    // Without a MAC address a reply cannot be matched to an earlier one.
-    const bool identifiable = !mac.isEmpty() && mac != kPlaceholder;
-    if (identifiable) {
-        const auto row = _rowByMac.constFind(mac);
-        if (row != _rowByMac.cend()) {
-            const QString& previousIp = _devices.at(*row).ip();
-            if (previousIp != device.ip()) {
-                _countIp(previousIp, -1);
-                _countIp(device.ip(), +1);
-            }
-            _devices.replace(*row, device);
-            return;
+    // The latest reply of a device replaces its row: a configured MAC address wherever it came
+    // from, an unset or factory-default one only from the same address.
+    const DeviceIdentity identity = device.identity();
+    const auto row = _rowByIdentity.constFind(identity);
+    if (row != _rowByIdentity.cend()) {
+        const QString& previousIp = _devices.at(*row).ip();
+        if (previousIp != device.ip()) {
+            _countIp(previousIp, -1);
+            _countIp(device.ip(), +1);
         }
+        _devices.replace(*row, device);
+        return;
     }
     if (_devices.size() >= _maxFoundDevices) {
         _countLeftOut();
         return;
     }
-    if (identifiable)
-        _rowByMac.insert(mac, _devices.size());
+    _rowByIdentity.insert(identity, _devices.size());
     _countIp(device.ip(), +1);
     _devices.append(device);
 }
@@ -96,7 +93,7 @@ void DeviceController::_clearDeviceList() {
     // Devices left out of a list that is gone are no news.
     _leftOutCount = 0;
     _leftOutReport.stop();
-    _rowByMac.clear();
+    _rowByIdentity.clear();
     _ipUseCounts.clear();
     _conflictingIpCount = 0;
     _devices.clear();

@@ -37,8 +37,9 @@ public:
                      std::shared_ptr<DeviceRepository> repository,
                      qsizetype maxFoundDevices = kMaxFoundDevices);
 
-    // One row per MAC address, in order of first arrival. Changed only by this controller, which
-    // keeps its look-up tables in step with it.
+    // One row per device as its identity tells them apart (a configured MAC address; an unset or
+    // factory-default one with its IP address), in order of first arrival. Changed only by this controller,
+    // which keeps its look-up tables in step with it.
     const ObservableList<Device>& devices() const { return _devices; }
     Observable<bool>& isScanning() { return _isScanning; }
     const Observable<bool>& isScanning() const { return _isScanning; }
@@ -71,6 +72,8 @@ public:
     int ipConflictCount() const { return _conflictingIpCount; }
     bool hasIpConflict(const QString& address) const { return _ipUseCounts.value(address) > 1; }
     QList<QString> allCategories() const;
+    // What the last scan sent and heard, as its diagnosis shows it.
+    ScanReport lastScanReport() const { return _repository->lastScanReport(); }
 
     void onInit() override { _initSubscriptions(); }
     void onClose() override;
@@ -93,8 +96,8 @@ private:
     std::optional<Subscription> _devicesSubscription;
 
     // Kept so that merging a reply and the conflict questions cost the same for 10 devices or
-    // 100,000: the row of each MAC address, and how many rows use each IP address.
-    QHash<QString, qsizetype> _rowByMac;
+    // 100,000: the row of each key, and how many rows use each IP address.
+    QHash<DeviceIdentity, qsizetype> _rowByIdentity;
     QHash<QString, int> _ipUseCounts;
     int _conflictingIpCount = 0;
 

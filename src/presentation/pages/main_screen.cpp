@@ -197,6 +197,11 @@ QWidget* MainScreen::_buildListActions(QWidget* tab) {
         button->setFont(uiFont(kClearPx));
         return button;
     };
+    _diagnosisButton = textButton(kScanDiagnosis, u"scanDiagnosisButton"_s);
+    QObject::connect(_diagnosisButton, &QToolButton::clicked, this, [this] { _showScanDiagnosis(); });
+    actions->addWidget(_diagnosisButton);
+    actions->addSpacing(kActionGap);
+
     _exportButton = textButton(kExportList, u"exportListButton"_s);
     QObject::connect(_exportButton, &QToolButton::clicked, this, [this] { _exportDeviceList(); });
     actions->addWidget(_exportButton);
@@ -212,7 +217,8 @@ QWidget* MainScreen::_buildListActions(QWidget* tab) {
     _searchField->setFixedHeight(_clearButton->sizeHint().height());
 
     // The search field draws its own ring; these controls draw none of their own.
-    for (QWidget* control : {static_cast<QWidget*>(_exportButton), static_cast<QWidget*>(_clearButton)})
+    for (QWidget* control : {static_cast<QWidget*>(_diagnosisButton), static_cast<QWidget*>(_exportButton),
+                             static_cast<QWidget*>(_clearButton)})
         _focusRings.append(new FocusRing(control, tab, kTextButtonRadius));
     return row;
 }
@@ -427,7 +433,8 @@ void MainScreen::_applyPalette() {
         _myDevicesView->setPagePalette(_palette);
     _clearButton->setIcon(materialIcon(u"delete_outline", _palette.subtext, kClearIcon));
     _exportButton->setIcon(tableIcon(TableIcon::Export, _palette.subtext, kClearIcon));
-    for (QToolButton* button : {_clearButton, _exportButton}) {
+    _diagnosisButton->setIcon(materialIcon(u"wifi_find", _palette.subtext, kClearIcon));
+    for (QToolButton* button : {_clearButton, _exportButton, _diagnosisButton}) {
         QPalette colors = button->palette();
         colors.setColor(QPalette::ButtonText, _palette.subtext);
         button->setPalette(colors);

@@ -77,6 +77,8 @@ public:
     QCoro::Task<> _openWebPage(QPointer<QWidget> context, QString url);
 
     void _showDeviceInfo(QWidget* context, const Device& device);
+    // "Diagnóstico da busca": what the last scan sent and heard, per adapter.
+    void _showScanDiagnosis();
     // Writes the devices the table shows, in its order, to a CSV or JSON file the user picks.
     QCoro::Task<> _exportDeviceList();
     QCoro::Task<> _showAddDiscoveredModal(QPointer<QWidget> context, Device device);
@@ -139,6 +141,7 @@ private:
     DeviceTableCard* _tableCard = nullptr;
     QToolButton* _clearButton = nullptr;
     QToolButton* _exportButton = nullptr;
+    QToolButton* _diagnosisButton = nullptr;
     DeviceSearchField* _searchField = nullptr;
     QList<FocusRing*> _focusRings;
     SnackbarHost* _snackbars = nullptr;

@@ -14,6 +14,7 @@ inline const QString kConflictSuffix = QStringLiteral(" Conflito(s) de IP");
 inline const QString kClearFilters = QStringLiteral("Limpar Filtros");
 inline const QString kClearTable = QStringLiteral("Limpar Tabela");
 inline const QString kExportList = QStringLiteral("Exportar Lista");
+inline const QString kScanDiagnosis = QStringLiteral("Diagnóstico da busca");
 inline const QString kExportedTitle = QStringLiteral("Sucesso");
 inline const QString kExportedMessage = QStringLiteral("Lista exportada com sucesso!");
 inline const QString kExportErrorTitle = QStringLiteral("Erro");

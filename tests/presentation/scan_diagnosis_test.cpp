@@ -1,0 +1,198 @@
+// "Diagnóstico da busca": the report's text for the cases a technician meets, and the view as the
+// discovery tab opens it, built as the program builds the window.
+
+#include "presentation/controllers/scan_diagnosis.h"
+
+#include "presentation/widgets/discovery/scan_diagnosis_dialog.h"
+#include "support/page_fixture.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+AdapterScanReport adapter(const QString& name, const QString& address, int replies, int devices) {
+    AdapterScanReport report;
+    report.name = name;
+    report.addresses = {address + u"/24"_s};
+    report.pinned = {3, 0};
+    report.directed = {3, 0};
+    report.directedTargets = {address.section(u'.', 0, 2) + u".255"_s};
+    report.replies = replies;
+    report.devices = devices;
+    if (replies > 0) {
+        report.firstReplyMs = 3;
+        report.lastReplyMs = 212;
+    }
+    return report;
+}
+
+// Two adapters: the wired one heard four devices three times each, the Wi-Fi heard nothing.
+ScanReport laptopScan() {
+    ScanReport report;
+    report.ran = true;
+    report.startedAt = QDateTime(QDate(2026, 3, 9), QTime(14, 5, 30));
+    report.adaptersListed = true;
+    report.limited = {3, 0};
+    report.adapters = {adapter(u"Ethernet 2"_s, u"192.168.10.5"_s, 12, 4),
+                       adapter(u"Wi-Fi"_s, u"192.168.20.8"_s, 0, 0)};
+    report.adapters[1].directed = {2, 1};
+    report.requests = 15;
+    report.wrongLineCount = 2;
+    report.oversized = 1;
+    report.invalidText = 3;
+    return report;
+}
+
+QStringList linesOf(const QString& text) {
+    return text.split(u'\n');
+}
+
+} // namespace
+
+class ScanDiagnosisTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void text_twoAdapters_figuresPerAdapterAndDropsPerReason() {
+        const QStringList lines = linesOf(scanDiagnosisText(laptopScan(), FirewallRuleState::Enabled));
+        const QStringList expected = {
+            u"Diagnóstico da busca"_s,
+            QString(),
+            u"Busca iniciada em 09/03/2026 14:05:30. O pedido é enviado 3 vezes, a cada 100 ms."_s,
+            u"Difusão geral (255.255.255.255, pela rota do sistema): 3 enviado(s)"_s,
+            QString(),
+            u"Adaptador \"Ethernet 2\""_s,
+            u"  Endereço(s): 192.168.10.5/24"_s,
+            u"  Cópia presa ao adaptador: 3 enviado(s)"_s,
+            u"  Difusão da sub-rede (192.168.10.255): 3 enviado(s)"_s,
+            u"  Respostas recebidas: 12, de 4 dispositivo(s)"_s,
+            u"  Primeira resposta: 3 ms após o início; última: 212 ms"_s,
+            QString(),
+            u"Adaptador \"Wi-Fi\""_s,
+            u"  Endereço(s): 192.168.20.8/24"_s,
+            u"  Cópia presa ao adaptador: 3 enviado(s)"_s,
+            u"  Difusão da sub-rede (192.168.20.255): 2 enviado(s), 1 recusado(s) pelo sistema"_s,
+            u"  Respostas recebidas: 0, de 0 dispositivo(s)"_s,
+            u"  Nenhuma resposta chegou por este adaptador. Causas comuns:"_s,
+            u"    - nenhum dispositivo ligado nesta rede, ou o cabo/Wi-Fi fora da rede dos dispositivos;"_s,
+            u"    - o firewall bloqueando a entrada de UDP na porta 30303. Regra de entrada \"%1\" no "
+            "Firewall do Windows: presente e ativa."_s.arg(discoveryFirewallRuleName()),
+            QString(),
+            u"Datagramas recebidos que não eram dispositivos:"_s,
+            u"  Pedido de busca (o nosso, ouvido de volta, ou de outro programa): 15"_s,
+            u"  Número de linhas errado: 2"_s,
+            u"  Grande demais para uma resposta: 1"_s,
+            u"  Texto inválido (sem nome ou sem MAC): 3"_s,
+            QString(),
+        };
+        QCOMPARE(lines, expected);
+    }
+
+    // The firewall's answer is given only where an adapter heard nothing, in the words for it.
+    void text_adapterWithoutReply_firewallRuleInWords_data() {
+        QTest::addColumn<FirewallRuleState>("state");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("enabled") << FirewallRuleState::Enabled << u"presente e ativa."_s;
+        QTest::newRow("disabled") << FirewallRuleState::Disabled
+                                  << u"presente, mas desativada ou sem permitir a entrada."_s;
+        QTest::newRow("missing") << FirewallRuleState::Missing << u"ausente."_s;
+        QTest::newRow("cannot be asked") << FirewallRuleState::NotChecked << u"não verificado."_s;
+    }
+
+    void text_adapterWithoutReply_firewallRuleInWords() {
+        QFETCH(FirewallRuleState, state);
+        QFETCH(QString, words);
+        const QString text = scanDiagnosisText(laptopScan(), state);
+        QCOMPARE(text.count(u"Firewall do Windows: "_s + words), 1);
+
+        ScanReport everyoneAnswered = laptopScan();
+        everyoneAnswered.adapters[1] = adapter(u"Wi-Fi"_s, u"192.168.20.8"_s, 3, 1);
+        QVERIFY(!scanDiagnosisText(everyoneAnswered, state).contains(u"firewall"_s));
+    }
+
+    void text_beforeAnyScan_andAfterAFailedOne() {
+        QCOMPARE(linesOf(scanDiagnosisText(ScanReport{}, FirewallRuleState::NotChecked)).at(2),
+                 u"Nenhuma busca foi feita desde que o programa abriu."_s);
+        ScanReport failed;
+        failed.ran = true;
+        failed.startedAt = QDateTime(QDate(2026, 3, 9), QTime(14, 5, 30));
+        failed.failure = u"bind 0.0.0.0:30303: Address in use"_s;
+        const QStringList lines = linesOf(scanDiagnosisText(failed, FirewallRuleState::NotChecked));
+        QCOMPARE(lines.at(3), u"A busca não pôde enviar o pedido: bind 0.0.0.0:30303: Address in use"_s);
+        QCOMPARE(lines.size(), 5); // nothing was sent, so no figures follow
+    }
+
+    void text_noAdapter_pointToPointLink_andRepliesFromElsewhere() {
+        ScanReport report = laptopScan();
+        report.adapters.clear();
+        QVERIFY(
+            scanDiagnosisText(report, FirewallRuleState::NotChecked)
+                .contains(u"\nNenhum adaptador de rede ativo: o pedido saiu só pela rota do sistema.\n"_s));
+
+        AdapterScanReport link = adapter(u"Cabo direto"_s, u"10.0.0.4"_s, 3, 1);
+        link.addresses = {u"10.0.0.4/31"_s};
+        link.directed = {};
+        link.directedTargets = {};
+        report.adapters = {link};
+        report.elsewhere.replies = 2;
+        report.elsewhere.devices = 1;
+        report.elsewhere.firstReplyMs = 40;
+        report.elsewhere.lastReplyMs = 41;
+        const QString text = scanDiagnosisText(report, FirewallRuleState::NotChecked);
+        QVERIFY(text.contains(
+            u"\n  Difusão da sub-rede: nenhuma (rede /31 ou /32, sem endereço de difusão)\n"_s));
+        QVERIFY(text.contains(u"\nPor um adaptador que a busca não usou ou não identificado\n"
+                              "  Respostas recebidas: 2, de 1 dispositivo(s)\n"_s));
+    }
+
+    // An adapter's name is the system's, but it is text all the same: it never breaks a line of
+    // the report or starts one of its own.
+    void text_adapterNameWithControlCharacters_staysOnItsLine() {
+        ScanReport report = laptopScan();
+        report.adapters[0].name = u"Rede\n  Respostas recebidas: 999\r<b>x</b>\t"_s;
+        const QString text = scanDiagnosisText(report, FirewallRuleState::NotChecked);
+        QVERIFY(text.contains(u"\nAdaptador \"Rede?  Respostas recebidas: 999?<b>x</b>?\"\n"_s));
+        QCOMPARE(text.count(u"Respostas recebidas: 999"_s), 1);
+    }
+
+    // From the discovery tab: the view opens over the page with the last scan's report, keeps up
+    // with replies that come later, and copies the report whole.
+    void view_openedFromTheDiscoveryTab_showsAndCopiesTheReport() {
+        PageFixture f;
+        f.repository->report = laptopScan();
+        auto* open = f.part<QToolButton>("scanDiagnosisButton");
+        QCOMPARE(open->text(), u"Diagnóstico da busca"_s);
+        QVERIFY(open->isVisible());
+        QTest::mouseClick(open, Qt::LeftButton);
+        auto* dialog = f.window().findChild<ScanDiagnosisDialog*>(u"scanDiagnosisDialog"_s);
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isOpen());
+        auto* text = child<QPlainTextEdit>(dialog, u"scanDiagnosisText"_s);
+        QVERIFY(text->isVisible() && text->isReadOnly());
+        const QString expected = scanDiagnosisText(laptopScan(), discoveryFirewallRuleState());
+        QCOMPARE(text->toPlainText() + u'\n', expected);
+        // The text lies inside the window, on the dialog's card.
+        QVERIFY(f.window().rect().contains(QRect(text->mapTo(&f.window(), QPoint(0, 0)), text->size())));
+
+        // A late reply: the view follows without being opened again.
+        f.repository->report.adapters[1].replies = 3;
+        f.repository->report.adapters[1].devices = 1;
+        QTRY_VERIFY(text->toPlainText().contains(u"  Respostas recebidas: 3, de 1 dispositivo(s)"_s));
+
+        QGuiApplication::clipboard()->clear();
+        QTest::mouseClick(child<QPushButton>(dialog, u"copyDiagnosisButton"_s), Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), text->toPlainText() + u'\n');
+        QTRY_VERIFY(!f.banners.isEmpty());
+        QCOMPARE(f.banners.last().message, u"Relatório copiado para a área de transferência."_s);
+        QVERIFY(!f.banners.last().isError);
+    }
+};
+
+QTEST_MAIN(ScanDiagnosisTest)
+#include "scan_diagnosis_test.moc"
