@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QSet>
@@ -302,6 +303,24 @@ private slots:
         delete row;
         awaitTask(std::move(pending));
         QCOMPARE(f.banners.size(), 1);
+    }
+
+    // The system took the address and could not open it (no browser set up): a click on the
+    // row of the table that did nothing is told as the failure it is.
+    void openWebPage_systemFailsToOpen_redBannerWithTheAddress() {
+        PageFixture f;
+        f.browser->failToOpen = true;
+        f.arrive({found(u"AA:BB:CC:00:00:01"_s, u"10.0.0.7"_s)});
+        auto* list = child<QListView>(f.deviceTable(), u"deviceList"_s);
+        QTRY_COMPARE(f.deviceTable()->shownRowCount(), 1);
+        const QRect row = list->visualRect(list->model()->index(0, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          QPoint(row.left() + row.width() / 4, row.center().y()));
+        QTRY_COMPARE(f.banners.size(), 1);
+        QCOMPARE(f.browser->opened.size(), 1);
+        QCOMPARE(f.banners[0].title, u"Erro ao Abrir"_s);
+        QCOMPARE(f.banners[0].message, u"Não foi possível navegar para "_s + f.devices().devices().at(0).webUrl());
+        QVERIFY(f.banners[0].isError);
     }
 
     void discoveryTab_tableAndClearAction_leaveTheBodyPaddingAround() {
