@@ -31,6 +31,8 @@ public:
     Q_DISABLE_COPY_MOVE(SteppedAnimations)
 
     void step() {
+        // A started animation joins the timer in a queued call.
+        QCoreApplication::processEvents();
         _elapsed += kFrameMs;
         advance();
     }
@@ -44,6 +46,13 @@ public:
         return false;
     }
     qint64 elapsed() const override { return _elapsed; }
+
+protected:
+    // The animations' clock starts again from nothing each time one starts after a pause.
+    void start() override {
+        _elapsed = 0;
+        QAnimationDriver::start();
+    }
 
 private:
     qint64 _elapsed = 0;
@@ -133,7 +142,8 @@ private slots:
             previous = drawn;
         }
         QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join(u'\n')));
-        QVERIFY(frames > 2 * 2 * 1000 / kFrameMs - 10); // both slides of both banners were stepped
+        // Both slides of both banners were stepped, frame by frame.
+        QVERIFY2(frames > 2 * 2 * 1000 / kFrameMs - 10, qPrintable(QString::number(frames)));
     }
 
     // Pressed on the banner while it leaves and let go once it has gone: the release lands on the

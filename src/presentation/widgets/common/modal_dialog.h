@@ -3,11 +3,11 @@
 #include "presentation/theme/page_palette.h"
 
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 
 class QVBoxLayout;
 class QHBoxLayout;
-class QPushButton;
 
 // A modal dialog drawn inside the window: a dimmed barrier over the whole page that swallows
 // every click, and on it a rounded card in the surface colour. A click on the barrier, outside
