@@ -136,7 +136,7 @@ private slots:
                                          .arg(QVariant::fromValue(host->phase()).toString())
                                          .arg(point.x())
                                          .arg(point.y()));
-                    QVERIFY2(refused.dialog->isOpen(), qPrintable(leaks.join(u'\n')));
+                    QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join(u'\n')));
                 }
             }
             previous = drawn;
@@ -169,7 +169,7 @@ private slots:
         QVERIFY(_frames->stepThrough(host, Phase::SlidingOut));
         QCOMPARE(host->phase(), Phase::Idle);
         QTest::mouseRelease(window, Qt::LeftButton, {}, drawn.center());
-        QVERIFY(refused.dialog->isOpen());
+        QVERIFY(refused.dialog && refused.dialog->isOpen());
         QCOMPARE(refused.dialog->nameField()->text(), refused.typed);
     }
 
