@@ -498,6 +498,47 @@ private slots:
         }
     }
 
+    // The title's icon keeps the gap every dialog title has from its text, in both themes.
+    void addDialog_titleIconStandsClearOfItsText() {
+        for (const bool dark : {true, false}) {
+            PageFixture f;
+            useTheme(f, dark);
+            const PagePalette palette = PagePalette::forTheme(dark);
+            awaitTask(f.page->_showAddDiscoveredModal(QPointer<QWidget>(f.deviceTable()),
+                                                      found(u"AA:01"_s, u"10.0.0.1"_s)));
+            auto* dialog = findOpen<AddDiscoveredDialog>(&f.window());
+            QVERIFY(dialog);
+            QLabel* title = nullptr;
+            for (QLabel* label : dialog->findChildren<QLabel*>()) {
+                if (label->text() == u"Adicionar a Meus Dispositivos"_s)
+                    title = label;
+            }
+            QVERIFY(title);
+            const QImage image = dialog->grab().toImage();
+            const auto near = [](const QColor& a, const QColor& b) {
+                return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                           std::abs(a.blue() - b.blue()) <
+                       90;
+            };
+            // Across the title's band: the icon's last accent column, the text's first ink column.
+            int iconRight = -1;
+            int textLeft = image.width();
+            for (int y = title->y(); y < title->y() + title->height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    if (x < title->x() + 4 && near(pixel, palette.accent))
+                        iconRight = std::max(iconRight, x);
+                    if (near(pixel, palette.text))
+                        textLeft = std::min(textLeft, x);
+                }
+            }
+            QVERIFY2(iconRight >= 0 && textLeft < image.width(), qPrintable(u"%1 %2"_s.arg(iconRight).arg(textLeft)));
+            QVERIFY2(textLeft - iconRight - 1 >= 8,
+                     qPrintable(u"%1 px between the icon and the text"_s.arg(textLeft - iconRight - 1)));
+            dialog->dismiss();
+        }
+    }
+
     void addDialog_createsGeralWhenThereIsNoGroup_andRefusesASavedDevice() {
         PageFixture f;
         auto controller = f.registry.find<MyEquipmentsController>();
