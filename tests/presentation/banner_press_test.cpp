@@ -63,7 +63,7 @@ QList<QPoint> edgePoints(const QRect& area) {
     if (area.isEmpty())
         return {};
     const QPoint c = area.center();
-    return {area.topLeft(),  area.topRight(),          area.bottomLeft(),      area.bottomRight(),
+    return {area.topLeft(),      area.topRight(),        area.bottomLeft(),    area.bottomRight(),
             {c.x(), area.top()}, {c.x(), area.bottom()}, {area.left(), c.y()}, {area.right(), c.y()}};
 }
 
@@ -114,9 +114,8 @@ private slots:
         SnackbarHost* host = f.snackbarHost();
         const QRect window = f.window().rect();
         int shown = 1; // the first is on its way already
-        QObject::connect(host, &SnackbarHost::phaseChanged, host, [&shown](Phase phase) {
-            shown += phase == Phase::SlidingIn ? 1 : 0;
-        });
+        QObject::connect(host, &SnackbarHost::phaseChanged, host,
+                         [&shown](Phase phase) { shown += phase == Phase::SlidingIn ? 1 : 0; });
         QRect previous;
         QStringList leaks;
         int frames = 0;

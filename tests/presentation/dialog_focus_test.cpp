@@ -68,7 +68,8 @@ private slots:
         Opened opened;
 
         if (dialog == u"save found"_s) {
-            f.arrive({found(u"AA"_s, u"10.0.0.7"_s, u"Portaria"_s), found(u"BB"_s, u"10.0.0.8"_s, u"Telhado"_s)});
+            f.arrive(
+                {found(u"AA"_s, u"10.0.0.7"_s, u"Portaria"_s), found(u"BB"_s, u"10.0.0.8"_s, u"Telhado"_s)});
             QTRY_COMPARE(f.deviceTable()->shownRowCount(), 2);
             f.deviceTable()->focusRows();
             QTest::keyClick(window, Qt::Key_Down);

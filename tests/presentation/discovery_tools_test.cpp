@@ -149,20 +149,21 @@ private slots:
         QTest::addColumn<bool>("filterAfter");
         QTest::addColumn<int>("rowsAfter");
         const QStringList pdus{u"PDUs"_s};
-        QTest::newRow("the search alone") << u"cozinha"_s << QStringList() << u"Nenhum dispositivo corresponde à busca"_s
-                                          << u"Limpar Busca"_s << false << false << 4;
+        QTest::newRow("the search alone")
+            << u"cozinha"_s << QStringList() << u"Nenhum dispositivo corresponde à busca"_s
+            << u"Limpar Busca"_s << false << false << 4;
         QTest::newRow("the filter alone")
             << QString() << QStringList{u"Fontes de Alimentação"_s}
-            << u"Nenhum dispositivo encontrado para as categorias selecionadas"_s << u"Limpar Filtros"_s << false
-            << false << 4;
+            << u"Nenhum dispositivo encontrado para as categorias selecionadas"_s << u"Limpar Filtros"_s
+            << false << false << 4;
         // The search finds "Sala Técnica", an inverter; the filter lets only the PDUs through.
         QTest::newRow("the filter hides what the search found")
             << u"técnica"_s << pdus
             << u"Os dispositivos que correspondem à busca estão fora das categorias selecionadas"_s
             << u"Limpar Filtros"_s << true << false << 1;
         QTest::newRow("the search finds nothing the filter lets through")
-            << u"cozinha"_s << pdus << u"Nenhum dispositivo corresponde à busca"_s << u"Limpar Busca"_s << false
-            << true << 1;
+            << u"cozinha"_s << pdus << u"Nenhum dispositivo corresponde à busca"_s << u"Limpar Busca"_s
+            << false << true << 1;
         QTest::newRow("each hides everything")
             << u"cozinha"_s << QStringList{u"Fontes de Alimentação"_s}
             << u"Nenhum dispositivo corresponde à busca nem às categorias selecionadas"_s

@@ -319,7 +319,8 @@ private slots:
         QTRY_COMPARE(f.banners.size(), 1);
         QCOMPARE(f.browser->opened.size(), 1);
         QCOMPARE(f.banners[0].title, u"Erro ao Abrir"_s);
-        QCOMPARE(f.banners[0].message, u"Não foi possível navegar para "_s + f.devices().devices().at(0).webUrl());
+        QCOMPARE(f.banners[0].message,
+                 u"Não foi possível navegar para "_s + f.devices().devices().at(0).webUrl());
         QVERIFY(f.banners[0].isError);
     }
 
@@ -532,7 +533,8 @@ private slots:
                         textLeft = std::min(textLeft, x);
                 }
             }
-            QVERIFY2(iconRight >= 0 && textLeft < image.width(), qPrintable(u"%1 %2"_s.arg(iconRight).arg(textLeft)));
+            QVERIFY2(iconRight >= 0 && textLeft < image.width(),
+                     qPrintable(u"%1 %2"_s.arg(iconRight).arg(textLeft)));
             QVERIFY2(textLeft - iconRight - 1 >= 8,
                      qPrintable(u"%1 px between the icon and the text"_s.arg(textLeft - iconRight - 1)));
             dialog->dismiss();

@@ -3,6 +3,7 @@
 // tooltip, and the search above the groups.
 
 #include "presentation/controllers/saved_device_matcher.h"
+#include "presentation/widgets/common/ui_fonts.h"
 #include "presentation/widgets/discovery/device_table_card.h"
 #include "presentation/widgets/discovery/device_table_delegate.h"
 #include "presentation/widgets/discovery/device_table_model.h"
@@ -10,7 +11,6 @@
 #include "presentation/widgets/my_devices/my_equipments_view.h"
 #include "presentation/widgets/my_devices/saved_group_card.h"
 #include "presentation/widgets/my_devices/status_tool_tip.h"
-#include "presentation/widgets/common/ui_fonts.h"
 #include "support/manual_clock.h"
 #include "support/page_fixture.h"
 #include "support/recording_paint_device.h"
@@ -223,14 +223,21 @@ private slots:
             const QString shown = painted.texts.first().text;
             const double whole = hostMetrics.horizontalAdvance(device.host());
             const bool fits = whole + 6 + geometry.savedTag.width() <= cell.width() - 4;
-            const QString what = u"%1: \"%2\", %3 px of name, tag %4 px, cell %5 px"_s.arg(row).arg(shown).arg(whole).arg(geometry.savedTag.width()).arg(cell.width());
-            const QString tip = delegateOf(table)->toolTipAt(QPoint(geometry.hostLine.left() + 2, geometry.hostLine.center().y()), rowRect, device, false, saved);
+            const QString what = u"%1: \"%2\", %3 px of name, tag %4 px, cell %5 px"_s.arg(row)
+                                     .arg(shown)
+                                     .arg(whole)
+                                     .arg(geometry.savedTag.width())
+                                     .arg(cell.width());
+            const QString tip = delegateOf(table)->toolTipAt(
+                QPoint(geometry.hostLine.left() + 2, geometry.hostLine.center().y()), rowRect, device, false,
+                saved);
             if (fits) {
                 QVERIFY2(shown == device.host(), qPrintable(what));
                 QVERIFY2(tip.isEmpty(), qPrintable(tip));
             } else {
                 ++cut;
-                QVERIFY2(shown.endsWith(u'…') && device.host().startsWith(shown.chopped(1)), qPrintable(what));
+                QVERIFY2(shown.endsWith(u'…') && device.host().startsWith(shown.chopped(1)),
+                         qPrintable(what));
                 // Cut by what does not fit: the tag ends at the cell's end.
                 QVERIFY2(geometry.savedTag.right() >= cell.right() - 4 - 8, qPrintable(what));
                 QCOMPARE(tip, device.host());
@@ -238,7 +245,8 @@ private slots:
             // The tag sits right after what is shown of the name.
             const int shownWidth = int(std::ceil(hostMetrics.horizontalAdvance(shown)));
             QVERIFY2(geometry.savedTag.left() >= geometry.hostLine.left() + shownWidth, qPrintable(what));
-            QVERIFY2(geometry.savedTag.left() <= geometry.hostLine.left() + shownWidth + 6 + 8, qPrintable(what));
+            QVERIFY2(geometry.savedTag.left() <= geometry.hostLine.left() + shownWidth + 6 + 8,
+                     qPrintable(what));
         }
         QVERIFY(cut >= 1); // the long one, at the window's usual width
     }
@@ -400,10 +408,15 @@ private slots:
         QTRY_COMPARE(p.visibleCards(), (QStringList{u"g1:2+"_s, u"g2:1+"_s, u"g3:1-"_s}));
 
         const QList<QPair<QString, QStringList>> searches = {
-            {u"camara"_s, {u"g1:1+"_s}},    {u"CÂMARA fria"_s, {u"g1:1+"_s}},  {u"câmara"_s, {u"g1:1+"_s}},
-            {u"192.168.5"_s, {u"g2:1+"_s}}, {u"aabbccddee01"_s, {u"g3:1+"_s}}, // a folded group opens for
-                                                                               // what it holds
-            {u"aa:bb:cc"_s, {u"g3:1+"_s}},  {u"  pdu  "_s, {u"g1:1+"_s}},      {u"zzz"_s, {}},
+            {u"camara"_s, {u"g1:1+"_s}},
+            {u"CÂMARA fria"_s, {u"g1:1+"_s}},
+            {u"câmara"_s, {u"g1:1+"_s}},
+            {u"192.168.5"_s, {u"g2:1+"_s}},
+            {u"aabbccddee01"_s, {u"g3:1+"_s}}, // a folded group opens for
+                                               // what it holds
+            {u"aa:bb:cc"_s, {u"g3:1+"_s}},
+            {u"  pdu  "_s, {u"g1:1+"_s}},
+            {u"zzz"_s, {}},
         };
         for (const auto& [text, cards] : searches) {
             p.type(text);

@@ -42,7 +42,7 @@ public:
     QStringList asked;
     QStringList opened;
     bool refuseAll = false;
-    bool failToOpen = false; // as a system with no browser set up: it takes the page and fails
+    bool failToOpen = false;  // as a system with no browser set up: it takes the page and fails
     bool answerLater = false; // as a platform that takes its time
 };
 

@@ -115,8 +115,8 @@ void ModalDialog::keyPressEvent(QKeyEvent* event) {
         return;
     }
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && _defaultButton && _defaultButton->isEnabled() &&
-        _defaultButton->isVisibleTo(this)) {
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && _defaultButton &&
+        _defaultButton->isEnabled() && _defaultButton->isVisibleTo(this)) {
         _defaultButton->click();
         return;
     }

@@ -287,7 +287,8 @@ void DeviceTableCard::_updateState() {
     if (empty) {
         switch (_hider) {
         case Hider::Nothing:
-            _emptyTitle->setText(_controller.selectedCategories().isEmpty() ? kNoDevicesTitle : kNoMatchTitle);
+            _emptyTitle->setText(_controller.selectedCategories().isEmpty() ? kNoDevicesTitle
+                                                                            : kNoMatchTitle);
             break;
         case Hider::Search:
             _emptyTitle->setText(kNoSearchMatchTitle);
@@ -329,8 +330,8 @@ DeviceTableCard::Hider DeviceTableCard::_findHider() const {
     // Both are set. A search that matches some device is hidden by the filter: clearing the filter
     // shows what was searched for. A search that matches nothing is to blame itself, alone when
     // the filter lets devices through, or with the filter when that lets none through either.
-    const bool searchFindsSome =
-        std::any_of(all.cbegin(), all.cend(), [&search](const Device& device) { return search.matches(device); });
+    const bool searchFindsSome = std::any_of(
+        all.cbegin(), all.cend(), [&search](const Device& device) { return search.matches(device); });
     if (searchFindsSome)
         return Hider::Filter;
     return _controller.filteredDevices().isEmpty() ? Hider::SearchAndFilter : Hider::Search;

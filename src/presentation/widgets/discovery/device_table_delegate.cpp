@@ -292,8 +292,9 @@ void DeviceTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const bool nameCut = !_cutHostName(*device, geometry).isEmpty();
     painter->drawText(nameCut ? geometry.hostLine : geometry.hostLine.adjusted(0, 0, 1, 0),
                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      nameCut ? _hostFont.metrics.elidedText(hostName, Qt::ElideRight, geometry.hostLine.width())
-                              : hostName);
+                      nameCut
+                          ? _hostFont.metrics.elidedText(hostName, Qt::ElideRight, geometry.hostLine.width())
+                          : hostName);
     if (geometry.savedTag.isValid()) {
         const QColor color = saved.hasMoved() ? PageColors::kOrangeAccent : _palette.accent;
         painter->setPen(Qt::NoPen);
