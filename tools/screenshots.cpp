@@ -349,7 +349,8 @@ int main(int argc, char* argv[]) {
             for (int i = 0; i < 3; ++i)
                 settle();
             save(window.grab().toImage(), folder + u"/discovery_long_name_tag_"_s + suffix + u".png"_s);
-            devices->setSearchText(u"sim-001"_s);
+            // The search finds a panel, which the filter on sensors hides.
+            devices->setSearchText(u"sim-0001"_s);
             devices->toggleCategory(u"Sensores e Monitoramento"_s);
             for (int i = 0; i < 3; ++i)
                 settle();
