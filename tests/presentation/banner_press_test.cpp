@@ -30,7 +30,7 @@ public:
     ~SteppedAnimations() override { uninstall(); }
     Q_DISABLE_COPY_MOVE(SteppedAnimations)
 
-    void step() {
+    void nextFrame() {
         // A started animation joins the timer in a queued call.
         QCoreApplication::processEvents();
         _elapsed += kFrameMs;
@@ -41,7 +41,7 @@ public:
         for (int frame = 0; frame < 1000; ++frame) {
             if (host->phase() != phase)
                 return true;
-            step();
+            nextFrame();
         }
         return false;
     }
@@ -124,7 +124,7 @@ private slots:
             if (host->phase() == Phase::Resting) {
                 QTRY_COMPARE_WITH_TIMEOUT(host->phase(), Phase::SlidingOut, 4000);
             } else {
-                _frames->step();
+                _frames->nextFrame();
                 ++frames;
             }
             const QRect drawn = host->bannerGeometry() & window;
@@ -160,7 +160,7 @@ private slots:
             if (now.height() < 12)
                 break;
             drawn = now;
-            _frames->step();
+            _frames->nextFrame();
         }
         QVERIFY(!drawn.isEmpty());
         QWindow* window = f.window().windowHandle();
