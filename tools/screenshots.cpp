@@ -385,6 +385,35 @@ int main(int argc, char* argv[]) {
         page.setFocus();
         settle();
 
+        // A saved device answering with a long name, its tag after the name; then a search and a
+        // filter that hide every row, and the add dialog's title.
+        {
+            DeviceFields longName = scan.at(3).fields();
+            longName.host = u"Estação-Bombeamento-Norte-Reservatório-01"_s;
+            repository->devices.add(Device(longName));
+            for (int i = 0; i < 3; ++i)
+                settle();
+            save(window.grab().toImage(), folder + u"/discovery_long_name_tag_"_s + suffix + u".png"_s);
+            // The search finds a panel, which the filter on sensors hides.
+            devices->setSearchText(u"sim-0001"_s);
+            devices->toggleCategory(u"Sensores e Monitoramento"_s);
+            for (int i = 0; i < 3; ++i)
+                settle();
+            save(window.grab().toImage(), folder + u"/discovery_empty_hidden_"_s + suffix + u".png"_s);
+            devices->setSearchText(QString());
+            devices->clearCategoryFilter();
+            settle();
+            page._showAddDiscoveredModal(QPointer<QWidget>(&page), devices->devices().at(0));
+            for (int i = 0; i < 5; ++i)
+                settle();
+            save(window.grab().toImage(), folder + u"/dialog_add_device_"_s + suffix + u".png"_s);
+            for (QWidget* child : window.findChildren<QWidget*>()) {
+                if (auto* dialog = dynamic_cast<ModalDialog*>(child))
+                    dialog->dismiss();
+            }
+            settle();
+        }
+
         // "Meus Dispositivos": the groups, devices online and offline with their connect times or
         // when they were last seen, the address offer; then the status tooltip, a search, and one
         // card folded.

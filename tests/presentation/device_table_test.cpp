@@ -11,6 +11,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
@@ -91,7 +92,10 @@ private slots:
         f.settle();
         QVERIFY(f.card->isShowingEmptyState());
         QCOMPARE(f.emptyTitle(), u"Nenhum dispositivo encontrado para as categorias selecionadas"_s);
-        QCOMPARE(f.emptyHint(), u"Clique em \"Procurar Dispositivos\" para iniciar a varredura."_s);
+        // Scanning again would not help: the device is found, and the button clears the filter.
+        QVERIFY(!f.part<QLabel>("emptyHint")->isVisible());
+        QVERIFY(f.part<QPushButton>("emptyClearButton")->isVisible());
+        QCOMPARE(f.part<QPushButton>("emptyClearButton")->text(), u"Limpar Filtros"_s);
 
         f.controller->clearCategoryFilter();
         f.settle();

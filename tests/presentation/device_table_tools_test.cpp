@@ -281,12 +281,12 @@ private slots:
         // The hint to scan would be wrong here: the devices are found, the search hides them.
         QVERIFY(!f.card->findChild<QLabel*>(u"emptyHint"_s)->isVisible());
 
-        // The filter alone hides everything: its own words, search or not.
+        // The filter lets nothing through, and the search matches nothing either: both are named.
         f.controller->toggleCategory(u"Inversores"_s);
         f.controller->toggleCategory(u"Fontes de Alimentação"_s);
         f.settle();
-        QCOMPARE(f.emptyTitle(), u"Nenhum dispositivo encontrado para as categorias selecionadas"_s);
-        QCOMPARE(f.emptyHint(), u"Clique em \"Procurar Dispositivos\" para iniciar a varredura."_s);
+        QCOMPARE(f.emptyTitle(), u"Nenhum dispositivo corresponde à busca nem às categorias selecionadas"_s);
+        QVERIFY(!f.card->findChild<QLabel*>(u"emptyHint"_s)->isVisible());
 
         // Nothing found at all: the words of an empty network.
         f.controller->clearDevices();
@@ -347,8 +347,8 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
     }
 
-    // Ctrl and Shift clicks select without opening anything; a plain click still opens the page
-    // and leaves the selection alone; Ctrl+C copies the selected rows top to bottom.
+    // Ctrl and Shift clicks select without opening anything; Ctrl+C copies the selected rows top
+    // to bottom; a plain click still opens the page and makes its row the only one selected.
     void selection_modifierClicksSelect_plainClickStillOpensPage_copyInRowOrder() {
         ToolsFixture f;
         QList<Device> devices;
@@ -366,19 +366,21 @@ private slots:
         QCOMPARE(macsOf(f.card->selectedDevices()), (QStringList{u"M1"_s, u"M2"_s, u"M3"_s}));
         QCOMPARE(opened.size(), 0);
 
-        f.clickRow(5);
-        QCOMPARE(opened.size(), 1);
-        QCOMPARE(opened[0][0].toString(), u"http://10.0.0.6:80"_s);
-        QCOMPARE(macsOf(f.card->selectedDevices()), (QStringList{u"M1"_s, u"M2"_s, u"M3"_s}));
-
         f.focusList();
         f.key(Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(),
                  u"host-1\tM1\t10.0.0.2\t80\t---\t---\nhost-2\tM2\t10.0.0.3\t80\t---\t---\n"
                  "host-3\tM3\t10.0.0.4\t80\t---\t---"_s);
-
         f.clickRow(2, Qt::ControlModifier); // again: off
         QCOMPARE(macsOf(f.card->selectedDevices()), (QStringList{u"M1"_s, u"M3"_s}));
+
+        f.clickRow(5);
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened[0][0].toString(), u"http://10.0.0.6:80"_s);
+        QCOMPARE(macsOf(f.card->selectedDevices()), QStringList{u"M5"_s});
+        // On from there: the plain click is where the next Shift click starts.
+        f.clickRow(3, Qt::ShiftModifier);
+        QCOMPARE(macsOf(f.card->selectedDevices()), (QStringList{u"M3"_s, u"M4"_s, u"M5"_s}));
         f.key(Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(f.card->selectedDevices().size(), 6);
         f.key(Qt::Key_Escape);

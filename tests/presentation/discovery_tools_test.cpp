@@ -1,6 +1,7 @@
 // The discovery tab's tools on the whole page, built as the program builds it: the search
 // field, the keys of the tab, and "Exportar Lista".
 
+#include "domain/entities/model_catalogue.h"
 #include "presentation/controllers/device_list_export.h"
 #include "presentation/widgets/common/scan_button.h"
 #include "presentation/widgets/common/stat_card.h"
@@ -10,11 +11,14 @@
 #include "presentation/widgets/discovery/device_table_model.h"
 #include "support/page_fixture.h"
 
+#include <QClipboard>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QListView>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -31,6 +35,14 @@ QStringList shownHosts(DeviceTableCard* card) {
     for (const Device& device : child<DeviceTableModel>(card, u"deviceTableModel"_s)->shownDevices())
         hosts.append(device.host());
     return hosts;
+}
+
+QString modelOf(const QString& category) {
+    for (const auto& entry : ModelCatalogue::categories()) {
+        if (entry.name == category)
+            return QString::number(entry.memberIds.front());
+    }
+    return {};
 }
 
 QByteArray readAll(const QString& path) {
@@ -100,6 +112,97 @@ private slots:
         // The field shows the controller's search, also when someone else set it.
         f.devices().setSearchText(u"telhado"_s);
         QCOMPARE(f.search()->text(), u"telhado"_s);
+    }
+
+    // After Ctrl+A a plain click makes its row the only one selected and still opens its page, so
+    // the next Ctrl+C copies that row alone.
+    void selectAll_thenPlainClick_onlyThatRowStaysSelected() {
+        ToolsPage f;
+        f.arriveFour();
+        f.window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.window()));
+        f.table()->focusRows();
+        QTRY_VERIFY(f.list()->hasFocus());
+        QTest::keyClick(f.window().windowHandle(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(f.table()->selectedDevices().size(), 4);
+
+        const QRect row = f.list()->visualRect(f.model()->index(2));
+        QTest::mouseClick(f.list()->viewport(), Qt::LeftButton, {},
+                          QPoint(row.left() + row.width() / 4, row.center().y()));
+        const Device clicked = f.model()->deviceAt(2);
+        QCOMPARE(f.table()->selectedDevices().size(), 1);
+        QCOMPARE(f.table()->selectedDevices().at(0).mac(), clicked.mac());
+        QTRY_COMPARE(f.browser->opened.size(), 1);
+
+        QTest::keyClick(f.window().windowHandle(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), DeviceTableCard::rowsText({clicked}));
+    }
+
+    // With nothing to list, the card says whether the search, the category filter or both keep
+    // the found devices out, and its button clears just that.
+    void emptyResult_namesWhatHidesTheRows_andClearsIt_data() {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("categories");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("searchAfter");
+        QTest::addColumn<bool>("filterAfter");
+        QTest::addColumn<int>("rowsAfter");
+        const QStringList pdus{u"PDUs"_s};
+        QTest::newRow("the search alone")
+            << u"cozinha"_s << QStringList() << u"Nenhum dispositivo corresponde à busca"_s
+            << u"Limpar Busca"_s << false << false << 4;
+        QTest::newRow("the filter alone")
+            << QString() << QStringList{u"Fontes de Alimentação"_s}
+            << u"Nenhum dispositivo encontrado para as categorias selecionadas"_s << u"Limpar Filtros"_s
+            << false << false << 4;
+        // The search finds "Sala Técnica", an inverter; the filter lets only the PDUs through.
+        QTest::newRow("the filter hides what the search found")
+            << u"técnica"_s << pdus
+            << u"Os dispositivos que correspondem à busca estão fora das categorias selecionadas"_s
+            << u"Limpar Filtros"_s << true << false << 1;
+        QTest::newRow("the search finds nothing the filter lets through")
+            << u"cozinha"_s << pdus << u"Nenhum dispositivo corresponde à busca"_s << u"Limpar Busca"_s
+            << false << true << 1;
+        QTest::newRow("each hides everything")
+            << u"cozinha"_s << QStringList{u"Fontes de Alimentação"_s}
+            << u"Nenhum dispositivo corresponde à busca nem às categorias selecionadas"_s
+            << u"Limpar Busca e Filtros"_s << false << false << 4;
+    }
+
+    void emptyResult_namesWhatHidesTheRows_andClearsIt() {
+        QFETCH(QString, search);
+        QFETCH(QStringList, categories);
+        QFETCH(QString, title);
+        QFETCH(QString, button);
+        QFETCH(bool, searchAfter);
+        QFETCH(bool, filterAfter);
+        QFETCH(int, rowsAfter);
+        ToolsPage f;
+        const QString inverter = modelOf(u"Inversores"_s);
+        f.arrive({found(u"A"_s, u"10.0.0.9"_s, u"Sala Técnica"_s, inverter),
+                  found(u"B"_s, u"10.0.0.10"_s, u"Telhado"_s, inverter),
+                  found(u"C"_s, u"10.0.0.2"_s, u"Quadro Geral"_s, modelOf(u"PDUs"_s)),
+                  found(u"D"_s, u"10.0.0.5"_s, u"Portaria"_s, inverter)});
+        QTRY_COMPARE(f.model()->rowCount(), 4);
+        f.devices().setSearchText(search);
+        for (const QString& category : categories)
+            f.devices().toggleCategory(category);
+        f.settle();
+        QTRY_VERIFY(f.table()->isShowingEmptyState());
+        QTRY_COMPARE(child<QLabel>(f.table(), u"emptyTitle"_s)->text(), title);
+        QVERIFY(!child<QLabel>(f.table(), u"emptyHint"_s)->isVisible()); // the devices are found
+        auto* clear = child<QPushButton>(f.table(), u"emptyClearButton"_s);
+        QVERIFY(clear->isVisible());
+        QCOMPARE(clear->text(), button);
+
+        QTest::mouseClick(clear, Qt::LeftButton);
+        f.settle();
+        QTRY_VERIFY(!f.table()->isShowingEmptyState());
+        QCOMPARE(f.model()->rowCount(), rowsAfter);
+        QCOMPARE(!f.devices().searchText().value().isEmpty(), searchAfter);
+        QCOMPARE(!f.devices().selectedCategories().isEmpty(), filterAfter);
+        QCOMPARE(f.search()->text(), f.devices().searchText().value());
     }
 
     void ctrlF_focusesSearch_downHandsKeyboardToRows() {

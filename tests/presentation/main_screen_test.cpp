@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QSet>
@@ -304,6 +305,25 @@ private slots:
         QCOMPARE(f.banners.size(), 1);
     }
 
+    // The system took the address and could not open it (no browser set up): a click on the
+    // row of the table that did nothing is told as the failure it is.
+    void openWebPage_systemFailsToOpen_redBannerWithTheAddress() {
+        PageFixture f;
+        f.browser->failToOpen = true;
+        f.arrive({found(u"AA:BB:CC:00:00:01"_s, u"10.0.0.7"_s)});
+        auto* list = child<QListView>(f.deviceTable(), u"deviceList"_s);
+        QTRY_COMPARE(f.deviceTable()->shownRowCount(), 1);
+        const QRect row = list->visualRect(list->model()->index(0, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          QPoint(row.left() + row.width() / 4, row.center().y()));
+        QTRY_COMPARE(f.banners.size(), 1);
+        QCOMPARE(f.browser->opened.size(), 1);
+        QCOMPARE(f.banners[0].title, u"Erro ao Abrir"_s);
+        QCOMPARE(f.banners[0].message,
+                 u"Não foi possível navegar para "_s + f.devices().devices().at(0).webUrl());
+        QVERIFY(f.banners[0].isError);
+    }
+
     void discoveryTab_tableAndClearAction_leaveTheBodyPaddingAround() {
         PageFixture f;
         const QWidget& window = f.window();
@@ -476,6 +496,48 @@ private slots:
             QVERIFY(accent > 20);
             dialog->dismiss();
             QTRY_VERIFY(!findOpen<DeviceInfoDialog>(&f.window()));
+        }
+    }
+
+    // The title's icon keeps the gap every dialog title has from its text, in both themes.
+    void addDialog_titleIconStandsClearOfItsText() {
+        for (const bool dark : {true, false}) {
+            PageFixture f;
+            useTheme(f, dark);
+            const PagePalette palette = PagePalette::forTheme(dark);
+            awaitTask(f.page->_showAddDiscoveredModal(QPointer<QWidget>(f.deviceTable()),
+                                                      found(u"AA:01"_s, u"10.0.0.1"_s)));
+            auto* dialog = findOpen<AddDiscoveredDialog>(&f.window());
+            QVERIFY(dialog);
+            QLabel* title = nullptr;
+            for (QLabel* label : dialog->findChildren<QLabel*>()) {
+                if (label->text() == u"Adicionar a Meus Dispositivos"_s)
+                    title = label;
+            }
+            QVERIFY(title);
+            const QImage image = dialog->grab().toImage();
+            const auto near = [](const QColor& a, const QColor& b) {
+                return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                           std::abs(a.blue() - b.blue()) <
+                       90;
+            };
+            // Across the title's band: the icon's last accent column, the text's first ink column.
+            int iconRight = -1;
+            int textLeft = image.width();
+            for (int y = title->y(); y < title->y() + title->height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    if (x < title->x() + 4 && near(pixel, palette.accent))
+                        iconRight = std::max(iconRight, x);
+                    if (near(pixel, palette.text))
+                        textLeft = std::min(textLeft, x);
+                }
+            }
+            QVERIFY2(iconRight >= 0 && textLeft < image.width(),
+                     qPrintable(u"%1 %2"_s.arg(iconRight).arg(textLeft)));
+            QVERIFY2(textLeft - iconRight - 1 >= 8,
+                     qPrintable(u"%1 px between the icon and the text"_s.arg(textLeft - iconRight - 1)));
+            dialog->dismiss();
         }
     }
 

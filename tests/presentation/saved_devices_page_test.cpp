@@ -4,6 +4,7 @@
 
 #include "domain/entities/model_catalogue.h"
 #include "presentation/controllers/saved_device_matcher.h"
+#include "presentation/widgets/common/ui_fonts.h"
 #include "presentation/widgets/discovery/device_table_card.h"
 #include "presentation/widgets/discovery/device_table_delegate.h"
 #include "presentation/widgets/discovery/device_table_model.h"
@@ -24,6 +25,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolTip>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -193,6 +196,65 @@ private slots:
         QVERIFY(awaitValue(
             p.saved().addEquipmentFromDiscovered(modelOf(table)->deviceAt(2), u"Sensor"_s, std::nullopt)));
         QTRY_VERIFY(paintTableRow(table, 2).text(u"Salvo"_s, kAccent));
+    }
+
+    // A tagged row shows the whole host name whenever it and the tag fit the cell, cuts it only
+    // by what does not fit, and shows the whole name in the tooltip when it is cut.
+    void scan_tagFollowsTheNamesWidth_nameCutOnlyWhenItDoesNotFit() {
+        const QStringList names{u"Estação-Bombeamento"_s, u"Estação-Bombeamento-01"_s,
+                                u"Estação-Bombeamento-Norte-Reservatório-Principal-01"_s};
+        QList<StoredDevice> stored;
+        QList<Device> scanned;
+        for (int i = 0; i < names.size(); ++i) {
+            const QString mac = u"AA:BB:CC:00:00:0%1"_s.arg(i + 1);
+            stored.append({QString::number(i + 1), names[i], mac, u"10.0.0.%1"_s.arg(i + 1), u"g1"_s});
+            // The first two answer where they were saved, the last from elsewhere: "IP mudou".
+            scanned.append(found(mac, u"10.0.0.%1"_s.arg(i + (i == 2 ? 50 : 1)), names[i]));
+        }
+        SavedPage p({{u"g1"_s, u"Loja"_s}}, stored);
+        p.scan(scanned);
+        DeviceTableCard* table = p.table();
+        QTRY_VERIFY(paintTableRow(table, 0).text(u"Salvo"_s, kAccent));
+        const QFontMetricsF hostMetrics(uiFont(13, QFont::DemiBold));
+        int cut = 0;
+        for (int row = 0; row < names.size(); ++row) {
+            const QRect rowRect = listOf(table)->visualRect(modelOf(table)->index(row));
+            const Device device = modelOf(table)->deviceAt(row);
+            const auto saved = modelOf(table)->savedMatch(row);
+            const auto geometry = delegateOf(table)->rowGeometry(rowRect, device, false, saved);
+            QVERIFY(geometry.savedTag.isValid());
+            const QRect cell = geometry.columns[DeviceTableDelegate::HostColumn];
+            const PaintRecord painted = paintTableRow(table, row);
+            QVERIFY(!painted.texts.isEmpty());
+            const QString shown = painted.texts.first().text;
+            const double whole = hostMetrics.horizontalAdvance(device.host());
+            const bool fits = whole + 6 + geometry.savedTag.width() <= cell.width() - 4;
+            const QString what = u"%1: \"%2\", %3 px of name, tag %4 px, cell %5 px"_s.arg(row)
+                                     .arg(shown)
+                                     .arg(whole)
+                                     .arg(geometry.savedTag.width())
+                                     .arg(cell.width());
+            const QString tip = delegateOf(table)->toolTipAt(
+                QPoint(geometry.hostLine.left() + 2, geometry.hostLine.center().y()), rowRect, device, false,
+                saved);
+            if (fits) {
+                QVERIFY2(shown == device.host(), qPrintable(what));
+                QVERIFY2(tip.isEmpty(), qPrintable(tip));
+            } else {
+                ++cut;
+                QVERIFY2(shown.endsWith(u'…') && device.host().startsWith(shown.chopped(1)),
+                         qPrintable(what));
+                // Cut by what does not fit: the tag ends at the cell's end.
+                QVERIFY2(geometry.savedTag.right() >= cell.right() - 4 - 8, qPrintable(what));
+                QCOMPARE(tip, device.host());
+            }
+            // The tag sits right after what is shown of the name.
+            const int shownWidth = int(std::ceil(hostMetrics.horizontalAdvance(shown)));
+            QVERIFY2(geometry.savedTag.left() >= geometry.hostLine.left() + shownWidth, qPrintable(what));
+            QVERIFY2(geometry.savedTag.left() <= geometry.hostLine.left() + shownWidth + 6 + 8,
+                     qPrintable(what));
+        }
+        QVERIFY(cut >= 1); // the long one, at the window's usual width
     }
 
     void rowMenu_showInMyDevices_switchesTabOpensTheGroupAndScrollsToTheDevice() {

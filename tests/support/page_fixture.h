@@ -37,11 +37,12 @@ public:
     }
     QCoro::Task<bool> open(QUrl url) override {
         opened.append(url.toString());
-        co_return true;
+        co_return !failToOpen;
     }
     QStringList asked;
     QStringList opened;
     bool refuseAll = false;
+    bool failToOpen = false;  // as a system with no browser set up: it takes the page and fails
     bool answerLater = false; // as a platform that takes its time
 };
 

@@ -455,10 +455,10 @@ QCoro::Task<> MainScreen::_openWebPage(QPointer<QWidget> context, QString url) {
     const std::optional<QUrl> address = deviceWebPageUrl(url);
     const auto browser = _browser;
     const bool canOpen = address && co_await browser->canOpen(*address);
-    if (canOpen) {
-        co_await browser->open(*address);
+    // The system can still fail to hand the page on (no browser set up): that click did nothing
+    // either, and is told like a refused address.
+    if (canOpen && co_await browser->open(*address))
         co_return;
-    }
     if (context && context->isVisible())
         showCompactSnackbar(kOpenErrorTitle, kOpenErrorMessage + url, true);
 }

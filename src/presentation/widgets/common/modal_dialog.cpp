@@ -5,7 +5,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 constexpr int kRadius = 16;
@@ -55,20 +58,44 @@ ModalDialog::~ModalDialog() {
 }
 
 void ModalDialog::present() {
+    if (_window) {
+        QWidget* previous = _window->focusWidget();
+        _returnFocusTo = previous && !_barrier->isAncestorOf(previous) ? previous : nullptr;
+    }
     _open = true;
     _place();
     _barrier->show();
     _barrier->raise();
     show();
-    setFocus();
-    if (QWidget* first = nextInFocusChain(); first && isAncestorOf(first))
-        first->setFocus();
+    // The first control that Tab would reach, not merely the first widget: a title or a label
+    // holding the focus would swallow what the user types.
+    QWidget* first = nextInFocusChain();
+    while (first && first != this &&
+           !(isAncestorOf(first) && first->isEnabled() && first->isVisibleTo(this) &&
+             (first->focusPolicy() & Qt::TabFocus) == Qt::TabFocus))
+        first = first->nextInFocusChain();
+    if (first && first != this)
+        first->setFocus(Qt::TabFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
+}
+
+void ModalDialog::setDefaultButton(QPushButton* button) {
+    if (_defaultButton)
+        _defaultButton->setDefault(false);
+    _defaultButton = button;
+    if (button)
+        button->setDefault(true);
 }
 
 void ModalDialog::dismiss() {
     if (!_open)
         return;
     _open = false;
+    // Before the barrier hides: hiding the widget with the keyboard would hand it to the first
+    // control of the window instead.
+    if (_returnFocusTo && _returnFocusTo->isVisible() && _returnFocusTo->isEnabled())
+        _returnFocusTo->setFocus(Qt::OtherFocusReason);
     _barrier->hide();
     // The barrier owns the dialog; both go once the event that closed them has been handled.
     _barrier->deleteLater();
@@ -87,6 +114,12 @@ void ModalDialog::keyPressEvent(QKeyEvent* event) {
         dismiss();
         return;
     }
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && _defaultButton &&
+        _defaultButton->isEnabled() && _defaultButton->isVisibleTo(this)) {
+        _defaultButton->click();
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 
@@ -99,9 +132,19 @@ void ModalDialog::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 bool ModalDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == _barrier && event->type() == QEvent::MouseButtonRelease) {
-        dismiss();
-        return true;
+    if (watched == _barrier) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            _barrierPressed = true;
+            return true;
+        case QEvent::MouseButtonRelease:
+            if (std::exchange(_barrierPressed, false))
+                dismiss();
+            return true;
+        default:
+            break;
+        }
     }
     if (watched == _window && event->type() == QEvent::Resize && _open)
         _place();

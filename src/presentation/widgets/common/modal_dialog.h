@@ -3,6 +3,7 @@
 #include "presentation/theme/page_palette.h"
 
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 
 class QVBoxLayout;
@@ -12,6 +13,10 @@ class QHBoxLayout;
 // every click, and on it a rounded card in the surface colour. A click on the barrier, outside
 // the card, closes the dialog and does nothing else; so does Escape. Living inside the window
 // keeps it on the page's screen, in its theme, and in a grab of the window.
+//
+// It opens with the keyboard in its first control that takes Tab, so that what the user types
+// at once lands in the first field, and on closing hands the keyboard back to whatever had it
+// when it opened (the row or the button it was opened from).
 class ModalDialog : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ModalDialog)
@@ -27,6 +32,10 @@ public:
 
     void present();
     void dismiss();
+
+    // The button Enter presses when the control with the keyboard has no use for the key.
+    void setDefaultButton(QPushButton* button);
+    QPushButton* defaultButton() const { return _defaultButton; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -44,5 +53,11 @@ private:
     QWidget* _barrier = nullptr;
     QVBoxLayout* _content = nullptr;
     QHBoxLayout* _actions = nullptr;
+    QPointer<QPushButton> _defaultButton;
+    // What had the keyboard when the dialog opened; it gets it back when the dialog closes.
+    QPointer<QWidget> _returnFocusTo;
+    // A click on the barrier is a press and a release on it: a release alone, of a press that
+    // began on something else (a banner that left under the pointer), closes nothing.
+    bool _barrierPressed = false;
     bool _open = false;
 };

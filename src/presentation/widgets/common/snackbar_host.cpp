@@ -8,6 +8,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -36,6 +37,37 @@ constexpr int kSlideMs = 1000;
 constexpr int kDisplayMs = 3000;
 // A press that moves less than this is a click, not a swipe.
 constexpr int kSwipeDistance = 20;
+// Around the banner, presses that miss its edge by a little are still the banner's: an edge
+// drawn on a fractional pixel at a 125 % or 150 % scale, and a hand that shakes.
+constexpr int kPressMargin = 4;
+// How long the lane a banner left by keeps taking presses: a press aimed at its last frames on
+// screen arrives after it has gone.
+constexpr int kGuardLingerMs = 300;
+
+// Lies under the banner and takes every press that lands on it, doing nothing with it: whatever
+// is under the banner (a dialog's barrier, which closes on a click) never sees it. It paints
+// nothing, so the page shows through.
+class BannerPressGuard final : public QWidget {
+public:
+    explicit BannerPressGuard(QWidget* parent)
+        : QWidget(parent) {
+        setObjectName(u"snackbarPressGuard"_s);
+        setFocusPolicy(Qt::NoFocus);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_NoSystemBackground);
+        hide();
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseMoveEvent(QMouseEvent* event) override { event->accept(); }
+};
+
+bool isBannerPart(const QObject* object) {
+    return qobject_cast<const SnackbarHost*>(object) || dynamic_cast<const BannerPressGuard*>(object);
+}
 
 QFont titleFont(const QFont& base) {
     QFont font = base;
@@ -103,11 +135,25 @@ SnackbarHost::SnackbarHost(QWidget* page)
     _displayTimer.setInterval(kDisplayMs);
     connect(&_displayTimer, &QTimer::timeout, this, &SnackbarHost::_slideOut);
 
+    _guardLinger.setSingleShot(true);
+    _guardLinger.setInterval(kGuardLingerMs);
+    connect(&_guardLinger, &QTimer::timeout, this, [this] {
+        if (!_guard)
+            return;
+        if (_phase == Phase::Idle)
+            _guard->hide();
+        else
+            _placeGuard(); // back to the lane of the banner on show alone
+    });
+    _guard = new BannerPressGuard(page);
+
     _page->installEventFilter(this);
     _attachToWindow();
 }
 
-SnackbarHost::~SnackbarHost() = default;
+SnackbarHost::~SnackbarHost() {
+    delete _guard.data();
+}
 
 void SnackbarHost::enqueue(const SnackbarNotice& notice) {
     _notices.push_back(notice);
@@ -149,9 +195,14 @@ void SnackbarHost::_attachToWindow() {
                 child->removeEventFilter(this);
         }
         const bool onShow = _phase != Phase::Idle;
+        const bool guardUp = _guard && !_guard->isHidden();
         setParent(window); // hides it
+        if (_guard)
+            _guard->setParent(window);
         if (onShow)
             show();
+        if (guardUp)
+            _guard->show();
     }
     window->installEventFilter(this);
     for (QObject* child : window->children())
@@ -162,20 +213,26 @@ void SnackbarHost::_attachToWindow() {
 }
 
 void SnackbarHost::_watchSibling(QObject* child) {
-    if (child != this && child->isWidgetType())
+    if (child != this && child != _guard && child->isWidgetType())
         child->installEventFilter(this);
 }
 
 void SnackbarHost::_stayOnTop() {
-    if (_phase == Phase::Idle || !parentWidget())
+    const bool guardUp = _guard && !_guard->isHidden();
+    if ((_phase == Phase::Idle && !guardUp) || !parentWidget())
         return;
+    // Already the two top widgets of the window: the banner, and its guard right under it.
+    std::array<const QObject*, 2> top{};
+    std::size_t found = 0;
     const QObjectList& siblings = parentWidget()->children();
-    for (auto it = siblings.crbegin(); it != siblings.crend(); ++it) {
-        if (*it == this)
-            return; // already above every widget beside it
+    for (auto it = siblings.crbegin(); it != siblings.crend() && found < top.size(); ++it) {
         if ((*it)->isWidgetType())
-            break;
+            top.at(found++) = *it;
     }
+    if (top[0] == this && top[1] == _guard)
+        return;
+    if (_guard)
+        _guard->raise();
     raise();
 }
 
@@ -193,8 +250,8 @@ bool SnackbarHost::eventFilter(QObject* watched, QEvent* event) {
     } else if (watched->parent() == parentWidget() &&
                (event->type() == QEvent::ZOrderChange || event->type() == QEvent::Show)) {
         // Raised or shown over the banner. Two banners in one window would raise each other for
-        // ever, so another one is left where it is.
-        if (!qobject_cast<SnackbarHost*>(watched))
+        // ever, so another one, and its guard, are left where they are.
+        if (!isBannerPart(watched))
             _stayOnTop();
     }
     return QWidget::eventFilter(watched, event);
@@ -268,7 +325,10 @@ void SnackbarHost::_showNext() {
     _pressGlobalY.reset();
     _relayout();
     show();
-    raise();
+    // The lane takes presses from the moment the banner is asked for, before its first frame.
+    if (_guard)
+        _guard->show();
+    _stayOnTop();
     update();
     _setPhase(Phase::SlidingIn);
     _slide.setDirection(QAbstractAnimation::Forward);
@@ -288,6 +348,10 @@ void SnackbarHost::_slideOut() {
 
 void SnackbarHost::_remove() {
     hide();
+    if (_guard) {
+        _lingerRect = _guard->geometry();
+        _guardLinger.start();
+    }
     _notices.erase(_notices.begin());
     _progress = 0.0;
     _dragOffset = 0;
@@ -301,6 +365,9 @@ void SnackbarHost::_setPhase(Phase phase) {
     if (_phase == phase)
         return;
     _phase = phase;
+    // At rest the guard draws in to the banner's edges; moving, it covers the whole lane.
+    if (_phase != Phase::Idle)
+        _placeGuard();
     emit phaseChanged(phase);
 }
 
@@ -328,4 +395,26 @@ void SnackbarHost::_place() {
     const int restY = window->height() - kBottomGap - _bannerHeight;
     const int y = int(std::lround(hiddenY + (restY - hiddenY) * _progress)) + _dragOffset;
     move((window->width() - width()) / 2, y);
+    _placeGuard();
+}
+
+QRect SnackbarHost::_guardRect() const {
+    const QWidget* window = parentWidget();
+    const QRect banner = geometry();
+    const int restTop = window->height() - kBottomGap - _bannerHeight;
+    // Where it rests and where it is now, which differ while it moves or is dragged down.
+    QRect area = banner.united(QRect(banner.left(), restTop, banner.width(), _bannerHeight));
+    if (_phase != Phase::Resting)
+        area.setBottom(std::max(area.bottom(), window->height() - 1));
+    return area.adjusted(-kPressMargin, -kPressMargin, kPressMargin, kPressMargin);
+}
+
+void SnackbarHost::_placeGuard() {
+    if (!_guard || !parentWidget() || _phase == Phase::Idle)
+        return;
+    QRect area = _guardRect();
+    // The banner before this one may still be on screen where it left by.
+    if (_guardLinger.isActive())
+        area = area.united(_lingerRect);
+    _guard->setGeometry(area);
 }

@@ -3,6 +3,7 @@
 #include "presentation/shell/page_state.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QRect>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -13,7 +14,12 @@
 
 // The window's one notification banner: it floats at the bottom edge of the page's window, shows
 // one notice at a time and serves the rest in the order they came. It never takes the focus and
-// covers only its own rectangle, so the page stays usable underneath.
+// covers little more than its own rectangle, so the page stays usable underneath.
+//
+// A press aimed at the banner must never reach what lies under it: the screen shows a moving
+// banner a frame or two after it has moved, and a press is handled a little after it was made.
+// So while a banner slides, the whole lane it slides along takes the presses, a few pixels
+// around the banner take them while it rests, and the lane keeps them a moment after it left.
 //
 // It lives in the window, not in the page, and keeps itself above everything else there: a
 // dialog's dimmed barrier is a child of the window too, and a banner under it would be drawn
@@ -65,6 +71,8 @@ private:
     void _setPhase(Phase phase);
     void _relayout();
     void _place();
+    void _placeGuard();
+    QRect _guardRect() const;
 
     QWidget* _page;
     // The front one is on show whenever the phase is not Idle.
@@ -78,4 +86,9 @@ private:
     // How far the user has dragged the resting banner down, and where the drag began.
     std::optional<double> _pressGlobalY;
     int _dragOffset = 0;
+    // Beside the banner in the window and right under it: takes the presses that miss it.
+    QPointer<QWidget> _guard;
+    // Keeps the guard up for a moment after a banner has gone, over the lane it left by.
+    QTimer _guardLinger;
+    QRect _lingerRect;
 };

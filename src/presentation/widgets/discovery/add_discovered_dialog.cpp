@@ -3,11 +3,8 @@
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/shell/page_state.h"
 #include "presentation/widgets/common/dialog_parts.h"
-#include "presentation/widgets/common/material_icons.h"
-#include "presentation/widgets/common/ui_fonts.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -24,7 +21,6 @@ const QString kSave = u"Salvar"_s;
 const QString kSavedTitle = u"Adicionado!"_s;
 const QString kSavedMessage = u"Dispositivo salvo em Meus Dispositivos."_s;
 constexpr int kContentWidth = 400;
-constexpr int kTitlePx = 18;
 constexpr int kFieldSpacing = 16;
 
 } // namespace
@@ -36,16 +32,8 @@ AddDiscoveredDialog::AddDiscoveredDialog(QWidget* page, const PagePalette& palet
     , _controller(controller)
     , _device(std::move(device))
     , _selectedGroupId(std::move(selectedGroupId)) {
-    auto* title = new QHBoxLayout();
-    auto* icon = new QLabel(this);
-    icon->setPixmap(materialIcon(u"domain_add", palette.accent, 22).pixmap(22, 22));
-    title->addWidget(icon);
-    auto* titleText = new QLabel(kTitle, this);
-    titleText->setTextFormat(Qt::PlainText);
-    titleText->setFont(uiFont(kTitlePx, QFont::Bold));
-    title->addWidget(titleText, 1);
-    contentLayout()->addLayout(title);
-    contentLayout()->addSpacing(kFieldSpacing);
+    // The title row every other dialog has, with the gap between its icon and its text.
+    DialogParts::addTitle(contentLayout(), this, palette, u"domain_add", kTitle, kContentWidth);
 
     contentLayout()->addWidget(DialogParts::fieldLabel(kNameLabel, palette, this));
     _name = new QLineEdit(_device.host(), this);

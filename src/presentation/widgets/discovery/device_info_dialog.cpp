@@ -147,6 +147,8 @@ DeviceInfoDialog::DeviceInfoDialog(QWidget* page, const PagePalette& palette, co
     auto* close = Buttons::textButton(kClose, palette.accent, this);
     QObject::connect(close, &QPushButton::clicked, this, [this] { dismiss(); });
     actionsLayout()->addWidget(close);
+    // Closing is all there is to do here, so Enter does it as well as Escape.
+    setDefaultButton(close);
 
     _loadPicture(device.imageUrl());
 }

@@ -1,6 +1,7 @@
 #include "presentation/widgets/discovery/device_table_card.h"
 
 #include "presentation/controllers/device_controller.h"
+#include "presentation/widgets/common/buttons.h"
 #include "presentation/widgets/common/ui_fonts.h"
 #include "presentation/widgets/discovery/device_table_delegate.h"
 #include "presentation/widgets/discovery/device_table_header.h"
@@ -18,6 +19,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStyleOptionMenuItem>
 #include <QVBoxLayout>
@@ -233,6 +235,10 @@ void DeviceTableCard::_buildEmptyState() {
     _emptyHint->setFont(uiFont(kEmptyHintPx));
     _emptyHint->setAlignment(Qt::AlignCenter);
     _emptyHint->setWordWrap(true);
+    _emptyClear = Buttons::textButton(QString(), _palette.accent, _emptyPage);
+    _emptyClear->setObjectName(u"emptyClearButton"_s);
+    _emptyClear->hide();
+    connect(_emptyClear, &QPushButton::clicked, this, [this] { _clearHider(); });
 
     layout->addStretch(1);
     layout->addWidget(_emptyIcon, 0, Qt::AlignHCenter);
@@ -240,6 +246,7 @@ void DeviceTableCard::_buildEmptyState() {
     layout->addWidget(_emptyTitle);
     layout->addSpacing(kEmptyTextGap);
     layout->addWidget(_emptyHint);
+    layout->addWidget(_emptyClear, 0, Qt::AlignHCenter);
     layout->addStretch(1);
 }
 
@@ -256,6 +263,9 @@ void DeviceTableCard::setPagePalette(const PagePalette& palette) {
         colors.setColor(QPalette::WindowText, color);
         label->setPalette(colors);
     }
+    QPalette colors = _emptyClear->palette();
+    colors.setColor(QPalette::ButtonText, palette.accent);
+    _emptyClear->setPalette(colors);
     update();
 }
 
@@ -274,19 +284,70 @@ bool DeviceTableCard::isShowingEmptyState() const {
 void DeviceTableCard::_updateState() {
     // While a scan runs the titles stay up, over an empty list until the first device answers.
     const bool empty = _model->rowCount() == 0 && !_controller.isScanning().value();
+    _hider = empty ? _findHider() : Hider::Nothing;
     if (empty) {
-        // The search is to blame only when some device would be listed without it.
-        const bool searchHidesAll = !DeviceSearch(_controller.searchText().value()).isEmpty() &&
-                                    !_controller.filteredDevices().isEmpty();
-        _emptyTitle->setText(searchHidesAll                               ? kNoSearchMatchTitle
-                             : _controller.selectedCategories().isEmpty() ? kNoDevicesTitle
-                                                                          : kNoMatchTitle);
-        _emptyHint->setVisible(!searchHidesAll);
+        switch (_hider) {
+        case Hider::Nothing:
+            _emptyTitle->setText(_controller.selectedCategories().isEmpty() ? kNoDevicesTitle
+                                                                            : kNoMatchTitle);
+            break;
+        case Hider::Search:
+            _emptyTitle->setText(kNoSearchMatchTitle);
+            _emptyClear->setText(kClearSearch);
+            break;
+        case Hider::Filter:
+            // With a search on, it found devices, all of them outside the chosen categories.
+            _emptyTitle->setText(DeviceSearch(_controller.searchText().value()).isEmpty()
+                                     ? kNoMatchTitle
+                                     : kSearchMatchesFilteredTitle);
+            _emptyClear->setText(kClearFilters);
+            break;
+        case Hider::SearchAndFilter:
+            _emptyTitle->setText(kNoSearchAndFilterMatchTitle);
+            _emptyClear->setText(kClearSearchAndFilters);
+            break;
+        }
+        // The hint to scan would be wrong while devices are found but hidden.
+        _emptyHint->setVisible(_hider == Hider::Nothing);
+        _emptyClear->setVisible(_hider != Hider::Nothing);
     }
     if (empty == isShowingEmptyState())
         return;
     (empty ? _tablePage : _emptyPage)->hide();
     (empty ? _emptyPage : _tablePage)->show();
+}
+
+DeviceTableCard::Hider DeviceTableCard::_findHider() const {
+    const QList<Device>& all = _controller.devices().items();
+    if (all.isEmpty())
+        return Hider::Nothing; // nothing found, nothing hidden
+    const DeviceSearch search(_controller.searchText().value());
+    const bool searching = !search.isEmpty();
+    const bool filtering = !_controller.selectedCategories().isEmpty();
+    if (!searching)
+        return filtering ? Hider::Filter : Hider::Nothing;
+    if (!filtering)
+        return Hider::Search;
+    // Both are set. A search that matches some device is hidden by the filter: clearing the filter
+    // shows what was searched for. A search that matches nothing is to blame itself, alone when
+    // the filter lets devices through, or with the filter when that lets none through either.
+    const bool searchFindsSome = std::any_of(
+        all.cbegin(), all.cend(), [&search](const Device& device) { return search.matches(device); });
+    if (searchFindsSome)
+        return Hider::Filter;
+    return _controller.filteredDevices().isEmpty() ? Hider::SearchAndFilter : Hider::Search;
+}
+
+void DeviceTableCard::_clearHider() {
+    const Hider hider = _hider;
+    const bool hadFocus = _emptyClear->hasFocus();
+    if (hider == Hider::Search || hider == Hider::SearchAndFilter)
+        _controller.setSearchText(QString());
+    if (hider == Hider::Filter || hider == Hider::SearchAndFilter)
+        _controller.clearCategoryFilter();
+    // The button goes with the empty state; the keyboard goes on to the rows it brought back.
+    if (hadFocus)
+        focusRows();
 }
 
 void DeviceTableCard::_rememberScrollAnchor() {
@@ -468,9 +529,14 @@ void DeviceTableCard::_onRowPressed(const QMouseEvent& event) {
         selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
         return;
     }
-    // A plain click: the row becomes the place the keyboard carries on from, and the click
-    // itself is judged when the button comes up.
-    selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    // A plain click: the row becomes the place the keyboard carries on from and the only one
+    // selected, so that a copy after it takes that row, not an earlier Ctrl+A. The dots leave the
+    // selection as it is: their menu is about this one row anyway. The click itself is judged
+    // when the button comes up.
+    if (onDots)
+        selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    else
+        selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     _selectionAnchor = index;
     _pressedIndex = index;
 }

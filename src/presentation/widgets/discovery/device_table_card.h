@@ -20,6 +20,7 @@ class DeviceTableModel;
 class QLabel;
 class QListView;
 class QMenu;
+class QPushButton;
 class QKeyEvent;
 class QMouseEvent;
 class QStyle;
@@ -62,6 +63,9 @@ public:
     void setSavedDeviceMatcher(std::shared_ptr<const SavedDeviceMatcher> matcher);
 
     bool isShowingEmptyState() const;
+    // What keeps every found device out of the rows while the empty state shows.
+    enum class Hider { Nothing, Search, Filter, SearchAndFilter };
+    Hider hider() const { return _hider; }
     // How many rows pass the filter and the search.
     int shownRowCount() const;
 
@@ -102,6 +106,8 @@ private:
     void _buildTable();
     void _buildEmptyState();
     void _updateState();
+    Hider _findHider() const;
+    void _clearHider();
     void _onRowPressed(const QMouseEvent& event);
     void _onRowReleased(const QPoint& point);
     bool _onListKey(const QKeyEvent& event);
@@ -121,6 +127,9 @@ private:
     EmptyIcon* _emptyIcon = nullptr;
     QLabel* _emptyTitle = nullptr;
     QLabel* _emptyHint = nullptr;
+    // Offers to clear whatever hides the devices, in place of the hint to scan.
+    QPushButton* _emptyClear = nullptr;
+    Hider _hider = Hider::Nothing;
     Frame* _frame = nullptr;
     QStyle* _menuStyle = nullptr;
     QPointer<QMenu> _menu;

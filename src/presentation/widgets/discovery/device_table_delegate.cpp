@@ -79,8 +79,11 @@ struct ToolTipHit {
     bool isForeignText = false; // names from the store or a device, never to be read as markup
 };
 
+// `cutName` is the whole host name when the row shows it cut short, else empty.
 ToolTipHit toolTipHit(const QPoint& point, const DeviceTableDelegate::RowGeometry& geometry,
-                      const SavedDeviceMatcher::Match& saved) {
+                      const SavedDeviceMatcher::Match& saved, const QString& cutName = {}) {
+    if (!cutName.isEmpty() && geometry.hostLine.contains(point))
+        return {geometry.hostLine, cutName, true};
     if (geometry.savedTag.contains(point))
         return {geometry.savedTag, DeviceTableDelegate::savedToolTip(saved), true};
     if (geometry.macTag.contains(point))
@@ -193,7 +196,13 @@ DeviceTableDelegate::rowGeometry(const QRect& rowRect, const Device& device, boo
 
 QString DeviceTableDelegate::toolTipAt(const QPoint& point, const QRect& rowRect, const Device& device,
                                        bool ipConflict, const SavedDeviceMatcher::Match& saved) const {
-    return toolTipHit(point, rowGeometry(rowRect, device, ipConflict, saved), saved).text;
+    const RowGeometry geometry = rowGeometry(rowRect, device, ipConflict, saved);
+    return toolTipHit(point, geometry, saved, _cutHostName(device, geometry)).text;
+}
+
+QString DeviceTableDelegate::_cutHostName(const Device& device, const RowGeometry& geometry) const {
+    const QString name = DeviceTableModel::hostLabel(device);
+    return _hostFont.width(name) > geometry.hostLine.width() ? name : QString();
 }
 
 void DeviceTableDelegate::paintCentredText(QPainter& painter, const QRect& cell, const MeasuredFont& font,
@@ -274,12 +283,18 @@ void DeviceTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
             kFocusRingRadius, kFocusRingRadius);
     }
 
-    // Host and model, left-aligned and cut with an ellipsis.
+    // Host and model, left-aligned. The name is cut with an ellipsis only when its whole width
+    // does not fit, measured as it was laid out; a name that fits is drawn whole, with a pixel
+    // of slack for the last letter's edge.
     painter->setFont(_hostFont.font);
     painter->setPen(_palette.text);
-    painter->drawText(geometry.hostLine, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      _hostFont.metrics.elidedText(DeviceTableModel::hostLabel(*device), Qt::ElideRight,
-                                                   geometry.hostLine.width()));
+    const QString hostName = DeviceTableModel::hostLabel(*device);
+    const bool nameCut = !_cutHostName(*device, geometry).isEmpty();
+    painter->drawText(nameCut ? geometry.hostLine : geometry.hostLine.adjusted(0, 0, 1, 0),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      nameCut
+                          ? _hostFont.metrics.elidedText(hostName, Qt::ElideRight, geometry.hostLine.width())
+                          : hostName);
     if (geometry.savedTag.isValid()) {
         const QColor color = saved.hasMoved() ? PageColors::kOrangeAccent : _palette.accent;
         painter->setPen(Qt::NoPen);
@@ -330,9 +345,11 @@ bool DeviceTableDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
     bool ipConflict = false;
     SavedDeviceMatcher::Match saved;
     const Device* device = deviceOf(index, ipConflict, saved);
-    const ToolTipHit hit =
-        device ? toolTipHit(event->pos(), rowGeometry(option.rect, *device, ipConflict, saved), saved)
-               : ToolTipHit{};
+    ToolTipHit hit;
+    if (device) {
+        const RowGeometry geometry = rowGeometry(option.rect, *device, ipConflict, saved);
+        hit = toolTipHit(event->pos(), geometry, saved, _cutHostName(*device, geometry));
+    }
     if (hit.text.isEmpty()) {
         QToolTip::hideText();
         event->ignore();

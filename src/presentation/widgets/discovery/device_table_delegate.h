@@ -56,7 +56,8 @@ public:
 
     RowGeometry rowGeometry(const QRect& rowRect, const Device& device, bool ipConflict,
                             const SavedDeviceMatcher::Match& saved = {}) const;
-    // The tooltip for a point of a row (a tag or the menu dots), or an empty text.
+    // The tooltip for a point of a row (a host name cut short, a tag or the menu dots), or an
+    // empty text.
     QString toolTipAt(const QPoint& point, const QRect& rowRect, const Device& device, bool ipConflict,
                       const SavedDeviceMatcher::Match& saved = {}) const;
 
@@ -81,6 +82,8 @@ private:
     };
 
     int rowHeight() const;
+    // The whole host name when the row cuts it short, else an empty text.
+    QString _cutHostName(const Device& device, const RowGeometry& geometry) const;
     QRect tagRect(const QRect& cell, const QString& text) const;
     QRect badgeRect(const QRect& cell, const QString& text) const;
     void paintTag(QPainter& painter, const QRect& tag, const QColor& color, TableIcon icon,

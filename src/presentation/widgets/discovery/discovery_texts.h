@@ -24,6 +24,13 @@ inline const QString kNoDevicesTitle = QStringLiteral("Nenhum dispositivo encont
 inline const QString kNoMatchTitle =
     QStringLiteral("Nenhum dispositivo encontrado para as categorias selecionadas");
 inline const QString kNoSearchMatchTitle = QStringLiteral("Nenhum dispositivo corresponde à busca");
+inline const QString kSearchMatchesFilteredTitle =
+    QStringLiteral("Os dispositivos que correspondem à busca estão fora das categorias selecionadas");
+inline const QString kNoSearchAndFilterMatchTitle =
+    QStringLiteral("Nenhum dispositivo corresponde à busca nem às categorias selecionadas");
+// Under an empty result, the offer to clear what hides the devices.
+inline const QString kClearSearch = QStringLiteral("Limpar Busca");
+inline const QString kClearSearchAndFilters = QStringLiteral("Limpar Busca e Filtros");
 inline const QString kScanHint =
     QStringLiteral("Clique em \"Procurar Dispositivos\" para iniciar a varredura.");
 inline const QString kNoHostName = QStringLiteral("Sem Nome");
