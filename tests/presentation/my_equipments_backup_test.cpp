@@ -1,3 +1,4 @@
+#include "domain/entities/text_limit.h"
 #include "support/controller_fixture.h"
 
 #include <QDate>
@@ -405,15 +406,15 @@ private slots:
             << QByteArray("{\"groups\":[{\"id\":\"1\",\"name\":\"\xc0\xaf\"}],\"equipments\":[]}")
             << readError + u"o texto não está em UTF-8 (byte inválido na posição 30) [erro]"_s;
         QTest::newRow("field too long")
-            << (u"{\"groups\":[{\"id\":\"1\",\"name\":\""_s + QString(1025, u'x') +
+            << (u"{\"groups\":[{\"id\":\"1\",\"name\":\""_s + QString(kMaxTextLength + 1, u'x') +
                 u"\"}],\"equipments\":[]}"_s)
                    .toUtf8()
-            << readError + u"o campo \"name\" tem mais de 1024 caracteres [erro]"_s;
+            << readError + u"o campo \"name\" tem mais de 2048 caracteres [erro]"_s;
         QTest::newRow("device field too long")
             << (u"{\"groups\":[],\"equipments\":["_s +
-                device(u"a"_s, u"AA:01"_s, QString(1025, u'1'), u"80"_s, u"L1"_s) + u"]}"_s)
+                device(u"a"_s, u"AA:01"_s, QString(kMaxTextLength + 1, u'1'), u"80"_s, u"L1"_s) + u"]}"_s)
                    .toUtf8()
-            << readError + u"o campo \"ip\" tem mais de 1024 caracteres [erro]"_s;
+            << readError + u"o campo \"ip\" tem mais de 2048 caracteres [erro]"_s;
         QTest::newRow("date beyond what is held")
             << QByteArray("{\"groups\":[],\"equipments\":[{\"id\":\"1\",\"customName\":\"x\",\"ip\":\"h\","
                           "\"createdAt\":\"+999999-01-01\",\"updatedAt\":\"2025-01-01\"}]}")

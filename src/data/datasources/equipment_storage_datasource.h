@@ -42,6 +42,9 @@ public:
     // Failures of the store come out as PreferenceStoreError.
     QCoro::Task<> saveEquipments(QList<SavedEquipment> equipments);
     QCoro::Task<> saveGroups(QList<EquipmentGroup> groups);
+    // Both lists of one change in one write of the store (see PreferenceStore::setValues): a
+    // program stopped meanwhile leaves the two lists as they were or as they are now.
+    QCoro::Task<> saveLists(QList<EquipmentGroup> groups, QList<SavedEquipment> equipments);
 
     // Copies the raw value of `key` to a key of its own beside it, named with the UTC time, so
     // that a list we could not read survives the next save of that list. Returns the new key,
@@ -53,7 +56,8 @@ public:
 
 private:
     nlohmann::ordered_json _readArray(const QString& key) const;
-    QCoro::Task<> _write(QString key, std::function<QString()> text, qsizetype devices);
+    using KeyValues = QList<std::pair<QString, QVariant>>;
+    QCoro::Task<> _write(std::function<KeyValues()> values, qsizetype devices);
 
     std::shared_ptr<PreferenceStore> _store;
     // How many devices the store holds, as last read or written: what a save costs.

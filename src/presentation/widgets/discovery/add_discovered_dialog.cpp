@@ -6,6 +6,8 @@
 #include "presentation/widgets/common/material_icons.h"
 #include "presentation/widgets/common/ui_fonts.h"
 
+#include "domain/entities/text_limit.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -48,7 +50,9 @@ AddDiscoveredDialog::AddDiscoveredDialog(QWidget* page, const PagePalette& palet
     contentLayout()->addSpacing(kFieldSpacing);
 
     contentLayout()->addWidget(DialogParts::fieldLabel(kNameLabel, palette, this));
-    _name = new QLineEdit(_device.host(), this);
+    _name = new QLineEdit(this);
+    _name->setMaxLength(int(kMaxTextLength));
+    _name->setText(_device.host());
     contentLayout()->addWidget(_name);
     contentLayout()->addSpacing(kFieldSpacing);
 
