@@ -162,6 +162,44 @@ QString EquipmentStorageDatasource::keepUnreadableCopy(const QString& key) {
     return copyKey;
 }
 
+QList<std::pair<QString, QVariant>> EquipmentStorageDatasource::rawValues(const QStringList& keys) const {
+    QList<std::pair<QString, QVariant>> values;
+    for (const QString& key : keys) {
+        if (std::optional<QVariant> value = _store->value(key))
+            values.append({key, std::move(*value)});
+    }
+    return values;
+}
+
+EquipmentStorageDatasource::Recovered
+EquipmentStorageDatasource::readableRecords(const QList<std::pair<QString, QVariant>>& copies) {
+    Recovered recovered;
+    for (const auto& [key, value] : copies) {
+        nlohmann::ordered_json array;
+        try {
+            if (value.typeId() == QMetaType::QString)
+                array = parseJsonText(value.toString());
+        } catch (const JsonFormatError&) {
+        }
+        if (!array.is_array()) {
+            ++recovered.unreadable;
+            continue;
+        }
+        const bool groups = key.startsWith(kGroupsKey);
+        for (const auto& element : array) {
+            try {
+                if (groups)
+                    recovered.groups.append(EquipmentGroup::fromJson(element));
+                else
+                    recovered.equipments.append(SavedEquipment::fromJson(element));
+            } catch (const JsonFormatError&) {
+                ++recovered.unreadable;
+            }
+        }
+    }
+    return recovered;
+}
+
 nlohmann::ordered_json EquipmentStorageDatasource::_readArray(const QString& key) const {
     const std::optional<QVariant> stored = _store->value(key);
     if (!stored)

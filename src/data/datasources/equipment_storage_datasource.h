@@ -51,6 +51,19 @@ public:
     // or an empty text when `key` holds nothing.
     QString keepUnreadableCopy(const QString& key);
 
+    // The raw values of set-aside copies, by key, as keepUnreadableCopy left them.
+    QList<std::pair<QString, QVariant>> rawValues(const QStringList& keys) const;
+    // The records of set-aside copies that can still be read, each by itself: a copy of the
+    // groups (a key starting with kGroupsKey) gives groups, one of the devices gives devices.
+    // A value that is not a JSON array of objects counts as one record that cannot be read.
+    // Touches nothing but its argument, so it can run beside the event loop.
+    struct Recovered {
+        QList<EquipmentGroup> groups;
+        QList<SavedEquipment> equipments;
+        int unreadable = 0;
+    };
+    static Recovered readableRecords(const QList<std::pair<QString, QVariant>>& copies);
+
     // The compact JSON text of a list of devices, as saveEquipments stores it.
     static QString equipmentArrayText(const QList<SavedEquipment>& equipments);
 

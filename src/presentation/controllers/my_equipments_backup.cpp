@@ -157,6 +157,95 @@ MyEquipmentsController::_mergeBeside(std::shared_ptr<const BackupContents> conte
     return merged;
 }
 
+QCoro::Task<MyEquipmentsController::Merged>
+MyEquipmentsController::_mergeAndStore(std::shared_ptr<const BackupContents> contents) {
+    const auto alive = _lifetime.watch();
+    // The merge works on copies and puts them in place at once: the lists change in one step,
+    // and nothing of the file stays unless all of it is stored. It runs beside the event loop
+    // against the lists as they were, and its result takes the place of the lists as they are
+    // now, which differ only in reachability unless the user changed the lists meanwhile: then
+    // the merge is made again.
+    BackupMerge merged;
+    for (;;) {
+        const quint64 changesBefore = _listChanges;
+        QFuture<std::shared_ptr<MergeOutcome>> merging = _mergeBeside(contents);
+        const std::shared_ptr<MergeOutcome> outcome = co_await merging;
+        if (alive.expired())
+            co_return Merged{.refusal = QString()};
+        if (!outcome->error.isEmpty())
+            co_return Merged{.refusal = outcome->error};
+        merged = std::move(outcome->merge);
+        if (_listChanges == changesBefore)
+            break;
+    }
+    // A long file is a great many small records: they are freed beside the event loop too.
+    QThreadPool::globalInstance()->start([read = std::move(contents)]() mutable { read.reset(); });
+    _lastIssuedId = std::max(_lastIssuedId, merged.lastGroupId);
+    const Merged counts{.newGroups = merged.newGroups, .newEquipments = int(merged.addedEquipments.size())};
+    const bool groupsAdded = !merged.addedGroupIds.isEmpty();
+    if (groupsAdded)
+        _groups.reset(std::move(merged.groups));
+    for (const auto& id : merged.addedGroupIds)
+        _expandedGroups.insert(id, true);
+    if (counts.newEquipments > 0) {
+        QList<SavedEquipment> equipments = _equipments.items();
+        equipments.append(std::move(merged.addedEquipments));
+        _equipments.reset(std::move(equipments));
+    }
+    // Stored whole or not at all: a refusal puts the lists back as they were. Records that
+    // bring nothing new leave the store as it is.
+    if (groupsAdded || counts.newEquipments > 0) {
+        const std::optional<QString> refused = co_await _store(groupsAdded, counts.newEquipments > 0);
+        if (alive.expired())
+            co_return Merged{.refusal = QString()};
+        if (refused)
+            co_return Merged{.refusal = *refused};
+    }
+    for (const auto& group : _groups.items()) {
+        if (!_expandedGroups.contains(group.id()))
+            _expandedGroups.insert(group.id(), true);
+    }
+    checkAllConnections();
+    _equipments.refresh();
+    _groups.refresh();
+    co_return counts;
+}
+
+QCoro::Task<> MyEquipmentsController::recoverUnreadableData(QStringList copyKeys) {
+    const auto alive = _lifetime.watch();
+    // Reading a long list takes a while: it is read beside the event loop, as a backup is.
+    auto promise = std::make_shared<QPromise<std::shared_ptr<EquipmentStorageDatasource::Recovered>>>();
+    QFuture<std::shared_ptr<EquipmentStorageDatasource::Recovered>> reading = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, copies = _storage.rawValues(copyKeys)] {
+        promise->addResult(std::make_shared<EquipmentStorageDatasource::Recovered>(
+            EquipmentStorageDatasource::readableRecords(copies)));
+        promise->finish();
+    });
+    const std::shared_ptr<EquipmentStorageDatasource::Recovered> recovered = co_await reading;
+    if (alive.expired())
+        co_return;
+    auto contents = std::make_shared<BackupContents>();
+    contents->hasGroupsAndEquipments = true;
+    contents->groups = std::move(recovered->groups);
+    contents->equipments = std::move(recovered->equipments);
+    const int unreadable = recovered->unreadable;
+    QCoro::Task<Merged> merging = _mergeAndStore(std::move(contents));
+    const Merged merged = co_await std::move(merging);
+    if (alive.expired())
+        co_return;
+    if (merged.refusal) {
+        PageState::showCompactSnackbar(kErrorTitle, u"Nada foi recuperado: "_s + *merged.refusal, true);
+        co_return;
+    }
+    PageState::showCompactSnackbar(
+        u"Dados Recuperados"_s,
+        u"%1 grupo(s) e %2 dispositivo(s) recuperados; %3 registro(s) não puderam ser lidos."_s.arg(merged.newGroups)
+            .arg(merged.newEquipments)
+            .arg(unreadable),
+        unreadable > 0);
+}
+
 QCoro::Task<> MyEquipmentsController::importBackup() {
     const auto alive = _lifetime.watch();
     std::optional<QString> failure;
@@ -194,61 +283,15 @@ QCoro::Task<> MyEquipmentsController::importBackup() {
         auto contents = std::make_shared<const BackupContents>(std::move(*reading.contents));
         reading.contents.reset();
 
-        // The merge works on copies and puts them in place at once: the lists change in one step,
-        // and nothing of the file stays unless all of it is stored. It runs beside the event loop
-        // against the lists as they were, and its result takes the place of the lists as they
-        // are now, which differ only in reachability unless the user changed the lists
-        // meanwhile: then the merge is made again.
-        BackupMerge merged;
-        for (;;) {
-            const quint64 changesBefore = _listChanges;
-            QFuture<std::shared_ptr<MergeOutcome>> merging = _mergeBeside(contents);
-            const std::shared_ptr<MergeOutcome> outcome = co_await merging;
-            if (alive.expired())
-                co_return;
-            if (!outcome->error.isEmpty())
-                throw JsonFormatError(outcome->error);
-            merged = std::move(outcome->merge);
-            if (_listChanges == changesBefore)
-                break;
-        }
-        _lastIssuedId = std::max(_lastIssuedId, merged.lastGroupId);
-        const QList<QString> addedGroupIds = merged.addedGroupIds;
-        const int newGroups = merged.newGroups;
-        const int newEquipments = int(merged.addedEquipments.size());
-        QList<SavedEquipment> equipments = _equipments.items();
-        equipments.append(std::move(merged.addedEquipments));
-        QList<EquipmentGroup> groups = std::move(merged.groups);
-        // A long file is a great many small records: they are freed beside the event loop too.
-        QThreadPool::globalInstance()->start([read = std::move(contents)]() mutable { read.reset(); });
-
-        if (!addedGroupIds.isEmpty())
-            _groups.reset(std::move(groups));
-        for (const auto& id : addedGroupIds)
-            _expandedGroups.insert(id, true);
-        if (newEquipments > 0)
-            _equipments.reset(std::move(equipments));
-        // Stored whole or not at all: a refusal puts the lists back as they were. A file that
-        // brings nothing new leaves the store as it is.
-        if (!addedGroupIds.isEmpty() || newEquipments > 0) {
-            const std::optional<QString> refused =
-                co_await _store(!addedGroupIds.isEmpty(), newEquipments > 0);
-            if (alive.expired())
-                co_return;
-            if (refused)
-                throw JsonFormatError(*refused);
-        }
-
-        for (const auto& group : _groups.items()) {
-            if (!_expandedGroups.contains(group.id()))
-                _expandedGroups.insert(group.id(), true);
-        }
-        checkAllConnections();
-        _equipments.refresh();
-        _groups.refresh();
-        PageState::showCompactSnackbar(
-            u"Backup Importado"_s,
-            u"%1 grupo(s) e %2 dispositivo(s) novos adicionados!"_s.arg(newGroups).arg(newEquipments));
+        QCoro::Task<Merged> merging = _mergeAndStore(std::move(contents));
+        const Merged merged = co_await std::move(merging);
+        if (alive.expired())
+            co_return;
+        if (merged.refusal)
+            throw JsonFormatError(*merged.refusal);
+        PageState::showCompactSnackbar(u"Backup Importado"_s, u"%1 grupo(s) e %2 dispositivo(s) novos adicionados!"_s
+                                                                  .arg(merged.newGroups)
+                                                                  .arg(merged.newEquipments));
         co_return;
     } catch (const std::exception& error) {
         failure = describe(error);

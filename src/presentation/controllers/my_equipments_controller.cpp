@@ -29,6 +29,7 @@ const QString kAlreadySavedTitle = u"Atenção"_s;
 const QString kAlreadySavedMessage = u"Este dispositivo já está cadastrado em Meus Equipamentos"_s;
 const QString kUnreadableMessage =
     u"Não foi possível ler os dispositivos salvos. Uma cópia dos dados foi guardada e nada foi apagado."_s;
+const QString kRecoverAction = u"Recuperar"_s;
 const QString kSaveFailedTitle = u"Erro ao Salvar"_s;
 const QString kSaveFailedMessage = u"A alteração não foi salva: "_s;
 
@@ -155,15 +156,27 @@ QCoro::Task<> MyEquipmentsController::loadData() {
 
 void MyEquipmentsController::_keepUnreadableData(const QStringList& keys) {
     // Whatever could not be read is copied aside before any save can replace it.
-    bool kept = false;
+    QStringList copies;
     for (const auto& key : keys) {
         try {
-            kept = !_storage.keepUnreadableCopy(key).isEmpty() || kept;
+            const QString copy = _storage.keepUnreadableCopy(key);
+            if (!copy.isEmpty())
+                copies.append(copy);
         } catch (const std::exception&) {
         }
     }
-    if (kept)
-        PageState::showCompactSnackbar(kErrorTitle, kUnreadableMessage, true);
+    if (copies.isEmpty())
+        return;
+    SnackbarNotice notice;
+    notice.title = kErrorTitle;
+    notice.message = kUnreadableMessage;
+    notice.isError = true;
+    notice.actionLabel = kRecoverAction;
+    notice.action = [this, alive = _lifetime.watch(), copies] {
+        if (!alive.expired())
+            recoverUnreadableData(copies);
+    };
+    PageState::showSnackbar(std::move(notice));
 }
 
 QCoro::Task<bool> MyEquipmentsController::saveEquipments() {

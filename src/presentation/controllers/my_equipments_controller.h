@@ -98,6 +98,10 @@ public:
     QCoro::Task<> exportBackup();
     QCoro::Task<> exportSpecificGroup(QString groupId, QList<QString> selectedIds);
     QCoro::Task<> importBackup();
+    // Merges every record of the set-aside copies at `copyKeys` that can still be read, as an
+    // import of a file holding them would, and says how many came back and how many could not
+    // be read. The copies stay where they are.
+    QCoro::Task<> recoverUnreadableData(QStringList copyKeys);
 
     void onInit() override;
     void onClose() override;
@@ -132,6 +136,14 @@ private:
         QString error; // why the merge was refused, if it was
     };
     QFuture<std::shared_ptr<MergeOutcome>> _mergeBeside(std::shared_ptr<const BackupContents> contents);
+    // Merges `contents` into the lists and stores them; the merge is made again when the lists
+    // changed meanwhile. Nothing of it stays unless all of it is stored.
+    struct Merged {
+        std::optional<QString> refusal; // why nothing was added, if so
+        int newGroups = 0;
+        int newEquipments = 0;
+    };
+    QCoro::Task<Merged> _mergeAndStore(std::shared_ptr<const BackupContents> contents);
     EquipmentGroup _appendGroup(const QString& name);
     static QString _suggestedDate();
     // Stores the lists named, both in one write. On a refusal the lists in memory return to what

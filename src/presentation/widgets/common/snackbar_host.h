@@ -43,6 +43,9 @@ public:
     QRect bannerGeometry() const;
     // The background of the notice on show; invalid while nothing is on show.
     QColor bannerColor() const;
+    // Where the button of the notice on show is, in the banner's coordinates; empty when it
+    // has none.
+    QRect actionGeometry() const;
 
 signals:
     void phaseChanged(SnackbarHost::Phase phase);
@@ -65,6 +68,7 @@ private:
     void _setPhase(Phase phase);
     void _relayout();
     void _place();
+    int _actionHeight() const;
 
     QWidget* _page;
     // The front one is on show whenever the phase is not Idle.
