@@ -16,6 +16,6 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd "$build_dir" && ctest --output-on-failure --parallel 2 --timeout 900)
 
-for target in fuzz_replies fuzz_backup_import fuzz_stored_lists; do
+for target in fuzz_replies fuzz_backup_merge fuzz_backup_import fuzz_stored_lists; do
     bash scripts/fuzz.sh "$target" "$seconds" "$build_dir"
 done
