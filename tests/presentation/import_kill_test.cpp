@@ -132,13 +132,14 @@ private slots:
         QVERIFY(firstChange > 0);
         qInfo("import: %lld ms, store first changed at %lld ms", done, firstChange);
 
-        // The kills fall anywhere from a little before the store first changed to the end.
+        // The kills fall anywhere from a while before the store first changed (the write is under
+        // way by then) to the end.
         const quint32 seed = qEnvironmentVariableIsSet("ZIRA_KILL_SEED")
                                  ? quint32(qEnvironmentVariableIntValue("ZIRA_KILL_SEED"))
                                  : QRandomGenerator::global()->generate();
         qInfo("seed %u (ZIRA_KILL_SEED repeats it)", seed);
         QRandomGenerator random(seed);
-        const qint64 from = std::max<qint64>(0, firstChange - 300);
+        const qint64 from = std::max<qint64>(0, firstChange - 1500);
         int old = 0;
         int fresh = 0;
         for (int run = 0; run < kKills; ++run) {
