@@ -46,6 +46,10 @@ void SettingsPreferenceStore::setValues(const QList<std::pair<QString, QVariant>
     std::unique_ptr<QSettings> threadSettings;
     if (QThread::currentThread() != _ownThread)
         threadSettings = _newSettings();
+    // A QSettings keeps its first error for good, and one opened while the store refused writes
+    // may carry one already: only a QSettings without an error can tell whether this write went in.
+    if (!threadSettings && _settings().status() != QSettings::NoError)
+        _openSettings.reset();
     QSettings& settings = threadSettings ? *threadSettings : _settings();
     // Every QSettings of one file shares one copy of it inside Qt, and a value the disk refused
     // stays pending there: the next write of any key, through any QSettings of the file, would

@@ -37,10 +37,10 @@ SavedEquipment device(int index, const QString& groupId) {
         .id = QString::number(index),
         .customName = u"Dispositivo %1"_s.arg(index),
         .host = u"host-%1"_s.arg(index),
-        .mac = u"02:00:%1:%2:%3:%4"_s.arg((index >> 24) & 0xff, 2, 16, u'0')
-                   .arg((index >> 16) & 0xff, 2, 16, u'0')
-                   .arg((index >> 8) & 0xff, 2, 16, u'0')
-                   .arg(index & 0xff, 2, 16, u'0'),
+        .mac = u"02:00:%1:%2:%3:%4"_s.arg((index >> 24) & 0xff, 2, 16, QChar(u'0'))
+                   .arg((index >> 16) & 0xff, 2, 16, QChar(u'0'))
+                   .arg((index >> 8) & 0xff, 2, 16, QChar(u'0'))
+                   .arg(index & 0xff, 2, 16, QChar(u'0')),
         .ip = u"10.%1.%2.%3"_s.arg((index >> 16) & 0xff).arg((index >> 8) & 0xff).arg(index & 0xff),
         .groupId = groupId,
         .createdAt = created,

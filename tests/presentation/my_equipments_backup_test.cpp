@@ -645,15 +645,15 @@ private slots:
         QList<SavedEquipment> devices;
         for (int i = 0; i < 40; ++i) {
             // The index keeps ids and names apart, as the program's own are.
-            const QString groupId = text().left(kMaxTextLength - 4) + u"#%1"_s.arg(i, 3, 10, u'0');
-            groups.append(EquipmentGroup(groupId, text().left(kMaxTextLength - 4) + u"#%1"_s.arg(i, 3, 10, u'0')));
+            const QString groupId = text().left(kMaxTextLength - 4) + u"#%1"_s.arg(i, 3, 10, QChar(u'0'));
+            groups.append(EquipmentGroup(groupId, text().left(kMaxTextLength - 4) + u"#%1"_s.arg(i, 3, 10, QChar(u'0'))));
             const Timestamp created = Timestamp::now();
             devices.append(SavedEquipment(SavedEquipmentFields{
                 .id = text(),
                 .customName = text(),
                 .host = text(),
-                .mac = text().left(kMaxTextLength - 4) + u"#%1"_s.arg(i, 3, 10, u'0'),
-                .ip = text().left(kMaxTextLength - 4) + u"#%1"_s.arg(i, 3, 10, u'0'),
+                .mac = text().left(kMaxTextLength - 4) + u"#%1"_s.arg(i, 3, 10, QChar(u'0')),
+                .ip = text().left(kMaxTextLength - 4) + u"#%1"_s.arg(i, 3, 10, QChar(u'0')),
                 .porta = text(),
                 .ziraOs = text(),
                 .hardware = text(),

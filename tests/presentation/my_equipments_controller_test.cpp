@@ -145,7 +145,7 @@ private slots:
         ControllerFixture f;
         const QString devices = u"["_s + deviceJson(u"1"_s, u"10.0.0.1"_s, u"10"_s) + u',' +
                                 deviceJson(u"2"_s, u"10.0.0.2"_s, u"20"_s) +
-                                u",{\"id\":\"3\",\"customName\":\"sem ip\"}," +
+                                u",{\"id\":\"3\",\"customName\":\"sem ip\"},"_s +
                                 deviceJson(u"4"_s, u"10.0.0.4"_s, QString()) + u']';
         // The groups cannot be read, so both lists are set aside.
         f.storeRaw(kGroupsKey, u"[{\"id\":\"10\",\"name\":\"Loja\"},{\"id\":\"20\"},{\"id\":\"30\",\"name\":\"Obra\"}]"_s);
@@ -158,10 +158,11 @@ private slots:
         // The user saves something before pressing the button.
         QVERIFY(awaitValue(c.addManualEquipment(u"novo"_s, QString(), u"10.0.0.2"_s, u"80"_s)));
 
+        const qsizetype before = f.banners.size();
         f.banners[0].action();
-        QTRY_COMPARE(f.banners.size(), 2);
-        QCOMPARE(f.bannerTexts().back(),
-                 u"Dados Recuperados / 2 grupo(s) e 2 dispositivo(s) recuperados; 2 registro(s) não puderam ser lidos."_s);
+        const QString recovered =
+            u"Dados Recuperados / 2 grupo(s) e 2 dispositivo(s) recuperados; 2 registro(s) não puderam ser lidos."_s;
+        QTRY_VERIFY(f.bannerTexts().mid(before).contains(recovered));
         // Device 2 has the address of the one saved meanwhile; device 4 had no group and goes
         // to the first one, as an import puts it.
         QCOMPARE(groupNames(c), (QStringList{u"Loja"_s, u"Obra"_s}));

@@ -139,7 +139,7 @@ private:
     // Merges `contents` into the lists and stores them; the merge is made again when the lists
     // changed meanwhile. Nothing of it stays unless all of it is stored.
     struct Merged {
-        std::optional<QString> refusal; // why nothing was added, if so
+        std::optional<QString> refusal{}; // why nothing was added, if so
         int newGroups = 0;
         int newEquipments = 0;
     };
