@@ -640,20 +640,24 @@ private slots:
         qInfo("seed %u", seed);
         QRandomGenerator random(seed);
         const QList<qsizetype> lengths{1, 2, kMaxTextLength - 1, kMaxTextLength};
-        const auto text = [&] { return randomText(random, lengths.at(random.bounded(int(lengths.size())))); };
+        const auto length = [&] { return lengths.at(random.bounded(int(lengths.size()))); };
+        const auto text = [&] { return randomText(random, length()); };
+        // A text that must stay unique: random, then the record's index in the last four units.
+        const auto unique = [&](int i) {
+            return randomText(random, std::min(length(), kMaxTextLength - 4)) + u"#%1"_s.arg(i, 3, 10, QChar(u'0'));
+        };
         QList<EquipmentGroup> groups;
         QList<SavedEquipment> devices;
         for (int i = 0; i < 40; ++i) {
-            // The index keeps ids and names apart, as the program's own are.
-            const QString groupId = text().left(kMaxTextLength - 4) + u"#%1"_s.arg(i, 3, 10, QChar(u'0'));
-            groups.append(EquipmentGroup(groupId, text().left(kMaxTextLength - 4) + u"#%1"_s.arg(i, 3, 10, QChar(u'0'))));
+            const QString groupId = unique(i);
+            groups.append(EquipmentGroup(groupId, unique(i)));
             const Timestamp created = Timestamp::now();
             devices.append(SavedEquipment(SavedEquipmentFields{
                 .id = text(),
                 .customName = text(),
                 .host = text(),
-                .mac = text().left(kMaxTextLength - 4) + u"#%1"_s.arg(i, 3, 10, QChar(u'0')),
-                .ip = text().left(kMaxTextLength - 4) + u"#%1"_s.arg(i, 3, 10, QChar(u'0')),
+                .mac = unique(i),
+                .ip = unique(i),
                 .porta = text(),
                 .ziraOs = text(),
                 .hardware = text(),

@@ -162,7 +162,7 @@ private slots:
         f.banners[0].action();
         const QString recovered =
             u"Dados Recuperados / 2 grupo(s) e 2 dispositivo(s) recuperados; 2 registro(s) não puderam ser lidos."_s;
-        QTRY_VERIFY(f.bannerTexts().mid(before).contains(recovered));
+        QTRY_VERIFY2(f.bannerTexts().mid(before).contains(recovered), qPrintable(f.bannerTexts().join(u'\n')));
         // Device 2 has the address of the one saved meanwhile; device 4 had no group and goes
         // to the first one, as an import puts it.
         QCOMPARE(groupNames(c), (QStringList{u"Loja"_s, u"Obra"_s}));

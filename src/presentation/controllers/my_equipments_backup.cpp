@@ -242,8 +242,7 @@ QCoro::Task<> MyEquipmentsController::recoverUnreadableData(QStringList copyKeys
         u"Dados Recuperados"_s,
         u"%1 grupo(s) e %2 dispositivo(s) recuperados; %3 registro(s) não puderam ser lidos."_s.arg(merged.newGroups)
             .arg(merged.newEquipments)
-            .arg(unreadable),
-        unreadable > 0);
+            .arg(unreadable));
 }
 
 QCoro::Task<> MyEquipmentsController::importBackup() {
