@@ -164,7 +164,9 @@ public:
 // The bench answers no dialog: nothing here imports or exports.
 class NoFileDialogs final : public FileDialogs {
 public:
-    QCoro::Task<std::optional<QString>> saveFileName(QString, FileTypeFilter) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> saveFileName(QString, FileTypeFilter) override {
+        co_return std::nullopt;
+    }
     QCoro::Task<std::optional<QString>> openFileName(FileTypeFilter) override { co_return std::nullopt; }
 };
 

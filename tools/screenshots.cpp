@@ -445,7 +445,8 @@ int main(int argc, char* argv[]) {
         const QPointF button = host->actionGeometry().center();
         for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
             QMouseEvent press(type, button, host->mapToGlobal(button), Qt::LeftButton,
-                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
             QCoreApplication::sendEvent(host, &press);
         }
         waitFor([&] { return host->phase() == SnackbarHost::Phase::Idle; });

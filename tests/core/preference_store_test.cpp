@@ -105,7 +105,8 @@ private slots:
                                                    {u"added_key"_s, u"added-refused"_s}}));
         // Neither store shows what was refused, even before anything else is written.
         for (const SettingsPreferenceStore* store : {&first, &second}) {
-            QCOMPARE(store->value(u"saved_equipments_v1"_s).value_or(QVariant()), QVariant(u"devices-before"_s));
+            QCOMPARE(store->value(u"saved_equipments_v1"_s).value_or(QVariant()),
+                     QVariant(u"devices-before"_s));
             QCOMPARE(store->value(u"saved_groups_v1"_s).value_or(QVariant()), QVariant(u"groups-before"_s));
             QVERIFY(!store->value(u"added_key"_s));
         }

@@ -15,7 +15,8 @@ private slots:
         QTest::addColumn<qint64>("limit");
         QTest::addColumn<bool>("refused");
         // A limit far beyond any memory: only what the file holds may be taken.
-        QTest::newRow("small file, limit of a terabyte") << QByteArray("{\"groups\":[]}") << (qint64(1) << 40) << false;
+        QTest::newRow("small file, limit of a terabyte")
+            << QByteArray("{\"groups\":[]}") << (qint64(1) << 40) << false;
         QTest::newRow("empty file") << QByteArray() << (qint64(1) << 40) << false;
         QTest::newRow("exactly the limit") << QByteArray(100000, 'x') << qint64(100000) << false;
         QTest::newRow("one byte past the limit") << QByteArray(100001, 'x') << qint64(100000) << true;

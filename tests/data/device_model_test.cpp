@@ -1,4 +1,5 @@
 #include "data/models/device_model.h"
+
 #include "domain/entities/text_limit.h"
 
 #include <QTest>

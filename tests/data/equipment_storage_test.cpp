@@ -249,14 +249,16 @@ private slots:
         QStringList many;
         for (qsizetype i = 0; i <= EquipmentGroup::kMaxGroups; ++i)
             many.append(uR"({"id":"%1","name":"G%1"})"_s.arg(i));
-        QTest::newRow("more groups than the program keeps") << groups << QVariant(u'[' + many.join(u',') + u']');
+        QTest::newRow("more groups than the program keeps")
+            << groups << QVariant(u'[' + many.join(u',') + u']');
     }
 
     void read_textsAtTheLimit_readBack() {
         const QString name(kMaxTextLength, u'n');
-        _store->setValue(EquipmentStorageDatasource::kEquipmentsKey,
-                         uR"([{"id":"1","customName":"%2","ip":"h","createdAt":"%1","updatedAt":"%1"}])"_s.arg(
-                             kStoredDate, name));
+        _store->setValue(
+            EquipmentStorageDatasource::kEquipmentsKey,
+            uR"([{"id":"1","customName":"%2","ip":"h","createdAt":"%1","updatedAt":"%1"}])"_s.arg(kStoredDate,
+                                                                                                  name));
         const auto read = awaitValue(_storage->getEquipments());
         QCOMPARE(read.size(), 1);
         QCOMPARE(read.at(0).customName(), name);

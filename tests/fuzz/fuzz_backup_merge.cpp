@@ -43,8 +43,8 @@ QList<SavedEquipment> storedDevices() {
 }
 
 bool withinLimit(const SavedEquipment& e) {
-    for (const QString* text : {&e.id(), &e.customName(), &e.host(), &e.mac(), &e.ip(), &e.porta(), &e.ziraOs(),
-                                &e.hardware(), &e.modelo(), &e.protocol()}) {
+    for (const QString* text : {&e.id(), &e.customName(), &e.host(), &e.mac(), &e.ip(), &e.porta(),
+                                &e.ziraOs(), &e.hardware(), &e.modelo(), &e.protocol()}) {
         if (text->size() > kMaxTextLength)
             return false;
     }
@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const JsonFormatError&) {
         return 0;
     }
-    fuzzing::require(contents.groups.size() <= EquipmentGroup::kMaxGroups, "a file beyond the bound was read");
+    fuzzing::require(contents.groups.size() <= EquipmentGroup::kMaxGroups,
+                     "a file beyond the bound was read");
     BackupMerge merge;
     try {
         merge = mergeBackup(groups, devices, contents,
@@ -77,7 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     fuzzing::require(merge.groups.size() <= EquipmentGroup::kMaxGroups, "more groups than the bound");
     for (qsizetype i = 0; i < groups.size(); ++i)
-        fuzzing::require(merge.groups.at(i).id() == groups.at(i).id() && merge.groups.at(i).name() == groups.at(i).name(), "a saved group changed");
+        fuzzing::require(merge.groups.at(i).id() == groups.at(i).id() &&
+                             merge.groups.at(i).name() == groups.at(i).name(),
+                         "a saved group changed");
     QSet<QString> groupIds;
     QSet<QString> groupNames;
     for (const auto& group : merge.groups) {
@@ -104,7 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // What the lists now hold is stored and read back the same.
     const QString stored = EquipmentStorageDatasource::equipmentArrayText(all);
     const nlohmann::ordered_json read = parseJsonText(stored);
-    fuzzing::require(read.is_array() && qsizetype(read.size()) == all.size(), "the stored devices do not read back");
+    fuzzing::require(read.is_array() && qsizetype(read.size()) == all.size(),
+                     "the stored devices do not read back");
     for (qsizetype i = 0; i < all.size(); ++i) {
         try {
             const SavedEquipment back = SavedEquipment::fromJson(read.at(std::size_t(i)));

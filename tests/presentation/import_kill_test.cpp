@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -56,6 +57,27 @@ qsizetype storedCount(const QString& storePath, const QString& key) {
     return qsizetype(parseJsonText(value->toString()).size());
 }
 
+// Whether a write of the store has begun: the file was replaced, or the new file it is written
+// to beside it exists.
+class WriteWatch {
+public:
+    explicit WriteWatch(const QString& path)
+        : _path(path)
+        , _untouched(QFileInfo(path).lastModified()) {}
+    bool writing() const {
+        if (QFileInfo(_path).lastModified() != _untouched)
+            return true;
+        const QFileInfo info(_path);
+        const QStringList beside = info.dir().entryList({info.fileName() + u".*"_s}, QDir::Files);
+        return std::any_of(beside.cbegin(), beside.cend(),
+                           [](const QString& name) { return !name.endsWith(u".lock"_s); });
+    }
+
+private:
+    QString _path;
+    QDateTime _untouched;
+};
+
 // The child: loads the store, imports the backup, and leaves.
 int importInto(const QString& storePath, const QString& backupPath) {
     PageState::setSnackbarPresenter([](const SnackbarNotice& notice) {
@@ -85,7 +107,8 @@ private slots:
         {
             auto store = std::make_shared<SettingsPreferenceStore>(before);
             EquipmentStorageDatasource storage(store);
-            awaitTask(storage.saveGroups({EquipmentGroup(u"g1"_s, u"Geral"_s), EquipmentGroup(u"g2"_s, u"Obra"_s)}));
+            awaitTask(storage.saveGroups(
+                {EquipmentGroup(u"g1"_s, u"Geral"_s), EquipmentGroup(u"g2"_s, u"Obra"_s)}));
             awaitTask(storage.saveEquipments({device(1, u"g1"_s), device(2, u"g2"_s), device(3, u"g2"_s)}));
         }
         // The backup: five new groups and a hundred thousand new devices.
@@ -109,19 +132,20 @@ private slots:
             file.write(text.toUtf8());
         }
 
-        // One import left to finish tells when the store starts changing and when it is done.
+        // One import left to finish tells how long the store takes to change once its first write
+        // has begun, and when the import is done.
         const QString calibration = dir.filePath(u"calibration.ini"_s);
         QVERIFY(QFile::copy(before, calibration));
-        const QDateTime untouched = QFileInfo(calibration).lastModified();
         QProcess child;
         QElapsedTimer clock;
         clock.start();
         child.start(QCoreApplication::applicationFilePath(), {kChildFlag, calibration, backup});
         QVERIFY(child.waitForStarted());
-        qint64 firstChange = -1;
-        while (!child.waitForFinished(2)) {
-            if (firstChange < 0 && QFileInfo(calibration).lastModified() != untouched)
-                firstChange = clock.elapsed();
+        const WriteWatch calibrationWatch(calibration);
+        qint64 firstWrite = -1;
+        while (!child.waitForFinished(1)) {
+            if (firstWrite < 0 && calibrationWatch.writing())
+                firstWrite = clock.elapsed();
             QVERIFY2(clock.elapsed() < 240000, "the import did not end");
         }
         const qint64 done = clock.elapsed();
@@ -129,40 +153,55 @@ private slots:
         QCOMPARE(child.exitCode(), 0);
         QCOMPARE(storedCount(calibration, EquipmentStorageDatasource::kGroupsKey), 2 + kImportedGroups);
         QCOMPARE(storedCount(calibration, EquipmentStorageDatasource::kEquipmentsKey), 3 + kImportedDevices);
-        QVERIFY(firstChange > 0);
-        qInfo("import: %lld ms, store first changed at %lld ms", done, firstChange);
+        QVERIFY(firstWrite > 0);
+        qInfo("import: %lld ms, first write of the store began at %lld ms", done, firstWrite);
 
-        // The kills fall anywhere from a while before the store first changed (the write is under
-        // way by then) to the end.
+        // Half the kills fall after the store's first write began, at a random moment up to the
+        // end; the others at a random time before it, half of those in the last two seconds before
+        // it, while the lists are being written out.
         const quint32 seed = qEnvironmentVariableIsSet("ZIRA_KILL_SEED")
                                  ? quint32(qEnvironmentVariableIntValue("ZIRA_KILL_SEED"))
                                  : QRandomGenerator::global()->generate();
         qInfo("seed %u (ZIRA_KILL_SEED repeats it)", seed);
         QRandomGenerator random(seed);
-        const qint64 from = std::max<qint64>(0, firstChange - 1500);
         int old = 0;
         int fresh = 0;
         for (int run = 0; run < kKills; ++run) {
             const QString store = dir.filePath(u"run%1.ini"_s.arg(run));
             QVERIFY(QFile::copy(before, store));
-            const qint64 killAt = from + qint64(random.bounded(quint32(done - from + 1)));
+            const bool duringWrites = random.bounded(2) == 0;
+            const qint64 earliest = random.bounded(2) == 0 ? std::max<qint64>(0, firstWrite - 2000) : 0;
+            const qint64 delay = duringWrites
+                                     ? qint64(random.bounded(quint32(done - firstWrite + 200)))
+                                     : earliest + qint64(random.bounded(quint32(firstWrite - earliest)));
             QProcess killed;
             QElapsedTimer since;
             since.start();
             killed.start(QCoreApplication::applicationFilePath(), {kChildFlag, store, backup});
             QVERIFY(killed.waitForStarted());
-            while (since.elapsed() < killAt && killed.state() != QProcess::NotRunning)
+            const WriteWatch watch(store);
+            qint64 from = duringWrites ? -1 : 0;
+            while (killed.state() != QProcess::NotRunning && (from < 0 || since.elapsed() < from + delay)) {
                 killed.waitForFinished(1);
-            killed.kill();
-            QVERIFY(killed.waitForFinished(30000));
+                if (from < 0 && watch.writing())
+                    from = since.elapsed();
+            }
+            const qint64 killAt = since.elapsed();
+            // Past the end of the import, it may have left by itself.
+            if (killed.state() != QProcess::NotRunning) {
+                killed.kill();
+                QVERIFY(killed.waitForFinished(30000));
+            }
 
             const qsizetype groups = storedCount(store, EquipmentStorageDatasource::kGroupsKey);
             const qsizetype devices = storedCount(store, EquipmentStorageDatasource::kEquipmentsKey);
-            qInfo("run %d: killed at %lld ms: %lld groups, %lld devices", run, killAt, qlonglong(groups),
+            qInfo("run %d: killed at %lld ms (%s): %lld groups, %lld devices", run, killAt,
+                  duringWrites ? "after the first write began" : "before any write", qlonglong(groups),
                   qlonglong(devices));
             const bool wasOld = groups == 2 && devices == 3;
             const bool isNew = groups == 2 + kImportedGroups && devices == 3 + kImportedDevices;
-            QVERIFY2(wasOld || isNew, qPrintable(u"run %1 left %2 groups and %3 devices"_s.arg(run).arg(groups).arg(devices)));
+            QVERIFY2(wasOld || isNew,
+                     qPrintable(u"run %1 left %2 groups and %3 devices"_s.arg(run).arg(groups).arg(devices)));
             (wasOld ? old : fresh) += 1;
             QFile::remove(store);
         }

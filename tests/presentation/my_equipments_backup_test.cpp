@@ -1,14 +1,14 @@
-#include "domain/entities/text_limit.h"
 #include "core/json_text.h"
 #include "data/datasources/device_udp_datasource.h"
 #include "data/models/device_model.h"
+#include "domain/entities/text_limit.h"
 #include "support/controller_fixture.h"
 
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTimer>
@@ -57,8 +57,8 @@ QString withTimesMasked(const QByteArray& text) {
 QByteArray groupsFile(qsizetype count) {
     QByteArray text = "{\"groups\":[";
     for (qsizetype i = 0; i < count; ++i)
-        text += (i > 0 ? "," : "") + QByteArray(R"({"id":"g)") + QByteArray::number(i) + R"(","name":"Grupo )" +
-                QByteArray::number(i) + "\"}";
+        text += (i > 0 ? "," : "") + QByteArray(R"({"id":"g)") + QByteArray::number(i) +
+                R"(","name":"Grupo )" + QByteArray::number(i) + "\"}";
     return text + "],\"equipments\":[]}";
 }
 
@@ -593,8 +593,10 @@ private slots:
         writeFile(file, groupsFile(2));
         f.dialogs->answers.emplace_back(file);
         awaitTask(c.importBackup());
-        QCOMPARE(f.bannerTexts(),
-                 QStringList{u"Erro / Erro ao ler o arquivo de backup: a importação passaria de 1000 grupos [erro]"_s});
+        QCOMPARE(
+            f.bannerTexts(),
+            QStringList{
+                u"Erro / Erro ao ler o arquivo de backup: a importação passaria de 1000 grupos [erro]"_s});
         QCOMPARE(c.groups().size(), EquipmentGroup::kMaxGroups - 1);
 
         // One group more fills the list; a group added by hand beyond it is refused.
@@ -625,10 +627,11 @@ private slots:
         clock.start();
         awaitTask(c.importBackup());
         longestStall = std::max(longestStall, clock.elapsed() - lastTick);
-        qInfo("100,000 groups (%lld bytes): refused in %lld ms, longest stall %lld ms", qlonglong(QFileInfo(file).size()),
-              clock.elapsed(), longestStall);
+        qInfo("100,000 groups (%lld bytes): refused in %lld ms, longest stall %lld ms",
+              qlonglong(QFileInfo(file).size()), clock.elapsed(), longestStall);
         QCOMPARE(f.bannerTexts(),
-                 QStringList{u"Erro / Erro ao ler o arquivo de backup: o arquivo tem mais de 1000 grupos [erro]"_s});
+                 QStringList{
+                     u"Erro / Erro ao ler o arquivo de backup: o arquivo tem mais de 1000 grupos [erro]"_s});
         QCOMPARE(c.groups().size(), 1);
     }
 
@@ -644,7 +647,8 @@ private slots:
         const auto text = [&] { return randomText(random, length()); };
         // A text that must stay unique: random, then the record's index in the last four units.
         const auto unique = [&](int i) {
-            return randomText(random, std::min(length(), kMaxTextLength - 4)) + u"#%1"_s.arg(i, 3, 10, QChar(u'0'));
+            return randomText(random, std::min(length(), kMaxTextLength - 4)) +
+                   u"#%1"_s.arg(i, 3, 10, QChar(u'0'));
         };
         QList<EquipmentGroup> groups;
         QList<SavedEquipment> devices;

@@ -1,5 +1,5 @@
-#include "data/datasources/equipment_storage_datasource.h"
 #include "core/json_text.h"
+#include "data/datasources/equipment_storage_datasource.h"
 #include "domain/entities/text_limit.h"
 #include "support/controller_fixture.h"
 
@@ -103,7 +103,10 @@ private slots:
         // A name no record may hold, which froze every click where it was drawn.
         QTest::newRow("name longer than a record holds")
             << goodGroups
-            << u"["_s + deviceJson(u"1"_s, u"10.0.0.1"_s, u"10"_s).replace(u"\"d1\""_s, u'"' + QString(kMaxTextLength + 1, u'n') + u'"') + u']'
+            << u"["_s +
+                   deviceJson(u"1"_s, u"10.0.0.1"_s, u"10"_s)
+                       .replace(u"\"d1\""_s, u'"' + QString(kMaxTextLength + 1, u'n') + u'"') +
+                   u']'
             << QStringList{kEquipmentsKey};
         QStringList many;
         for (qsizetype i = 0; i <= EquipmentGroup::kMaxGroups; ++i)
@@ -148,7 +151,9 @@ private slots:
                                 u",{\"id\":\"3\",\"customName\":\"sem ip\"},"_s +
                                 deviceJson(u"4"_s, u"10.0.0.4"_s, QString()) + u']';
         // The groups cannot be read, so both lists are set aside.
-        f.storeRaw(kGroupsKey, u"[{\"id\":\"10\",\"name\":\"Loja\"},{\"id\":\"20\"},{\"id\":\"30\",\"name\":\"Obra\"}]"_s);
+        f.storeRaw(
+            kGroupsKey,
+            u"[{\"id\":\"10\",\"name\":\"Loja\"},{\"id\":\"20\"},{\"id\":\"30\",\"name\":\"Obra\"}]"_s);
         f.storeRaw(kEquipmentsKey, devices);
         auto& c = f.start();
         QCOMPARE(f.banners.size(), 1);
@@ -162,7 +167,8 @@ private slots:
         f.banners[0].action();
         const QString recovered =
             u"Dados Recuperados / 2 grupo(s) e 2 dispositivo(s) recuperados; 2 registro(s) não puderam ser lidos."_s;
-        QTRY_VERIFY2(f.bannerTexts().mid(before).contains(recovered), qPrintable(f.bannerTexts().join(u'\n')));
+        QTRY_VERIFY2(f.bannerTexts().mid(before).contains(recovered),
+                     qPrintable(f.bannerTexts().join(u'\n')));
         // Device 2 has the address of the one saved meanwhile; device 4 had no group and goes
         // to the first one, as an import puts it.
         QCOMPARE(groupNames(c), (QStringList{u"Loja"_s, u"Obra"_s}));

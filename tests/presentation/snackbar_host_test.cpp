@@ -289,8 +289,9 @@ private slots:
         // The label is painted inside the button, and below the message.
         const QImage image = page.host->grab().toImage();
         const auto [left, right] = inkColumns(image, button.top() + 3, button.bottom() - 2);
-        QVERIFY2(left >= button.left() && right <= button.right() && right > left,
-                 qPrintable(u"%1..%2 in %3..%4"_s.arg(left).arg(right).arg(button.left()).arg(button.right())));
+        QVERIFY2(
+            left >= button.left() && right <= button.right() && right > left,
+            qPrintable(u"%1..%2 in %3..%4"_s.arg(left).arg(right).arg(button.left()).arg(button.right())));
         const auto [firstRow, lastRow] = inkRows(image, 0, button.top());
         QVERIFY(lastRow < button.top());
         QVERIFY(firstRow >= 0);

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "domain/entities/text_limit.h"
 #include "core/lifetime.h"
 #include "core/stream.h"
 #include "data/datasources/network_adapters.h"
+#include "domain/entities/text_limit.h"
 
 #include <QByteArray>
 #include <QHash>

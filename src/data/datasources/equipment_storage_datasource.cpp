@@ -57,8 +57,8 @@ QCoro::Task<QList<EquipmentGroup>> EquipmentStorageDatasource::getGroups() {
     const nlohmann::ordered_json array = _readArray(kGroupsKey);
     // The program never stores more; a list that holds more was not written by it.
     if (array.size() > std::size_t(EquipmentGroup::kMaxGroups))
-        throw JsonFormatError(
-            u"a lista guardada em \"%1\" tem mais de %2 grupos"_s.arg(kGroupsKey).arg(EquipmentGroup::kMaxGroups));
+        throw JsonFormatError(u"a lista guardada em \"%1\" tem mais de %2 grupos"_s.arg(kGroupsKey)
+                                  .arg(EquipmentGroup::kMaxGroups));
     co_return recordsFrom<EquipmentGroup>(array);
 }
 
@@ -78,7 +78,9 @@ QCoro::Task<> EquipmentStorageDatasource::saveEquipments(QList<SavedEquipment> e
 
 QCoro::Task<> EquipmentStorageDatasource::saveGroups(QList<EquipmentGroup> groups) {
     QCoro::Task<> writing = _write(
-        [groups = std::move(groups)] { return KeyValues{{kGroupsKey, compactJsonText(arrayOf(groups))}}; },
+        [groups = std::move(groups)] {
+            return KeyValues{{kGroupsKey, compactJsonText(arrayOf(groups))}};
+        },
         _storedDevices);
     co_await std::move(writing);
 }
@@ -125,18 +127,17 @@ QCoro::Task<> EquipmentStorageDatasource::_write(std::function<KeyValues()> valu
     QFuture<std::exception_ptr> written = promise->future();
     promise->start();
     ++*_writesUnderWay;
-    _writer->start(
-        [promise, store = _store, values = std::move(values), underWay = _writesUnderWay] {
-            std::exception_ptr failure;
-            try {
-                store->setValues(values());
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            --*underWay;
-            promise->addResult(failure);
-            promise->finish();
-        });
+    _writer->start([promise, store = _store, values = std::move(values), underWay = _writesUnderWay] {
+        std::exception_ptr failure;
+        try {
+            store->setValues(values());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        --*underWay;
+        promise->addResult(failure);
+        promise->finish();
+    });
     const std::exception_ptr failure = co_await written;
     if (failure)
         std::rethrow_exception(failure);

@@ -44,8 +44,8 @@ BackupReading BackupReading::fromFile(const QString& path, qint64 maxFileBytes) 
     BackupReading reading;
     try {
         const QByteArray bytes = readWholeFile(path, maxFileBytes);
-        reading.contents = BackupContents::fromUtf8(
-            std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        reading.contents =
+            BackupContents::fromUtf8(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     } catch (const JsonFormatError& error) {
         reading.error = error.message();
     } catch (const FileError& error) {

@@ -1,8 +1,7 @@
 #include "domain/entities/saved_equipment.h"
 
-#include "domain/entities/text_limit.h"
-
 #include "core/json_text.h"
+#include "domain/entities/text_limit.h"
 
 using namespace Qt::StringLiterals;
 
@@ -99,10 +98,12 @@ SavedEquipment SavedEquipment::fromJson(const nlohmann::ordered_json& json) {
     fields.ip = withinTextLimit(requiredJsonString(json, "ip"), "ip");
     fields.porta = withinTextLimit(optionalJsonString(json, "porta"), "porta").value_or(kDefaultWebPort);
     fields.ziraOs = withinTextLimit(optionalJsonString(json, "ziraOs"), "ziraOs").value_or(kPlaceholder);
-    fields.hardware = withinTextLimit(optionalJsonString(json, "hardware"), "hardware").value_or(kPlaceholder);
+    fields.hardware =
+        withinTextLimit(optionalJsonString(json, "hardware"), "hardware").value_or(kPlaceholder);
     fields.modelo = withinTextLimit(optionalJsonString(json, "modelo"), "modelo").value_or(kPlaceholder);
     fields.groupId = withinTextLimit(optionalJsonString(json, "groupId"), "groupId");
-    fields.protocol = withinTextLimit(optionalJsonString(json, "protocol"), "protocol").value_or(kDefaultEquipmentProtocol);
+    fields.protocol =
+        withinTextLimit(optionalJsonString(json, "protocol"), "protocol").value_or(kDefaultEquipmentProtocol);
     fields.createdAt = requiredJsonDate(json, "createdAt");
     fields.updatedAt = requiredJsonDate(json, "updatedAt");
     // A stored "isOnline" is stale by definition: reachability is tested afresh after loading.

@@ -240,7 +240,8 @@ QCoro::Task<> MyEquipmentsController::recoverUnreadableData(QStringList copyKeys
     }
     PageState::showCompactSnackbar(
         u"Dados Recuperados"_s,
-        u"%1 grupo(s) e %2 dispositivo(s) recuperados; %3 registro(s) não puderam ser lidos."_s.arg(merged.newGroups)
+        u"%1 grupo(s) e %2 dispositivo(s) recuperados; %3 registro(s) não puderam ser lidos."_s
+            .arg(merged.newGroups)
             .arg(merged.newEquipments)
             .arg(unreadable));
 }
@@ -264,8 +265,8 @@ QCoro::Task<> MyEquipmentsController::importBackup() {
         QFuture<std::shared_ptr<BackupReading>> pending = promise->future();
         promise->start();
         QThreadPool::globalInstance()->start([promise, filePath = *path] {
-            promise->addResult(std::make_shared<BackupReading>(
-                BackupReading::fromFile(filePath, kMaxBackupFileBytes)));
+            promise->addResult(
+                std::make_shared<BackupReading>(BackupReading::fromFile(filePath, kMaxBackupFileBytes)));
             promise->finish();
         });
         const std::shared_ptr<BackupReading> handedOver = co_await pending;
@@ -288,9 +289,10 @@ QCoro::Task<> MyEquipmentsController::importBackup() {
             co_return;
         if (merged.refusal)
             throw JsonFormatError(*merged.refusal);
-        PageState::showCompactSnackbar(u"Backup Importado"_s, u"%1 grupo(s) e %2 dispositivo(s) novos adicionados!"_s
-                                                                  .arg(merged.newGroups)
-                                                                  .arg(merged.newEquipments));
+        PageState::showCompactSnackbar(
+            u"Backup Importado"_s,
+            u"%1 grupo(s) e %2 dispositivo(s) novos adicionados!"_s.arg(merged.newGroups)
+                .arg(merged.newEquipments));
         co_return;
     } catch (const std::exception& error) {
         failure = describe(error);

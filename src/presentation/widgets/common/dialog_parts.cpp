@@ -1,10 +1,9 @@
 #include "presentation/widgets/common/dialog_parts.h"
 
+#include "domain/entities/text_limit.h"
 #include "presentation/widgets/common/material_icons.h"
 #include "presentation/widgets/common/modal_dialog.h"
 #include "presentation/widgets/common/ui_fonts.h"
-
-#include "domain/entities/text_limit.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

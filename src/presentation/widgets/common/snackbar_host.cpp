@@ -232,7 +232,8 @@ void SnackbarHost::paintEvent(QPaintEvent*) {
         QTextLayout message(QString(), messageFont(font()), this);
         layOut(message, notice.message, textWidth);
         painter.setPen(kMessageColor);
-        message.draw(&painter, QPointF(kPaddingSide, kPaddingTop + std::ceil(titleHeight) + kTitleMessageGap));
+        message.draw(&painter,
+                     QPointF(kPaddingSide, kPaddingTop + std::ceil(titleHeight) + kTitleMessageGap));
     }
 
     const QRect action = actionGeometry();
@@ -240,7 +241,8 @@ void SnackbarHost::paintEvent(QPaintEvent*) {
         return;
     painter.setPen(QPen(kTitleColor, 1.0));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(action).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius / 2, kCornerRadius / 2);
+    painter.drawRoundedRect(QRectF(action).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius / 2,
+                            kCornerRadius / 2);
     painter.setFont(titleFont(font()));
     painter.drawText(action, Qt::AlignCenter, notice.actionLabel);
 }

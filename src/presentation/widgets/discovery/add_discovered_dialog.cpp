@@ -1,12 +1,11 @@
 #include "presentation/widgets/discovery/add_discovered_dialog.h"
 
+#include "domain/entities/text_limit.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/shell/page_state.h"
 #include "presentation/widgets/common/dialog_parts.h"
 #include "presentation/widgets/common/material_icons.h"
 #include "presentation/widgets/common/ui_fonts.h"
-
-#include "domain/entities/text_limit.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
