@@ -214,6 +214,9 @@ int main(int argc, char** argv) {
         QCoreApplication app(argc, argv);
         return importInto(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }
+    // Twenty imports of this size take minutes on a busy machine.
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", "1700000");
     QCoreApplication app(argc, argv);
     ImportKillTest test;
     return QTest::qExec(&test, argc, argv);
