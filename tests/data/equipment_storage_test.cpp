@@ -245,7 +245,8 @@ private slots:
             << QVariant(uR"([{"id":"1","customName":"%2","ip":"h","createdAt":"%1","updatedAt":"%1"}])"_s.arg(
                    kStoredDate, QString(kMaxTextLength + 1, u'n')));
         QTest::newRow("a group name of ten megabytes")
-            << groups << QVariant(uR"([{"id":"1","name":"%1"}])"_s.arg(QString(10 * 1024 * 1024, u'n')));
+            << groups
+            << QVariant(uR"([{"id":"1","name":"%1"}])"_s.arg(QString(qsizetype(10) * 1024 * 1024, u'n')));
         QStringList many;
         for (qsizetype i = 0; i <= EquipmentGroup::kMaxGroups; ++i)
             many.append(uR"({"id":"%1","name":"G%1"})"_s.arg(i));

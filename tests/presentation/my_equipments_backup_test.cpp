@@ -71,7 +71,8 @@ QString randomText(QRandomGenerator& random, qsizetype length) {
     text.reserve(length);
     while (text.size() < length) {
         if (text.size() + 2 <= length && random.bounded(8) == 0) {
-            text += QString::fromUcs4(U"\U0001F4F7\U00010348" + random.bounded(2), 1);
+            const char32_t beyond = random.bounded(2) == 0 ? U'\U0001F4F7' : U'\U00010348';
+            text += QString::fromUcs4(&beyond, 1);
             continue;
         }
         text += pool.at(random.bounded(int(pool.size())));
