@@ -11,12 +11,14 @@
 
 #include "bench_replies.h"
 #include "core/browser.h"
+#include "core/file_dialogs.h"
 #include "core/image_loader.h"
 #include "core/service_registry.h"
 #include "data/datasources/device_udp_datasource.h"
 #include "data/repositories/device_repository_impl.h"
 #include "domain/usecases/discover_devices.h"
 #include "presentation/controllers/device_controller.h"
+#include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/controllers/theme_controller.h"
 #include "presentation/pages/main_screen.h"
 #include "presentation/widgets/common/zira_resources.h"
@@ -159,6 +161,15 @@ public:
     QStringList keys() const override { return {}; }
 };
 
+// The bench answers no dialog: nothing here imports or exports.
+class NoFileDialogs final : public FileDialogs {
+public:
+    QCoro::Task<std::optional<QString>> saveFileName(QString, FileTypeFilter) override {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<QString>> openFileName(FileTypeFilter) override { co_return std::nullopt; }
+};
+
 // The receiving side, in its own namespace: the program's chain and page, the pair's other end
 // moved into the sender's namespace, and a 1 ms timer that measures the loop.
 int runReceiver(const Options& options, const QString& self) {
@@ -172,6 +183,13 @@ int runReceiver(const Options& options, const QString& self) {
         return std::make_shared<DeviceController>(std::make_shared<DiscoverDevices>(repository), repository);
     });
     registry.put(std::make_shared<ThemeController>(std::make_shared<MemoryPreferenceStore>()));
+    // Device replies are matched against the saved devices, as in the program: none are saved
+    // here, and no saved device is ever tested.
+    registry.lazyPut<MyEquipmentsController>([] {
+        return std::make_shared<MyEquipmentsController>(
+            std::make_shared<MemoryPreferenceStore>(), std::make_shared<NoFileDialogs>(),
+            [](QString, quint16, std::chrono::milliseconds) -> QCoro::Task<bool> { co_return false; });
+    });
     int banners = 0;
     QString lastBanner;
     MainScreen::setSnackbarPresenter([&](const SnackbarNotice& notice) {

@@ -18,7 +18,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd "$build_dir" && ctest --output-on-failure --parallel 2 --timeout 900)
 
 # Each target is one process on one core: two at a time, each for its whole time.
-targets=(fuzz_replies fuzz_backup_import fuzz_stored_lists)
+targets=(fuzz_replies fuzz_backup_merge fuzz_backup_import fuzz_stored_lists)
 jobs=${FUZZ_JOBS:-$(nproc)}
 printf '%s\n' "${targets[@]}" |
     xargs -P "$jobs" -I{} bash scripts/fuzz.sh {} "$seconds" "$build_dir"

@@ -42,6 +42,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -517,6 +518,28 @@ int main(int argc, char* argv[]) {
         waitFor([&] {
             return window.findChild<SnackbarHost*>(u"snackbarHost"_s)->phase() == SnackbarHost::Phase::Idle;
         });
+
+        // The banner with a button, as a stored list that could not be read raises it.
+        SnackbarNotice recoverable;
+        recoverable.title = u"Erro"_s;
+        recoverable.message =
+            u"Não foi possível ler os dispositivos salvos. Uma cópia dos dados foi guardada e nada foi apagado."_s;
+        recoverable.isError = true;
+        recoverable.actionLabel = u"Recuperar"_s;
+        recoverable.action = [] {};
+        PageState::showSnackbar(recoverable);
+        auto* host = window.findChild<SnackbarHost*>(u"snackbarHost"_s);
+        waitFor([&] { return host->phase() == SnackbarHost::Phase::Resting; });
+        save(window.grab().toImage(), folder + u"/banner_with_button_"_s + suffix + u".png"_s);
+        // Pressed, so that it leaves at once.
+        const QPointF button = host->actionGeometry().center();
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent press(type, button, host->mapToGlobal(button), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(host, &press);
+        }
+        waitFor([&] { return host->phase() == SnackbarHost::Phase::Idle; });
         MainScreen::activeTab().set(MainScreen::kDiscoveryTab);
         settle();
     }

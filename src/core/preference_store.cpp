@@ -32,22 +32,52 @@ std::optional<QVariant> SettingsPreferenceStore::value(const QString& key) const
     return settings.value(key);
 }
 
+void PreferenceStore::setValues(const QList<std::pair<QString, QVariant>>& values) {
+    for (const auto& [key, value] : values)
+        setValue(key, value);
+}
+
 void SettingsPreferenceStore::setValue(const QString& key, const QVariant& value) {
+    setValues({{key, value}});
+}
+
+void SettingsPreferenceStore::setValues(const QList<std::pair<QString, QVariant>>& values) {
     // A QSettings belongs to its thread (it posts itself events), so another thread has its own.
     std::unique_ptr<QSettings> threadSettings;
     if (QThread::currentThread() != _ownThread)
         threadSettings = _newSettings();
+    // A QSettings keeps its first error for good, and one opened while the store refused writes
+    // may carry one already: only a QSettings without an error can tell whether this write went in.
+    if (!threadSettings && _settings().status() != QSettings::NoError)
+        _openSettings.reset();
     QSettings& settings = threadSettings ? *threadSettings : _settings();
-    settings.setValue(key, value);
+    // Every QSettings of one file shares one copy of it inside Qt, and a value the disk refused
+    // stays pending there: the next write of any key, through any QSettings of the file, would
+    // store it. What each key held before is kept, to be put back if the write is refused.
+    QList<std::optional<QVariant>> before;
+    before.reserve(values.size());
+    qint64 written = 0;
+    for (const auto& [key, value] : values) {
+        before.append(settings.contains(key) ? std::optional<QVariant>(settings.value(key)) : std::nullopt);
+        settings.setValue(key, value);
+        written += value.toString().size();
+    }
     // QSettings writes lazily and keeps quiet about failures; syncing here puts the saved
     // devices on disk before we report success, and status() is the only place a failure shows.
+    // The INI file is rewritten once, whole, for all the keys.
     settings.sync();
     const QSettings::Status status = settings.status();
     if (status == QSettings::NoError)
         return;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (before.at(i))
+            settings.setValue(values.at(i).first, *before.at(i));
+        else
+            settings.remove(values.at(i).first);
+    }
     // A QSettings keeps its first error for good, so every later write through it would be
-    // reported as failed too, even once the store is reachable again. Closing it also drops the
-    // value that failed, which the caller has been told did not get stored.
+    // reported as failed too, even once the store is reachable again: it is closed, and the
+    // next write opens another.
     const QString fileName = settings.fileName();
     if (!threadSettings)
         _openSettings.reset();
@@ -55,7 +85,7 @@ void SettingsPreferenceStore::setValue(const QString& key, const QVariant& value
     // disk of its file tells that case apart. (The registry has no file; it is left alone.)
     if (status == QSettings::AccessError && QFileInfo(fileName).isAbsolute()) {
         const QStorageInfo storage(QFileInfo(fileName).absolutePath());
-        const qint64 needed = qint64(value.toString().size()) * 2 + kRoomBesideTheValue;
+        const qint64 needed = written * 2 + kRoomBesideTheValue;
         if (storage.isValid() && storage.isReady() && storage.bytesAvailable() < needed)
             throw PreferenceStoreError(u"não foi possível gravar as preferências: o disco está cheio"_s);
     }

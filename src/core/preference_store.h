@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 class QSettings;
 class QThread;
@@ -32,13 +33,22 @@ public:
     virtual std::optional<QVariant> value(const QString& key) const = 0;
     // Returns once the value is on disk; throws PreferenceStoreError when the store reports a
     // failure, so that a lost write never passes for a saved one.
+    // A refused write leaves nothing behind: no later write, of any key or through any other
+    // store, puts the refused value on disk.
     virtual void setValue(const QString& key, const QVariant& value) = 0;
+    // Writes several keys as one change, so that a program stopped meanwhile leaves all of them
+    // or none where the store can promise it; throws as setValue does, and then keeps none of
+    // them. This default writes them one after the other.
+    virtual void setValues(const QList<std::pair<QString, QVariant>>& values);
     virtual QStringList keys() const = 0;
 };
 
 // The store over QSettings: the registry on Windows, an INI file elsewhere. A write from another
 // thread than the one that made the store goes through a QSettings of that thread's own: Qt lets
 // such objects share a file or registry key, and keeps them consistent.
+//
+// setValues rewrites the INI file once for all its keys, and the file is replaced whole, so it
+// is all or nothing there. The registry has no such write: there each key is written on its own.
 class SettingsPreferenceStore : public PreferenceStore {
 public:
     // The application's native store, named after the application.
@@ -49,6 +59,7 @@ public:
 
     std::optional<QVariant> value(const QString& key) const override;
     void setValue(const QString& key, const QVariant& value) override;
+    void setValues(const QList<std::pair<QString, QVariant>>& values) override;
     QStringList keys() const override;
 
 private:

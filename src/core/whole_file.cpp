@@ -5,10 +5,13 @@
 #include <QSaveFile>
 #include <QStorageInfo>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
+constexpr qint64 kReadPiece = qint64(64) * 1024;
 const QString kNotAFile = u"não é um arquivo comum"_s;
 const QString kDiskFull = u"o disco está cheio"_s;
 
@@ -39,8 +42,16 @@ QByteArray readWholeFile(const QString& path, qint64 maxBytes) {
     };
     if (file.size() > maxBytes)
         throw tooLarge();
-    // Read one byte past the limit: a file that grew since its size was taken is caught too.
-    QByteArray bytes = file.read(maxBytes + 1);
+    // What the file holds is read at once, and no more memory is taken than that; then the rest
+    // in small pieces, until its end or one byte past the limit: a file that grew since its size
+    // was taken, or one that tells no size, is caught too.
+    QByteArray bytes = file.read(file.size());
+    while (file.error() == QFileDevice::NoError && bytes.size() <= maxBytes) {
+        const QByteArray more = file.read(std::min(kReadPiece, maxBytes + 1 - qint64(bytes.size())));
+        if (more.isEmpty())
+            break;
+        bytes += more;
+    }
     if (file.error() != QFileDevice::NoError)
         throw FileError(file.errorString());
     if (bytes.size() > maxBytes)

@@ -2,10 +2,37 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Makes a file read-only for real, or writable again: root is stopped by no permission, only by
+// the immutable flag.
+bool setReadOnly(const QString& path, bool readOnly) {
+#ifdef Q_OS_UNIX
+    if (geteuid() == 0)
+        return QProcess::execute(u"chattr"_s, {readOnly ? u"+i"_s : u"-i"_s, path}) == 0;
+#endif
+    const QFileDevice::Permissions writable = QFileDevice::WriteOwner | QFileDevice::WriteUser;
+    const QFileDevice::Permissions now = QFile::permissions(path);
+    return QFile::setPermissions(path, readOnly ? now & ~writable : now | writable);
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
 
 class PreferenceStoreTest : public QObject {
     Q_OBJECT
@@ -57,6 +84,53 @@ private slots:
         QCOMPARE(store.value(u"saved_equipments_v1"_s).value_or(QVariant()), QVariant(u"[]"_s));
         // The write reported as failed must not turn up later.
         QVERIFY(!store.value(u"saved_groups_v1"_s));
+    }
+
+    void refusedWrite_readOnlyFile_neverStoredByALaterWriteOfAnotherStore() {
+        // Two stores of one file, as the program's thread and the writer thread have: Qt shares
+        // one copy of the file between them, and a refused value must not wait there.
+        const QString path = _dir.filePath(u"shared.ini"_s);
+        SettingsPreferenceStore first(path);
+        SettingsPreferenceStore second(path);
+        first.setValue(u"saved_groups_v1"_s, u"groups-before"_s);
+        first.setValue(u"saved_equipments_v1"_s, u"devices-before"_s);
+        if (!setReadOnly(path, true))
+            QSKIP("this file system cannot make a file read-only");
+        auto writableAgain = qScopeGuard([&] { setReadOnly(path, false); });
+
+        QVERIFY_THROWS_EXCEPTION(PreferenceStoreError,
+                                 first.setValue(u"saved_equipments_v1"_s, u"devices-refused"_s));
+        QVERIFY_THROWS_EXCEPTION(PreferenceStoreError,
+                                 second.setValues({{u"saved_groups_v1"_s, u"groups-refused"_s},
+                                                   {u"added_key"_s, u"added-refused"_s}}));
+        // Neither store shows what was refused, even before anything else is written.
+        for (const SettingsPreferenceStore* store : {&first, &second}) {
+            QCOMPARE(store->value(u"saved_equipments_v1"_s).value_or(QVariant()),
+                     QVariant(u"devices-before"_s));
+            QCOMPARE(store->value(u"saved_groups_v1"_s).value_or(QVariant()), QVariant(u"groups-before"_s));
+            QVERIFY(!store->value(u"added_key"_s));
+        }
+
+        QVERIFY(setReadOnly(path, false));
+        writableAgain.dismiss();
+        // An unrelated write through either store, as the theme's is.
+        second.setValue(u"is_dark_mode"_s, true);
+        first.setValue(u"other"_s, u"x"_s);
+
+        const QByteArray onDisk = fileBytes(path);
+        QVERIFY(onDisk.contains("devices-before"));
+        QVERIFY(onDisk.contains("groups-before"));
+        QVERIFY(!onDisk.contains("refused"));
+        QVERIFY(onDisk.contains("is_dark_mode"));
+    }
+
+    void setValues_storesEveryKey() {
+        const QString path = _dir.filePath(u"together.ini"_s);
+        SettingsPreferenceStore store(path);
+        store.setValues({{u"saved_groups_v1"_s, u"g"_s}, {u"saved_equipments_v1"_s, u"d"_s}});
+        const SettingsPreferenceStore reader(path);
+        QCOMPARE(reader.value(u"saved_groups_v1"_s).value_or(QVariant()), QVariant(u"g"_s));
+        QCOMPARE(reader.value(u"saved_equipments_v1"_s).value_or(QVariant()), QVariant(u"d"_s));
     }
 
 private:

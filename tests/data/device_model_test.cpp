@@ -1,5 +1,7 @@
 #include "data/models/device_model.h"
 
+#include "domain/entities/text_limit.h"
+
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -85,11 +87,19 @@ private slots:
         QVERIFY(!lines.isValidDiscoveryResponse());
         QCOMPARE(lines.host(), u"---"_s);
 
-        // A host name of 10,000 characters is a host name like any other.
-        const QString longHost(10000, u'x');
+        // A host name as long as a record holds is read; one character more, and the reply is
+        // no device's: the program could not store it.
+        const QString longHost(kMaxTextLength, u'x');
         const DeviceModel longName = DeviceModel::fromPayload(longHost + u"\nAA"_s, u"10.0.0.1"_s);
         QVERIFY(longName.isValidDiscoveryResponse());
-        QCOMPARE(longName.host().size(), 10000);
+        QCOMPARE(longName.host(), longHost);
+        for (const QString& payload : {longHost + u"x\nAA"_s, u"host\n"_s + QString(kMaxTextLength + 1, u'A'),
+                                       u"host\nAA\nB\n35\n2.0\n"_s + QString(kMaxTextLength + 1, u'8')}) {
+            const DeviceModel tooLong = DeviceModel::fromPayload(payload, u"10.0.0.1"_s);
+            QVERIFY(!tooLong.isValidDiscoveryResponse());
+            QCOMPARE(tooLong.host(), u"---"_s);
+            QCOMPARE(tooLong.ip(), u"10.0.0.1"_s);
+        }
 
         // Only whitespace and NULs.
         QVERIFY(!DeviceModel::fromPayload(u"\0\r\n \t\0\n"_s, u"10.0.0.1"_s).isValidDiscoveryResponse());

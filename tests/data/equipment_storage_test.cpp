@@ -1,6 +1,7 @@
 #include "core/json_text.h"
 #include "core/preference_store.h"
 #include "data/datasources/equipment_storage_datasource.h"
+#include "domain/entities/text_limit.h"
 #include "support/await.h"
 
 #include <QFile>
@@ -238,6 +239,30 @@ private slots:
         QTest::newRow("not text") << equipments << QVariant(QStringList{u"[]"_s, u"[]"_s});
         QTest::newRow("group without name") << groups << QVariant(uR"([{"id":"1"}])"_s);
         QTest::newRow("groups not text") << groups << QVariant(QStringList{u"a"_s, u"b"_s});
+        // Nothing the program writes is longer, and a name of megabytes froze every click.
+        QTest::newRow("a name one character past the limit")
+            << equipments
+            << QVariant(uR"([{"id":"1","customName":"%2","ip":"h","createdAt":"%1","updatedAt":"%1"}])"_s.arg(
+                   kStoredDate, QString(kMaxTextLength + 1, u'n')));
+        QTest::newRow("a group name of ten megabytes")
+            << groups
+            << QVariant(uR"([{"id":"1","name":"%1"}])"_s.arg(QString(qsizetype(10) * 1024 * 1024, u'n')));
+        QStringList many;
+        for (qsizetype i = 0; i <= EquipmentGroup::kMaxGroups; ++i)
+            many.append(uR"({"id":"%1","name":"G%1"})"_s.arg(i));
+        QTest::newRow("more groups than the program keeps")
+            << groups << QVariant(u'[' + many.join(u',') + u']');
+    }
+
+    void read_textsAtTheLimit_readBack() {
+        const QString name(kMaxTextLength, u'n');
+        _store->setValue(
+            EquipmentStorageDatasource::kEquipmentsKey,
+            uR"([{"id":"1","customName":"%2","ip":"h","createdAt":"%1","updatedAt":"%1"}])"_s.arg(kStoredDate,
+                                                                                                  name));
+        const auto read = awaitValue(_storage->getEquipments());
+        QCOMPARE(read.size(), 1);
+        QCOMPARE(read.at(0).customName(), name);
     }
 
     void read_unreadableValue_failsAndLeavesValue() {

@@ -1,10 +1,17 @@
+#include "core/json_text.h"
+#include "data/datasources/device_udp_datasource.h"
+#include "data/models/device_model.h"
+#include "domain/entities/text_limit.h"
 #include "support/controller_fixture.h"
 
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTimer>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -44,6 +51,33 @@ QString withTimesMasked(const QByteArray& text) {
     QString masked = QString::fromUtf8(text);
     masked.replace(times, u"\\1\"<now>\""_s);
     return masked;
+}
+
+// A backup of `count` groups and no devices.
+QByteArray groupsFile(qsizetype count) {
+    QByteArray text = "{\"groups\":[";
+    for (qsizetype i = 0; i < count; ++i)
+        text += (i > 0 ? "," : "") + QByteArray(R"({"id":"g)") + QByteArray::number(i) +
+                R"(","name":"Grupo )" + QByteArray::number(i) + "\"}";
+    return text + "],\"equipments\":[]}";
+}
+
+// A random text of exactly `length` UTF-16 code units: accents, characters beyond the basic
+// plane (two units each), quotes, back slashes, controls and blanks, which JSON and INI files
+// both give meanings of their own.
+QString randomText(QRandomGenerator& random, qsizetype length) {
+    static const QString pool = u"aZ9 \"\\/\t\n\r\u0001çãé€@;=,[]{}#"_s;
+    QString text;
+    text.reserve(length);
+    while (text.size() < length) {
+        if (text.size() + 2 <= length && random.bounded(8) == 0) {
+            const char32_t beyond = random.bounded(2) == 0 ? U'\U0001F4F7' : U'\U00010348';
+            text += QString::fromUcs4(&beyond, 1);
+            continue;
+        }
+        text += pool.at(random.bounded(int(pool.size())));
+    }
+    return text;
 }
 
 QString today() {
@@ -405,15 +439,18 @@ private slots:
             << QByteArray("{\"groups\":[{\"id\":\"1\",\"name\":\"\xc0\xaf\"}],\"equipments\":[]}")
             << readError + u"o texto não está em UTF-8 (byte inválido na posição 30) [erro]"_s;
         QTest::newRow("field too long")
-            << (u"{\"groups\":[{\"id\":\"1\",\"name\":\""_s + QString(1025, u'x') +
+            << (u"{\"groups\":[{\"id\":\"1\",\"name\":\""_s + QString(kMaxTextLength + 1, u'x') +
                 u"\"}],\"equipments\":[]}"_s)
                    .toUtf8()
-            << readError + u"o campo \"name\" tem mais de 1024 caracteres [erro]"_s;
+            << readError + u"o campo \"name\" tem mais de 2048 caracteres [erro]"_s;
         QTest::newRow("device field too long")
             << (u"{\"groups\":[],\"equipments\":["_s +
-                device(u"a"_s, u"AA:01"_s, QString(1025, u'1'), u"80"_s, u"L1"_s) + u"]}"_s)
+                device(u"a"_s, u"AA:01"_s, QString(kMaxTextLength + 1, u'1'), u"80"_s, u"L1"_s) + u"]}"_s)
                    .toUtf8()
-            << readError + u"o campo \"ip\" tem mais de 1024 caracteres [erro]"_s;
+            << readError + u"o campo \"ip\" tem mais de 2048 caracteres [erro]"_s;
+        QTest::newRow("more groups than the program keeps")
+            << groupsFile(EquipmentGroup::kMaxGroups + 1)
+            << readError + u"o arquivo tem mais de 1000 grupos [erro]"_s;
         QTest::newRow("date beyond what is held")
             << QByteArray("{\"groups\":[],\"equipments\":[{\"id\":\"1\",\"customName\":\"x\",\"ip\":\"h\","
                           "\"createdAt\":\"+999999-01-01\",\"updatedAt\":\"2025-01-01\"}]}")
@@ -538,6 +575,162 @@ private slots:
         QCOMPARE(::stat(QFile::encodeName(pipe).constData(), &status), 0);
         QVERIFY(S_ISFIFO(status.st_mode));
 #endif
+    }
+
+    void importBackup_groupsBeyondTheBound_refusedSayingSo() {
+        ControllerFixture f;
+        QList<EquipmentGroup> groups;
+        for (qsizetype i = 0; i + 1 < EquipmentGroup::kMaxGroups; ++i)
+            groups.append(EquipmentGroup(u"k%1"_s.arg(i), u"Guardado %1"_s.arg(i)));
+        nlohmann::ordered_json array = nlohmann::ordered_json::array();
+        for (const auto& group : groups)
+            array.push_back(group.toJson());
+        f.storeRaw(kGroupsKey, compactJsonText(array));
+        auto& c = f.start();
+        QCOMPARE(c.groups().size(), EquipmentGroup::kMaxGroups - 1);
+
+        // Two new groups, where there is room for one: nothing of the file is taken.
+        const QString file = f.folder.filePath(u"two.json"_s);
+        writeFile(file, groupsFile(2));
+        f.dialogs->answers.emplace_back(file);
+        awaitTask(c.importBackup());
+        QCOMPARE(
+            f.bannerTexts(),
+            QStringList{
+                u"Erro / Erro ao ler o arquivo de backup: a importação passaria de 1000 grupos [erro]"_s});
+        QCOMPARE(c.groups().size(), EquipmentGroup::kMaxGroups - 1);
+
+        // One group more fills the list; a group added by hand beyond it is refused.
+        QVERIFY(awaitValue(c.addGroup(u"Última"_s)));
+        QVERIFY(!awaitValue(c.addGroup(u"Além"_s)));
+        QCOMPARE(f.bannerTexts().back(), u"Erro / Não é possível ter mais de 1000 grupos [erro]"_s);
+        QCOMPARE(c.groups().size(), EquipmentGroup::kMaxGroups);
+        QCOMPARE(qsizetype(parseJsonText(f.stored(kGroupsKey)).size()), EquipmentGroup::kMaxGroups);
+    }
+
+    // A hundred thousand groups: refused whole, and the window keeps turning meanwhile. The
+    // time and the longest turn of the event loop are printed, not judged.
+    void importBackup_hundredThousandGroups_refusedWithoutStall() {
+        ControllerFixture f;
+        auto& c = f.start();
+        const QString file = f.folder.filePath(u"groups.json"_s);
+        writeFile(file, groupsFile(100000));
+        f.dialogs->answers.emplace_back(file);
+        QElapsedTimer clock;
+        qint64 lastTick = 0;
+        qint64 longestStall = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longestStall = std::max(longestStall, clock.elapsed() - lastTick);
+            lastTick = clock.elapsed();
+        });
+        ticker.start(1);
+        clock.start();
+        awaitTask(c.importBackup());
+        longestStall = std::max(longestStall, clock.elapsed() - lastTick);
+        qInfo("100,000 groups (%lld bytes): refused in %lld ms, longest stall %lld ms",
+              qlonglong(QFileInfo(file).size()), clock.elapsed(), longestStall);
+        QCOMPARE(f.bannerTexts(),
+                 QStringList{
+                     u"Erro / Erro ao ler o arquivo de backup: o arquivo tem mais de 1000 grupos [erro]"_s});
+        QCOMPARE(c.groups().size(), 1);
+    }
+
+    // Whatever the program holds it writes and reads back: records with texts of every length
+    // up to the limit go through the store, an export and an import into another installation,
+    // and come out the same.
+    void storeExportImport_textsAtTheLimit_comeBackTheSame() {
+        const quint32 seed = QRandomGenerator::global()->generate();
+        qInfo("seed %u", seed);
+        QRandomGenerator random(seed);
+        const QList<qsizetype> lengths{1, 2, kMaxTextLength - 1, kMaxTextLength};
+        const auto length = [&] { return lengths.at(random.bounded(int(lengths.size()))); };
+        const auto text = [&] { return randomText(random, length()); };
+        // A text that must stay unique: random, then the record's index in the last four units.
+        const auto unique = [&](int i) {
+            return randomText(random, std::min(length(), kMaxTextLength - 4)) +
+                   u"#%1"_s.arg(i, 3, 10, QChar(u'0'));
+        };
+        QList<EquipmentGroup> groups;
+        QList<SavedEquipment> devices;
+        for (int i = 0; i < 40; ++i) {
+            const QString groupId = unique(i);
+            groups.append(EquipmentGroup(groupId, unique(i)));
+            const Timestamp created = Timestamp::now();
+            devices.append(SavedEquipment(SavedEquipmentFields{
+                .id = text(),
+                .customName = text(),
+                .host = text(),
+                .mac = unique(i),
+                .ip = unique(i),
+                .porta = text(),
+                .ziraOs = text(),
+                .hardware = text(),
+                .modelo = text(),
+                .groupId = groupId,
+                .protocol = text(),
+                .createdAt = created,
+                .updatedAt = created,
+            }));
+        }
+        ControllerFixture first;
+        {
+            EquipmentStorageDatasource storage(first.openStore());
+            awaitTask(storage.saveLists(groups, devices));
+        }
+        auto& c = first.start();
+        QVERIFY2(first.banners.isEmpty(), qPrintable(first.bannerTexts().join(u'\n')));
+        QCOMPARE(c.equipments().size(), devices.size());
+        const QString path = first.folder.filePath(u"limits.json"_s);
+        first.dialogs->answers.emplace_back(path);
+        awaitTask(c.exportBackup());
+
+        ControllerFixture second;
+        auto& other = second.start();
+        second.dialogs->answers.emplace_back(path);
+        awaitTask(other.importBackup());
+        QCOMPARE(second.bannerTexts(),
+                 QStringList{u"Backup Importado / 40 grupo(s) e 40 dispositivo(s) novos adicionados!"_s});
+        QCOMPARE(other.equipments().size(), devices.size());
+        for (qsizetype i = 0; i < devices.size(); ++i) {
+            const auto& was = devices.at(i).fields();
+            const auto& is = other.equipments().at(i).fields();
+            QCOMPARE(is.customName, was.customName);
+            QCOMPARE(is.host, was.host);
+            QCOMPARE(is.mac, was.mac);
+            QCOMPARE(is.ip, was.ip);
+            QCOMPARE(is.porta, was.porta);
+            QCOMPARE(is.ziraOs, was.ziraOs);
+            QCOMPARE(is.hardware, was.hardware);
+            QCOMPARE(is.modelo, was.modelo);
+            QCOMPARE(is.protocol, was.protocol);
+            QCOMPARE(other.groups().at(i + 1).name(), groups.at(i).name());
+        }
+    }
+
+    // A reply as long as a datagram may be is listed, saved, exported and imported again.
+    void longestReply_savedExportedAndImported() {
+        const QString host(kMaxDatagramPayload - 40, u'h');
+        const QString payload = host + u"\nAA:BB:CC:DD:EE:FF\nB\n35\n2.0\n8080"_s;
+        QVERIFY(payload.toUtf8().size() <= kMaxDatagramPayload);
+        const DeviceModel reply = DeviceModel::fromPayload(payload, u"10.0.0.7"_s);
+        QVERIFY(reply.isValidDiscoveryResponse());
+        QCOMPARE(reply.host(), host);
+
+        ControllerFixture first;
+        auto& c = first.start();
+        QVERIFY(awaitValue(c.addEquipmentFromDiscovered(reply, QString(), std::nullopt)));
+        const QString path = first.folder.filePath(u"reply.json"_s);
+        first.dialogs->answers.emplace_back(path);
+        awaitTask(c.exportBackup());
+
+        ControllerFixture second;
+        auto& other = second.start();
+        second.dialogs->answers.emplace_back(path);
+        awaitTask(other.importBackup());
+        QCOMPARE(other.equipments().size(), 1);
+        QCOMPARE(other.equipments().at(0).host(), host);
+        QCOMPARE(other.equipments().at(0).customName(), host);
     }
 
     void importBackup_cancelledOrMissingFile() {

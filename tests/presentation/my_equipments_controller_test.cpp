@@ -1,4 +1,6 @@
+#include "core/json_text.h"
 #include "data/datasources/equipment_storage_datasource.h"
+#include "domain/entities/text_limit.h"
 #include "support/controller_fixture.h"
 
 #include <QRegularExpression>
@@ -98,6 +100,19 @@ private slots:
             << u"[{\"id\":\"1\",\"customName\":\"x\",\"createdAt\":\"2025-01-01\",\"updatedAt\":\"2025-01-01\"}]"_s
             << QStringList{kEquipmentsKey};
         QTest::newRow("devices not an array") << goodGroups << u"{\"a\":1}"_s << QStringList{kEquipmentsKey};
+        // A name no record may hold, which froze every click where it was drawn.
+        QTest::newRow("name longer than a record holds")
+            << goodGroups
+            << u"["_s +
+                   deviceJson(u"1"_s, u"10.0.0.1"_s, u"10"_s)
+                       .replace(u"\"d1\""_s, u'"' + QString(kMaxTextLength + 1, u'n') + u'"') +
+                   u']'
+            << QStringList{kEquipmentsKey};
+        QStringList many;
+        for (qsizetype i = 0; i <= EquipmentGroup::kMaxGroups; ++i)
+            many.append(u"{\"id\":\"%1\",\"name\":\"G%1\"}"_s.arg(i));
+        QTest::newRow("more groups than the program keeps")
+            << u'[' + many.join(u',') + u']' << goodDevices << QStringList{kGroupsKey, kEquipmentsKey};
     }
 
     void loadData_unreadableList_keepsACopyThatSurvivesLaterSaves() {
@@ -125,6 +140,47 @@ private slots:
             QCOMPARE(f.stored(copies.front()), original);
         }
         QVERIFY(f.stored(kEquipmentsKey).contains(u"10.9.9.9"_s));
+    }
+
+    // What was set aside can be had back: the banner's button merges every record that can be
+    // read, as an import would, and says how many came back and how many could not be read.
+    void recover_setAsideLists_mergesTheReadableRecords() {
+        ControllerFixture f;
+        const QString devices = u"["_s + deviceJson(u"1"_s, u"10.0.0.1"_s, u"10"_s) + u',' +
+                                deviceJson(u"2"_s, u"10.0.0.2"_s, u"20"_s) +
+                                u",{\"id\":\"3\",\"customName\":\"sem ip\"},"_s +
+                                deviceJson(u"4"_s, u"10.0.0.4"_s, QString()) + u']';
+        // The groups cannot be read, so both lists are set aside.
+        f.storeRaw(
+            kGroupsKey,
+            u"[{\"id\":\"10\",\"name\":\"Loja\"},{\"id\":\"20\"},{\"id\":\"30\",\"name\":\"Obra\"}]"_s);
+        f.storeRaw(kEquipmentsKey, devices);
+        auto& c = f.start();
+        QCOMPARE(f.banners.size(), 1);
+        QCOMPARE(f.banners[0].actionLabel, u"Recuperar"_s);
+        QVERIFY(f.banners[0].action);
+        QVERIFY(c.equipments().isEmpty());
+        // The user saves something before pressing the button.
+        QVERIFY(awaitValue(c.addManualEquipment(u"novo"_s, QString(), u"10.0.0.2"_s, u"80"_s)));
+
+        const qsizetype before = f.banners.size();
+        f.banners[0].action();
+        const QString recovered =
+            u"Dados Recuperados / 2 grupo(s) e 2 dispositivo(s) recuperados; 2 registro(s) não puderam ser lidos."_s;
+        QTRY_VERIFY2(f.bannerTexts().mid(before).contains(recovered),
+                     qPrintable(f.bannerTexts().join(u'\n')));
+        // Device 2 has the address of the one saved meanwhile; device 4 had no group and goes
+        // to the first one, as an import puts it.
+        QCOMPARE(groupNames(c), (QStringList{u"Loja"_s, u"Obra"_s}));
+        QCOMPARE(c.equipments().size(), 3);
+        QCOMPARE(c.equipments().at(1).ip(), u"10.0.0.1"_s);
+        QCOMPARE(c.equipments().at(1).groupId(), std::optional<QString>(u"10"_s));
+        QCOMPARE(c.equipments().at(2).ip(), u"10.0.0.4"_s);
+        QCOMPARE(c.equipments().at(2).groupId(), std::optional<QString>(u"10"_s));
+        // Stored, and the copies are still there.
+        QCOMPARE(qsizetype(parseJsonText(f.stored(kEquipmentsKey)).size()), 3);
+        QCOMPARE(qsizetype(parseJsonText(f.stored(kGroupsKey)).size()), 2);
+        QCOMPARE(f.openStore()->keys().filter(u".unreadable-"_s).size(), 2);
     }
 
     void addGroup_namesAreTrimmedAndUniqueIgnoringCase() {

@@ -269,6 +269,49 @@ private slots:
         QCOMPARE(recorder.count(Phase::SlidingOut), 0);
     }
 
+    // A notice with a button: the button is drawn inside the banner under the message, a press
+    // on it does what it says once and sends the banner away, a press beside it does nothing.
+    void action_pressedAtRest_runsOnceAndDismisses() {
+        Page page;
+        int runs = 0;
+        SnackbarNotice plain{u"Erro"_s, u"Não foi possível ler os dispositivos salvos."_s, true};
+        SnackbarNotice withButton = plain;
+        withButton.actionLabel = u"Recuperar"_s;
+        withButton.action = [&runs] { ++runs; };
+        page.host->enqueue(withButton);
+        QTRY_COMPARE(page.host->phase(), Phase::Resting);
+        const QRect button = page.host->actionGeometry();
+        QVERIFY(!button.isEmpty());
+        QVERIFY(page.host->rect().contains(button));
+        const QFontMetrics bold(fontAt(page.host->font(), 13, true));
+        QVERIFY(button.width() >= bold.horizontalAdvance(u"Recuperar"_s));
+
+        // The label is painted inside the button, and below the message.
+        const QImage image = page.host->grab().toImage();
+        const auto [left, right] = inkColumns(image, button.top() + 3, button.bottom() - 2);
+        QVERIFY2(
+            left >= button.left() && right <= button.right() && right > left,
+            qPrintable(u"%1..%2 in %3..%4"_s.arg(left).arg(right).arg(button.left()).arg(button.right())));
+        const auto [firstRow, lastRow] = inkRows(image, 0, button.top());
+        QVERIFY(lastRow < button.top());
+        QVERIFY(firstRow >= 0);
+
+        QTest::mouseClick(page.host, Qt::LeftButton, {}, QPoint(button.left() - 20, button.center().y()));
+        QCOMPARE(runs, 0);
+        QCOMPARE(page.host->phase(), Phase::Resting);
+        QTest::mouseClick(page.host, Qt::LeftButton, {}, button.center());
+        QCOMPARE(runs, 1);
+        QCOMPARE(page.host->phase(), Phase::SlidingOut);
+        QTRY_COMPARE(page.host->phase(), Phase::Idle);
+        QCOMPARE(runs, 1);
+
+        // The same notice without the button is shorter and has none.
+        page.host->enqueue(plain);
+        QTRY_COMPARE(page.host->phase(), Phase::Resting);
+        QVERIFY(page.host->actionGeometry().isEmpty());
+        QVERIFY(page.host->bannerGeometry().height() < button.bottom());
+    }
+
     void enqueue_longMessage_wrapsWithinWidthAndGrowsTaller_data() {
         QTest::addColumn<QString>("message");
         QTest::newRow("many words")

@@ -110,6 +110,17 @@ public:
             throw PreferenceStoreError(kReason);
         _inner.setValue(key, value);
     }
+    // All or nothing, as the store it stands for.
+    void setValues(const QList<std::pair<QString, QVariant>>& values) override {
+        while (_refusal->holdOtherThreads &&
+               QThread::currentThread() != QCoreApplication::instance()->thread())
+            QThread::msleep(1);
+        for (const auto& entry : values) {
+            if (_refusal->refuseAll || entry.first == _refusal->refuseKey)
+                throw PreferenceStoreError(kReason);
+        }
+        _inner.setValues(values);
+    }
     QStringList keys() const override { return _inner.keys(); }
 
 private:

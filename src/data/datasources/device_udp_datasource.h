@@ -4,6 +4,7 @@
 #include "core/stream.h"
 #include "data/datasources/network_adapters.h"
 #include "domain/entities/scan_report.h"
+#include "domain/entities/text_limit.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -23,6 +24,8 @@ inline constexpr quint16 kDiscoveryPort = 30303;
 // A device's reply is six short lines; a datagram larger than this is no reply and is dropped,
 // so that a flood of large datagrams cannot fill the found-device list with large rows.
 inline constexpr qsizetype kMaxDatagramPayload = 2048;
+// A reply the program reads is one it can store: no line of it is longer than a record's text.
+static_assert(kMaxDatagramPayload <= kMaxTextLength);
 
 // One received datagram: its bytes as they came, who sent it, and how it reached us.
 struct Datagram {

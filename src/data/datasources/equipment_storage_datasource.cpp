@@ -54,7 +54,12 @@ QCoro::Task<QList<SavedEquipment>> EquipmentStorageDatasource::getEquipments() {
 }
 
 QCoro::Task<QList<EquipmentGroup>> EquipmentStorageDatasource::getGroups() {
-    co_return recordsFrom<EquipmentGroup>(_readArray(kGroupsKey));
+    const nlohmann::ordered_json array = _readArray(kGroupsKey);
+    // The program never stores more; a list that holds more was not written by it.
+    if (array.size() > std::size_t(EquipmentGroup::kMaxGroups))
+        throw JsonFormatError(u"a lista guardada em \"%1\" tem mais de %2 grupos"_s.arg(kGroupsKey)
+                                  .arg(EquipmentGroup::kMaxGroups));
+    co_return recordsFrom<EquipmentGroup>(array);
 }
 
 QCoro::Task<> EquipmentStorageDatasource::saveEquipments(QList<SavedEquipment> equipments) {
@@ -64,15 +69,32 @@ QCoro::Task<> EquipmentStorageDatasource::saveEquipments(QList<SavedEquipment> e
     // meanwhile. The task is made in a statement of its own: GCC 12 destroys a temporary that
     // lives across a suspension twice.
     QCoro::Task<> writing = _write(
-        kEquipmentsKey, [equipments = std::move(equipments)] { return equipmentArrayText(equipments); },
+        [equipments = std::move(equipments)] {
+            return KeyValues{{kEquipmentsKey, equipmentArrayText(equipments)}};
+        },
         std::max(devices, before));
     co_await std::move(writing);
 }
 
 QCoro::Task<> EquipmentStorageDatasource::saveGroups(QList<EquipmentGroup> groups) {
     QCoro::Task<> writing = _write(
-        kGroupsKey, [groups = std::move(groups)] { return compactJsonText(arrayOf(groups)); },
+        [groups = std::move(groups)] {
+            return KeyValues{{kGroupsKey, compactJsonText(arrayOf(groups))}};
+        },
         _storedDevices);
+    co_await std::move(writing);
+}
+
+QCoro::Task<> EquipmentStorageDatasource::saveLists(QList<EquipmentGroup> groups,
+                                                    QList<SavedEquipment> equipments) {
+    const qsizetype devices = equipments.size();
+    const qsizetype before = std::exchange(_storedDevices, devices);
+    QCoro::Task<> writing = _write(
+        [groups = std::move(groups), equipments = std::move(equipments)] {
+            return KeyValues{{kGroupsKey, compactJsonText(arrayOf(groups))},
+                             {kEquipmentsKey, equipmentArrayText(equipments)}};
+        },
+        std::max(devices, before));
     co_await std::move(writing);
 }
 
@@ -88,12 +110,11 @@ QString EquipmentStorageDatasource::equipmentArrayText(const QList<SavedEquipmen
     return fromUtf8String(text);
 }
 
-QCoro::Task<> EquipmentStorageDatasource::_write(QString key, std::function<QString()> text,
-                                                 qsizetype devices) {
+QCoro::Task<> EquipmentStorageDatasource::_write(std::function<KeyValues()> values, qsizetype devices) {
     // A save waits for the one before it on the writer, whatever the size of either: the store
     // must end with the last list asked for.
     if (std::max(devices, _storedDevices) <= kInlineWriteLimit && *_writesUnderWay == 0) {
-        _store->setValue(key, text());
+        _store->setValues(values());
         co_return;
     }
     if (!_writer) {
@@ -106,18 +127,17 @@ QCoro::Task<> EquipmentStorageDatasource::_write(QString key, std::function<QStr
     QFuture<std::exception_ptr> written = promise->future();
     promise->start();
     ++*_writesUnderWay;
-    _writer->start(
-        [promise, store = _store, key = std::move(key), text = std::move(text), underWay = _writesUnderWay] {
-            std::exception_ptr failure;
-            try {
-                store->setValue(key, text());
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            --*underWay;
-            promise->addResult(failure);
-            promise->finish();
-        });
+    _writer->start([promise, store = _store, values = std::move(values), underWay = _writesUnderWay] {
+        std::exception_ptr failure;
+        try {
+            store->setValues(values());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        --*underWay;
+        promise->addResult(failure);
+        promise->finish();
+    });
     const std::exception_ptr failure = co_await written;
     if (failure)
         std::rethrow_exception(failure);
@@ -141,6 +161,44 @@ QString EquipmentStorageDatasource::keepUnreadableCopy(const QString& key) {
         copyKey = base + u'-' + QString::number(counter);
     _store->setValue(copyKey, *raw);
     return copyKey;
+}
+
+QList<std::pair<QString, QVariant>> EquipmentStorageDatasource::rawValues(const QStringList& keys) const {
+    QList<std::pair<QString, QVariant>> values;
+    for (const QString& key : keys) {
+        if (std::optional<QVariant> value = _store->value(key))
+            values.append({key, std::move(*value)});
+    }
+    return values;
+}
+
+EquipmentStorageDatasource::Recovered
+EquipmentStorageDatasource::readableRecords(const QList<std::pair<QString, QVariant>>& copies) {
+    Recovered recovered;
+    for (const auto& [key, value] : copies) {
+        nlohmann::ordered_json array;
+        try {
+            if (value.typeId() == QMetaType::QString)
+                array = parseJsonText(value.toString());
+        } catch (const JsonFormatError&) {
+        }
+        if (!array.is_array()) {
+            ++recovered.unreadable;
+            continue;
+        }
+        const bool groups = key.startsWith(kGroupsKey);
+        for (const auto& element : array) {
+            try {
+                if (groups)
+                    recovered.groups.append(EquipmentGroup::fromJson(element));
+                else
+                    recovered.equipments.append(SavedEquipment::fromJson(element));
+            } catch (const JsonFormatError&) {
+                ++recovered.unreadable;
+            }
+        }
+    }
+    return recovered;
 }
 
 nlohmann::ordered_json EquipmentStorageDatasource::_readArray(const QString& key) const {

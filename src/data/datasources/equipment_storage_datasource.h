@@ -42,18 +42,35 @@ public:
     // Failures of the store come out as PreferenceStoreError.
     QCoro::Task<> saveEquipments(QList<SavedEquipment> equipments);
     QCoro::Task<> saveGroups(QList<EquipmentGroup> groups);
+    // Both lists of one change in one write of the store (see PreferenceStore::setValues): a
+    // program stopped meanwhile leaves the two lists as they were or as they are now.
+    QCoro::Task<> saveLists(QList<EquipmentGroup> groups, QList<SavedEquipment> equipments);
 
     // Copies the raw value of `key` to a key of its own beside it, named with the UTC time, so
     // that a list we could not read survives the next save of that list. Returns the new key,
     // or an empty text when `key` holds nothing.
     QString keepUnreadableCopy(const QString& key);
 
+    // The raw values of set-aside copies, by key, as keepUnreadableCopy left them.
+    QList<std::pair<QString, QVariant>> rawValues(const QStringList& keys) const;
+    // The records of set-aside copies that can still be read, each by itself: a copy of the
+    // groups (a key starting with kGroupsKey) gives groups, one of the devices gives devices.
+    // A value that is not a JSON array of objects counts as one record that cannot be read.
+    // Touches nothing but its argument, so it can run beside the event loop.
+    struct Recovered {
+        QList<EquipmentGroup> groups;
+        QList<SavedEquipment> equipments;
+        int unreadable = 0;
+    };
+    static Recovered readableRecords(const QList<std::pair<QString, QVariant>>& copies);
+
     // The compact JSON text of a list of devices, as saveEquipments stores it.
     static QString equipmentArrayText(const QList<SavedEquipment>& equipments);
 
 private:
     nlohmann::ordered_json _readArray(const QString& key) const;
-    QCoro::Task<> _write(QString key, std::function<QString()> text, qsizetype devices);
+    using KeyValues = QList<std::pair<QString, QVariant>>;
+    QCoro::Task<> _write(std::function<KeyValues()> values, qsizetype devices);
 
     std::shared_ptr<PreferenceStore> _store;
     // How many devices the store holds, as last read or written: what a save costs.

@@ -15,29 +15,9 @@ const Json& arrayMember(const Json& object, const char* key) {
     return value;
 }
 
-void checkLength(const QString& text, const char* key, qsizetype maxLength) {
-    if (text.size() > maxLength)
-        throw JsonFormatError(
-            u"o campo \"%1\" tem mais de %2 caracteres"_s.arg(QString::fromUtf8(key)).arg(maxLength));
-}
-
-void checkLengths(const SavedEquipment& equipment, qsizetype maxLength) {
-    checkLength(equipment.id(), "id", maxLength);
-    checkLength(equipment.customName(), "customName", maxLength);
-    checkLength(equipment.host(), "host", maxLength);
-    checkLength(equipment.mac(), "mac", maxLength);
-    checkLength(equipment.ip(), "ip", maxLength);
-    checkLength(equipment.porta(), "porta", maxLength);
-    checkLength(equipment.ziraOs(), "ziraOs", maxLength);
-    checkLength(equipment.hardware(), "hardware", maxLength);
-    checkLength(equipment.modelo(), "modelo", maxLength);
-    checkLength(equipment.groupId().value_or(QString()), "groupId", maxLength);
-    checkLength(equipment.protocol(), "protocol", maxLength);
-}
-
 } // namespace
 
-BackupContents BackupContents::fromUtf8(std::string_view bytes, qsizetype maxFieldLength) {
+BackupContents BackupContents::fromUtf8(std::string_view bytes) {
     BackupContents contents;
     Json backup = parseJsonUtf8(bytes);
     if (!backup.is_object())
@@ -48,28 +28,24 @@ BackupContents BackupContents::fromUtf8(std::string_view bytes, qsizetype maxFie
     const Json& groups = arrayMember(backup, "groups");
     const Json& equipments = arrayMember(backup, "equipments");
 
+    // Every group is a card of its own: a list beyond the bound is refused before it is read.
+    if (groups.size() > std::size_t(EquipmentGroup::kMaxGroups))
+        throw JsonFormatError(u"o arquivo tem mais de %1 grupos"_s.arg(EquipmentGroup::kMaxGroups));
     contents.groups.reserve(qsizetype(groups.size()));
-    for (const Json& element : groups) {
-        EquipmentGroup group = EquipmentGroup::fromJson(element);
-        checkLength(group.id(), "id", maxFieldLength);
-        checkLength(group.name(), "name", maxFieldLength);
-        contents.groups.append(std::move(group));
-    }
+    for (const Json& element : groups)
+        contents.groups.append(EquipmentGroup::fromJson(element));
     contents.equipments.reserve(qsizetype(equipments.size()));
-    for (const Json& element : equipments) {
-        SavedEquipment equipment = SavedEquipment::fromJson(element);
-        checkLengths(equipment, maxFieldLength);
-        contents.equipments.append(std::move(equipment));
-    }
+    for (const Json& element : equipments)
+        contents.equipments.append(SavedEquipment::fromJson(element));
     return contents;
 }
 
-BackupReading BackupReading::fromFile(const QString& path, qint64 maxFileBytes, qsizetype maxFieldLength) {
+BackupReading BackupReading::fromFile(const QString& path, qint64 maxFileBytes) {
     BackupReading reading;
     try {
         const QByteArray bytes = readWholeFile(path, maxFileBytes);
-        reading.contents = BackupContents::fromUtf8(
-            std::string_view(bytes.constData(), std::size_t(bytes.size())), maxFieldLength);
+        reading.contents =
+            BackupContents::fromUtf8(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     } catch (const JsonFormatError& error) {
         reading.error = error.message();
     } catch (const FileError& error) {

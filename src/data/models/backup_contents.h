@@ -17,10 +17,10 @@ struct BackupContents {
     QList<SavedEquipment> equipments;
 
     // Reads the bytes of a backup file: UTF-8 JSON whose top level is an object, "groups" and
-    // "equipments" lists of records, and no text of a record longer than `maxFieldLength`.
+    // "equipments" lists of records, and no text of a record longer than kMaxTextLength.
     // Throws JsonFormatError with the reason otherwise. Touches nothing but its arguments, so
     // it can run beside the event loop.
-    static BackupContents fromUtf8(std::string_view bytes, qsizetype maxFieldLength);
+    static BackupContents fromUtf8(std::string_view bytes);
 };
 
 // The outcome of reading a backup file away from the event loop: the contents, or the reason
@@ -29,5 +29,5 @@ struct BackupReading {
     std::optional<BackupContents> contents;
     QString error;
 
-    static BackupReading fromFile(const QString& path, qint64 maxFileBytes, qsizetype maxFieldLength);
+    static BackupReading fromFile(const QString& path, qint64 maxFileBytes);
 };

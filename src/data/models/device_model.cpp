@@ -1,5 +1,7 @@
 #include "data/models/device_model.h"
 
+#include "domain/entities/text_limit.h"
+
 #include <QVarLengthArray>
 
 using namespace Qt::StringLiterals;
@@ -37,7 +39,11 @@ DeviceModel DeviceModel::fromPayload(const QString& payload, const QString& send
     qsizetype start = 0;
     while (true) {
         const qsizetype end = body.indexOf(u'\n', start);
-        lines.append(lineValue(body.sliced(start, (end < 0 ? body.size() : end) - start)));
+        const qsizetype length = (end < 0 ? body.size() : end) - start;
+        // A line the program could not store is no reply of a device.
+        if (length > kMaxTextLength)
+            return DeviceModel(DeviceFields{.ip = fields.ip});
+        lines.append(lineValue(body.sliced(start, length)));
         if (end < 0)
             break;
         start = end + 1;

@@ -8,7 +8,8 @@ public:
     using Device::Device;
 
     // Reads a reply of 2, 4, 5 or 6 lines: host name, MAC address, hardware version, model,
-    // firmware version, web port. Any other shape gives placeholders only. Never fails.
+    // firmware version, web port. Any other shape, or a line longer than kMaxTextLength, gives
+    // placeholders only. Never fails.
     static DeviceModel fromPayload(const QString& payload, const QString& senderAddress);
 
     // Whether the payload has a reply's number of lines (2, 4, 5 or 6), read as fromPayload reads

@@ -1,6 +1,7 @@
 #include "domain/entities/equipment_group.h"
 
 #include "core/json_text.h"
+#include "domain/entities/text_limit.h"
 
 using namespace Qt::StringLiterals;
 
@@ -14,7 +15,7 @@ nlohmann::ordered_json EquipmentGroup::toJson() const {
 EquipmentGroup EquipmentGroup::fromJson(const nlohmann::ordered_json& json) {
     if (!json.is_object())
         throw JsonFormatError(u"o grupo guardado não é um objeto JSON"_s);
-    QString id = requiredJsonString(json, "id");
-    QString name = requiredJsonString(json, "name");
+    QString id = withinTextLimit(requiredJsonString(json, "id"), "id");
+    QString name = withinTextLimit(requiredJsonString(json, "name"), "name");
     return EquipmentGroup(std::move(id), std::move(name));
 }

@@ -9,6 +9,11 @@
 // A named group of saved devices. Immutable; a rename is a new record with the same id.
 class EquipmentGroup {
 public:
+    // The most groups the program keeps, as the found devices are bounded: a list of groups is
+    // shown whole, a card each. A backup or a stored list with more is refused, and no group is
+    // added beyond it.
+    static constexpr qsizetype kMaxGroups = 1000;
+
     EquipmentGroup() = default;
     EquipmentGroup(QString id, QString name)
         : _id(std::move(id))

@@ -1,6 +1,7 @@
 #include "domain/entities/saved_equipment.h"
 
 #include "core/json_text.h"
+#include "domain/entities/text_limit.h"
 
 using namespace Qt::StringLiterals;
 
@@ -90,17 +91,19 @@ SavedEquipment SavedEquipment::fromJson(const nlohmann::ordered_json& json) {
     // Read in the order of the stored members, so that the first fault named is the first one
     // in the text.
     SavedEquipmentFields fields;
-    fields.id = requiredJsonString(json, "id");
-    fields.customName = requiredJsonString(json, "customName");
-    fields.host = optionalJsonString(json, "host").value_or(kPlaceholder);
-    fields.mac = optionalJsonString(json, "mac").value_or(kPlaceholder);
-    fields.ip = requiredJsonString(json, "ip");
-    fields.porta = optionalJsonString(json, "porta").value_or(kDefaultWebPort);
-    fields.ziraOs = optionalJsonString(json, "ziraOs").value_or(kPlaceholder);
-    fields.hardware = optionalJsonString(json, "hardware").value_or(kPlaceholder);
-    fields.modelo = optionalJsonString(json, "modelo").value_or(kPlaceholder);
-    fields.groupId = optionalJsonString(json, "groupId");
-    fields.protocol = optionalJsonString(json, "protocol").value_or(kDefaultEquipmentProtocol);
+    fields.id = withinTextLimit(requiredJsonString(json, "id"), "id");
+    fields.customName = withinTextLimit(requiredJsonString(json, "customName"), "customName");
+    fields.host = withinTextLimit(optionalJsonString(json, "host"), "host").value_or(kPlaceholder);
+    fields.mac = withinTextLimit(optionalJsonString(json, "mac"), "mac").value_or(kPlaceholder);
+    fields.ip = withinTextLimit(requiredJsonString(json, "ip"), "ip");
+    fields.porta = withinTextLimit(optionalJsonString(json, "porta"), "porta").value_or(kDefaultWebPort);
+    fields.ziraOs = withinTextLimit(optionalJsonString(json, "ziraOs"), "ziraOs").value_or(kPlaceholder);
+    fields.hardware =
+        withinTextLimit(optionalJsonString(json, "hardware"), "hardware").value_or(kPlaceholder);
+    fields.modelo = withinTextLimit(optionalJsonString(json, "modelo"), "modelo").value_or(kPlaceholder);
+    fields.groupId = withinTextLimit(optionalJsonString(json, "groupId"), "groupId");
+    fields.protocol =
+        withinTextLimit(optionalJsonString(json, "protocol"), "protocol").value_or(kDefaultEquipmentProtocol);
     fields.createdAt = requiredJsonDate(json, "createdAt");
     fields.updatedAt = requiredJsonDate(json, "updatedAt");
     // A stored "isOnline" is stale by definition: reachability is tested afresh after loading.

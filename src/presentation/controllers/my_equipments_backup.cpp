@@ -3,15 +3,14 @@
 #include "core/json_text.h"
 #include "core/whole_file.h"
 #include "data/models/backup_contents.h"
+#include "data/models/backup_merge.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/shell/page_state.h"
 
 #include <QDateTime>
 #include <QFuture>
-#include <QHash>
 #include <QPromise>
 #include <QRegularExpression>
-#include <QSet>
 #include <QThreadPool>
 
 #include <QCoro/QCoroFuture>
@@ -66,53 +65,6 @@ Json equipmentArray(const QList<SavedEquipment>& equipments) {
     for (const auto& equipment : equipments)
         array.push_back(equipment.toJson());
     return array;
-}
-
-// What a device of a backup becomes when it is added.
-struct EquipmentMergeRules {
-    QSet<QString> groupIds;
-    QHash<QString, QString> renamedGroupIds;
-    QString fallbackGroupId;
-    QString idStamp;
-    Timestamp now;
-};
-
-struct EquipmentMerge {
-    QList<SavedEquipment> added;
-};
-
-// The devices of `candidates` that are not saved yet, each once: a device is saved already when
-// its MAC (unless it is the placeholder) or its address and port are.
-EquipmentMerge mergeEquipments(const QList<SavedEquipment>& saved, const QList<SavedEquipment>& candidates,
-                               const EquipmentMergeRules& rules) {
-    QSet<QString> macs;
-    QSet<std::pair<QString, QString>> addresses;
-    macs.reserve(saved.size() + candidates.size());
-    addresses.reserve(saved.size() + candidates.size());
-    for (const auto& equipment : saved) {
-        if (equipment.mac() != kPlaceholder)
-            macs.insert(equipment.mac());
-        addresses.insert({equipment.ip(), equipment.porta()});
-    }
-    EquipmentMerge merge;
-    for (const SavedEquipment& candidate : candidates) {
-        if ((candidate.mac() != kPlaceholder && macs.contains(candidate.mac())) ||
-            addresses.contains({candidate.ip(), candidate.porta()}))
-            continue;
-        std::optional<QString> groupId = candidate.groupId();
-        if (groupId && rules.renamedGroupIds.contains(*groupId))
-            groupId = rules.renamedGroupIds.value(*groupId);
-        SavedEquipmentFields fields = candidate.fields();
-        fields.id = rules.idStamp + QString::number(saved.size() + merge.added.size());
-        fields.groupId = groupId && rules.groupIds.contains(*groupId) ? *groupId : rules.fallbackGroupId;
-        fields.updatedAt = rules.now;
-        fields.isOnline = false;
-        if (fields.mac != kPlaceholder)
-            macs.insert(fields.mac);
-        addresses.insert({fields.ip, fields.porta});
-        merge.added.append(SavedEquipment(std::move(fields)));
-    }
-    return merge;
 }
 
 } // namespace
@@ -182,6 +134,118 @@ QCoro::Task<> MyEquipmentsController::exportSpecificGroup(QString groupId, QList
     }
 }
 
+QFuture<std::shared_ptr<MyEquipmentsController::MergeOutcome>>
+MyEquipmentsController::_mergeBeside(std::shared_ptr<const BackupContents> contents) {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    BackupMergeRules rules{.firstNewGroupId = std::max(now, _lastIssuedId + 1),
+                           .idStamp = QString::number(now) + u'_',
+                           .now = Timestamp::now()};
+    auto promise = std::make_shared<QPromise<std::shared_ptr<MergeOutcome>>>();
+    QFuture<std::shared_ptr<MergeOutcome>> merged = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, groups = _groups.items(), equipments = _equipments.items(),
+                                          contents = std::move(contents), rules = std::move(rules)] {
+        auto outcome = std::make_shared<MergeOutcome>();
+        try {
+            outcome->merge = mergeBackup(groups, equipments, *contents, rules);
+        } catch (const JsonFormatError& error) {
+            outcome->error = error.message();
+        }
+        promise->addResult(outcome);
+        promise->finish();
+    });
+    return merged;
+}
+
+QCoro::Task<MyEquipmentsController::Merged>
+MyEquipmentsController::_mergeAndStore(std::shared_ptr<const BackupContents> contents) {
+    const auto alive = _lifetime.watch();
+    // The merge works on copies and puts them in place at once: the lists change in one step,
+    // and nothing of the file stays unless all of it is stored. It runs beside the event loop
+    // against the lists as they were, and its result takes the place of the lists as they are
+    // now, which differ only in reachability unless the user changed the lists meanwhile: then
+    // the merge is made again.
+    BackupMerge merged;
+    for (;;) {
+        const quint64 changesBefore = _listChanges;
+        QFuture<std::shared_ptr<MergeOutcome>> merging = _mergeBeside(contents);
+        const std::shared_ptr<MergeOutcome> outcome = co_await merging;
+        if (alive.expired())
+            co_return Merged{.refusal = QString()};
+        if (!outcome->error.isEmpty())
+            co_return Merged{.refusal = outcome->error};
+        merged = std::move(outcome->merge);
+        if (_listChanges == changesBefore)
+            break;
+    }
+    // A long file is a great many small records: they are freed beside the event loop too.
+    QThreadPool::globalInstance()->start([read = std::move(contents)]() mutable { read.reset(); });
+    _lastIssuedId = std::max(_lastIssuedId, merged.lastGroupId);
+    const Merged counts{.newGroups = merged.newGroups, .newEquipments = int(merged.addedEquipments.size())};
+    const bool groupsAdded = !merged.addedGroupIds.isEmpty();
+    if (groupsAdded)
+        _groups.reset(std::move(merged.groups));
+    for (const auto& id : merged.addedGroupIds)
+        _expandedGroups.insert(id, true);
+    if (counts.newEquipments > 0) {
+        QList<SavedEquipment> equipments = _equipments.items();
+        equipments.append(std::move(merged.addedEquipments));
+        _equipments.reset(std::move(equipments));
+    }
+    // Stored whole or not at all: a refusal puts the lists back as they were. Records that
+    // bring nothing new leave the store as it is.
+    if (groupsAdded || counts.newEquipments > 0) {
+        const std::optional<QString> refused = co_await _store(groupsAdded, counts.newEquipments > 0);
+        if (alive.expired())
+            co_return Merged{.refusal = QString()};
+        if (refused)
+            co_return Merged{.refusal = *refused};
+    }
+    for (const auto& group : _groups.items()) {
+        if (!_expandedGroups.contains(group.id()))
+            _expandedGroups.insert(group.id(), true);
+    }
+    checkAllConnections();
+    _equipments.refresh();
+    _groups.refresh();
+    co_return counts;
+}
+
+QCoro::Task<> MyEquipmentsController::recoverUnreadableData(QStringList copyKeys) {
+    const auto alive = _lifetime.watch();
+    // Reading a long list takes a while: it is read beside the event loop, as a backup is.
+    auto promise = std::make_shared<QPromise<std::shared_ptr<EquipmentStorageDatasource::Recovered>>>();
+    QFuture<std::shared_ptr<EquipmentStorageDatasource::Recovered>> reading = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, copies = _storage.rawValues(copyKeys)] {
+        promise->addResult(std::make_shared<EquipmentStorageDatasource::Recovered>(
+            EquipmentStorageDatasource::readableRecords(copies)));
+        promise->finish();
+    });
+    const std::shared_ptr<EquipmentStorageDatasource::Recovered> recovered = co_await reading;
+    if (alive.expired())
+        co_return;
+    auto contents = std::make_shared<BackupContents>();
+    contents->hasGroupsAndEquipments = true;
+    contents->groups = std::move(recovered->groups);
+    contents->equipments = std::move(recovered->equipments);
+    const int unreadable = recovered->unreadable;
+    QCoro::Task<Merged> merging = _mergeAndStore(std::move(contents));
+    const Merged merged = co_await std::move(merging);
+    if (alive.expired())
+        co_return;
+    if (merged.refusal) {
+        PageState::showCompactSnackbar(kErrorTitle, u"Nada foi recuperado: "_s + *merged.refusal, true);
+        co_return;
+    }
+    PageState::showCompactSnackbar(
+        u"Dados Recuperados"_s,
+        u"%1 grupo(s) e %2 dispositivo(s) recuperados; %3 registro(s) não puderam ser lidos."_s
+            .arg(merged.newGroups)
+            .arg(merged.newEquipments)
+            .arg(unreadable));
+}
+
 QCoro::Task<> MyEquipmentsController::importBackup() {
     const auto alive = _lifetime.watch();
     std::optional<QString> failure;
@@ -201,8 +265,8 @@ QCoro::Task<> MyEquipmentsController::importBackup() {
         QFuture<std::shared_ptr<BackupReading>> pending = promise->future();
         promise->start();
         QThreadPool::globalInstance()->start([promise, filePath = *path] {
-            promise->addResult(std::make_shared<BackupReading>(
-                BackupReading::fromFile(filePath, kMaxBackupFileBytes, kMaxImportedFieldLength)));
+            promise->addResult(
+                std::make_shared<BackupReading>(BackupReading::fromFile(filePath, kMaxBackupFileBytes)));
             promise->finish();
         });
         const std::shared_ptr<BackupReading> handedOver = co_await pending;
@@ -216,112 +280,19 @@ QCoro::Task<> MyEquipmentsController::importBackup() {
                                            u"O arquivo selecionado não possui o formato esperado."_s, true);
             co_return;
         }
-        const BackupContents& contents = *reading.contents;
+        auto contents = std::make_shared<const BackupContents>(std::move(*reading.contents));
+        reading.contents.reset();
 
-        // The merge works on copies and puts them in place at once: the lists change in one step,
-        // and nothing of the file stays unless all of it is stored. Duplicates are found through
-        // indexes, so a long file costs the same per device as a short one. The groups are few
-        // and merged here; the devices are merged beside the event loop against the list as it
-        // was, and added to the list as it is now, which differs only in reachability unless
-        // the user changed the list meanwhile: then the merge is made again.
-        QList<EquipmentGroup> groups;
-        QList<QString> addedGroupIds;
-        int newGroups = 0;
-        EquipmentMerge merged;
-        for (;;) {
-            const quint64 changesBefore = _listChanges;
-            groups = _groups.items();
-            addedGroupIds.clear();
-            newGroups = 0;
-            QSet<QString> groupNames;
-            QSet<QString> groupIds;
-            for (const auto& group : groups) {
-                groupNames.insert(group.name().trimmed().toLower());
-                groupIds.insert(group.id());
-            }
-            // A group of the file whose name is new but whose id is already taken here gets an id
-            // of its own, and its devices follow it: two groups sharing an id would show the same
-            // devices twice and delete them with either.
-            QHash<QString, QString> renamedGroupIds;
-            for (const EquipmentGroup& group : contents.groups) {
-                const QString wanted = group.name().trimmed().toLower();
-                if (groupNames.contains(wanted))
-                    continue;
-                EquipmentGroup added = group;
-                if (groupIds.contains(group.id())) {
-                    added = EquipmentGroup(_newId(), group.name());
-                    if (!renamedGroupIds.contains(group.id()))
-                        renamedGroupIds.insert(group.id(), added.id());
-                }
-                groups.append(added);
-                groupNames.insert(wanted);
-                groupIds.insert(added.id());
-                addedGroupIds.append(added.id());
-                ++newGroups;
-            }
-            // Devices without a group of their own go to the first group, made now if there is
-            // none.
-            if (groups.isEmpty()) {
-                groups.append(EquipmentGroup(_newId(), u"Geral"_s));
-                groupIds.insert(groups.constFirst().id());
-                addedGroupIds.append(groups.constFirst().id());
-            }
-            EquipmentMergeRules rules{.groupIds = std::move(groupIds),
-                                      .renamedGroupIds = std::move(renamedGroupIds),
-                                      .fallbackGroupId = groups.constFirst().id(),
-                                      .idStamp = QString::number(QDateTime::currentMSecsSinceEpoch()) + u'_',
-                                      .now = Timestamp::now()};
-            auto mergePromise = std::make_shared<QPromise<std::shared_ptr<EquipmentMerge>>>();
-            QFuture<std::shared_ptr<EquipmentMerge>> merging = mergePromise->future();
-            mergePromise->start();
-            QThreadPool::globalInstance()->start([mergePromise, saved = _equipments.items(),
-                                                  candidates = contents.equipments,
-                                                  rules = std::move(rules)] {
-                mergePromise->addResult(
-                    std::make_shared<EquipmentMerge>(mergeEquipments(saved, candidates, rules)));
-                mergePromise->finish();
-            });
-            const std::shared_ptr<EquipmentMerge> mergedHere = co_await merging;
-            merged = std::move(*mergedHere);
-            if (alive.expired())
-                co_return;
-            if (_listChanges == changesBefore)
-                break;
-        }
-        const int newEquipments = int(merged.added.size());
-        QList<SavedEquipment> equipments = _equipments.items();
-        equipments.append(std::move(merged.added));
-        // A long file is a great many small records: they are freed beside the event loop too.
-        QThreadPool::globalInstance()->start(
-            [read = std::make_shared<BackupReading>(std::move(reading))]() mutable { read.reset(); });
-
-        if (!addedGroupIds.isEmpty())
-            _groups.reset(std::move(groups));
-        for (const auto& id : addedGroupIds)
-            _expandedGroups.insert(id, true);
-        if (newEquipments > 0)
-            _equipments.reset(std::move(equipments));
-        // Stored whole or not at all: a refusal puts the lists back as they were. A file that
-        // brings nothing new leaves the store as it is.
-        if (!addedGroupIds.isEmpty() || newEquipments > 0) {
-            const std::optional<QString> refused =
-                co_await _store(!addedGroupIds.isEmpty(), newEquipments > 0);
-            if (alive.expired())
-                co_return;
-            if (refused)
-                throw JsonFormatError(*refused);
-        }
-
-        for (const auto& group : _groups.items()) {
-            if (!_expandedGroups.contains(group.id()))
-                _expandedGroups.insert(group.id(), true);
-        }
-        checkAllConnections();
-        _equipments.refresh();
-        _groups.refresh();
+        QCoro::Task<Merged> merging = _mergeAndStore(std::move(contents));
+        const Merged merged = co_await std::move(merging);
+        if (alive.expired())
+            co_return;
+        if (merged.refusal)
+            throw JsonFormatError(*merged.refusal);
         PageState::showCompactSnackbar(
             u"Backup Importado"_s,
-            u"%1 grupo(s) e %2 dispositivo(s) novos adicionados!"_s.arg(newGroups).arg(newEquipments));
+            u"%1 grupo(s) e %2 dispositivo(s) novos adicionados!"_s.arg(merged.newGroups)
+                .arg(merged.newEquipments));
         co_return;
     } catch (const std::exception& error) {
         failure = describe(error);

@@ -23,10 +23,13 @@ const QString kDefaultProtocol = u"http"_s;
 
 const QString kErrorTitle = u"Erro"_s;
 const QString kNameTakenMessage = u"Já existe um grupo com este nome"_s;
+const QString kTooManyGroupsMessage =
+    u"Não é possível ter mais de %1 grupos"_s.arg(EquipmentGroup::kMaxGroups);
 const QString kAlreadySavedTitle = u"Atenção"_s;
 const QString kAlreadySavedMessage = u"Este dispositivo já está cadastrado em Meus Equipamentos"_s;
 const QString kUnreadableMessage =
     u"Não foi possível ler os dispositivos salvos. Uma cópia dos dados foi guardada e nada foi apagado."_s;
+const QString kRecoverAction = u"Recuperar"_s;
 const QString kSaveFailedTitle = u"Erro ao Salvar"_s;
 const QString kSaveFailedMessage = u"A alteração não foi salva: "_s;
 
@@ -153,15 +156,27 @@ QCoro::Task<> MyEquipmentsController::loadData() {
 
 void MyEquipmentsController::_keepUnreadableData(const QStringList& keys) {
     // Whatever could not be read is copied aside before any save can replace it.
-    bool kept = false;
+    QStringList copies;
     for (const auto& key : keys) {
         try {
-            kept = !_storage.keepUnreadableCopy(key).isEmpty() || kept;
+            const QString copy = _storage.keepUnreadableCopy(key);
+            if (!copy.isEmpty())
+                copies.append(copy);
         } catch (const std::exception&) {
         }
     }
-    if (kept)
-        PageState::showCompactSnackbar(kErrorTitle, kUnreadableMessage, true);
+    if (copies.isEmpty())
+        return;
+    SnackbarNotice notice;
+    notice.title = kErrorTitle;
+    notice.message = kUnreadableMessage;
+    notice.isError = true;
+    notice.actionLabel = kRecoverAction;
+    notice.action = [this, alive = _lifetime.watch(), copies] {
+        if (!alive.expired())
+            recoverUnreadableData(copies);
+    };
+    PageState::showSnackbar(std::move(notice));
 }
 
 QCoro::Task<bool> MyEquipmentsController::saveEquipments() {
@@ -195,19 +210,14 @@ QCoro::Task<std::optional<QString>> MyEquipmentsController::_store(bool groups, 
     const QList<EquipmentGroup> groupsToStore = _groups.items();
     const QList<SavedEquipment> equipmentsToStore = _equipments.items();
     std::optional<QString> failure;
-    bool groupsStored = false;
     try {
-        // Each save is made in a statement of its own, then awaited: a long list is written on
+        // The save is made in a statement of its own, then awaited: a long list is written on
         // the writer thread, and GCC 12 destroys twice an argument that lives across a suspension.
-        if (groups) {
-            QCoro::Task<> saving = _storage.saveGroups(groupsToStore);
-            co_await std::move(saving);
-            groupsStored = true;
-        }
-        if (equipments && !alive.expired()) {
-            QCoro::Task<> saving = _storage.saveEquipments(equipmentsToStore);
-            co_await std::move(saving);
-        }
+        // Both lists go in one write, so that they never disagree in the store.
+        QCoro::Task<> saving = groups && equipments ? _storage.saveLists(groupsToStore, equipmentsToStore)
+                               : groups             ? _storage.saveGroups(groupsToStore)
+                                                    : _storage.saveEquipments(equipmentsToStore);
+        co_await std::move(saving);
     } catch (const std::exception& error) {
         failure = describeStoreError(error);
     }
@@ -222,21 +232,6 @@ QCoro::Task<std::optional<QString>> MyEquipmentsController::_store(bool groups, 
     }
     ++_storeRefusals;
     _lastStoreRefusal = *failure;
-    if (groupsStored) {
-        // The devices were refused after the groups went in: the groups go back as they were,
-        // so that the two stored lists still belong together.
-        bool putBack = false;
-        try {
-            QCoro::Task<> saving = _storage.saveGroups(_storedGroups);
-            co_await std::move(saving);
-            putBack = true;
-        } catch (const std::exception&) {
-        }
-        if (alive.expired())
-            co_return failure;
-        if (!putBack)
-            _storedGroups = groupsToStore;
-    }
     _returnToStoredLists();
     co_return failure;
 }
@@ -298,6 +293,10 @@ QCoro::Task<bool> MyEquipmentsController::addGroup(QString name) {
             PageState::showCompactSnackbar(kErrorTitle, kNameTakenMessage, true);
             co_return false;
         }
+    }
+    if (_groups.size() >= EquipmentGroup::kMaxGroups) {
+        PageState::showCompactSnackbar(kErrorTitle, kTooManyGroupsMessage, true);
+        co_return false;
     }
     _appendGroup(trimmed);
     co_return co_await _storeOrReport(true, false);

@@ -8,6 +8,7 @@
 #include "core/tcp_probe.h"
 #include "core/time_source.h"
 #include "data/datasources/equipment_storage_datasource.h"
+#include "data/models/backup_merge.h"
 #include "domain/entities/device.h"
 #include "domain/entities/equipment_group.h"
 #include "domain/entities/reachability_history.h"
@@ -91,13 +92,16 @@ public:
     QCoro::Task<bool> applyAddressOffer(QString equipmentId);
 
     // Backups: a JSON file of everything, or of part of one group, and merging one back. A
-    // file larger than kMaxBackupFileBytes, or a text of a record longer than
-    // kMaxImportedFieldLength, is refused whole: no real site comes near either.
+    // file larger than kMaxBackupFileBytes, a text of a record longer than kMaxTextLength or more
+    // than EquipmentGroup::kMaxGroups groups is refused whole: no real site comes near any.
     static constexpr qint64 kMaxBackupFileBytes = qint64(64) * 1024 * 1024;
-    static constexpr qsizetype kMaxImportedFieldLength = 1024;
     QCoro::Task<> exportBackup();
     QCoro::Task<> exportSpecificGroup(QString groupId, QList<QString> selectedIds);
     QCoro::Task<> importBackup();
+    // Merges every record of the set-aside copies at `copyKeys` that can still be read, as an
+    // import of a file holding them would, and says how many came back and how many could not
+    // be read. The copies stay where they are.
+    QCoro::Task<> recoverUnreadableData(QStringList copyKeys);
 
     void onInit() override;
     void onClose() override;
@@ -126,11 +130,24 @@ private:
     // are made in the same millisecond, so that no two ids of this run are ever equal.
     QString _newId();
     void _keepUnreadableData(const QStringList& keys);
+    // A merge of records into the lists as they are now, made on the thread pool.
+    struct MergeOutcome {
+        BackupMerge merge;
+        QString error; // why the merge was refused, if it was
+    };
+    QFuture<std::shared_ptr<MergeOutcome>> _mergeBeside(std::shared_ptr<const BackupContents> contents);
+    // Merges `contents` into the lists and stores them; the merge is made again when the lists
+    // changed meanwhile. Nothing of it stays unless all of it is stored.
+    struct Merged {
+        std::optional<QString> refusal{}; // why nothing was added, if so
+        int newGroups = 0;
+        int newEquipments = 0;
+    };
+    QCoro::Task<Merged> _mergeAndStore(std::shared_ptr<const BackupContents> contents);
     EquipmentGroup _appendGroup(const QString& name);
     static QString _suggestedDate();
-    // Stores the lists named, groups first. On a refusal, a list already stored by this call is
-    // put back as it was, the lists in memory return to what the store holds, and the store's
-    // reason comes back; nothing when everything was stored.
+    // Stores the lists named, both in one write. On a refusal the lists in memory return to what
+    // the store holds, and the store's reason comes back; nothing when everything was stored.
     QCoro::Task<std::optional<QString>> _store(bool groups, bool equipments);
     // As _store, and a refusal is shown in the banner for failed saves.
     QCoro::Task<bool> _storeOrReport(bool groups, bool equipments);

@@ -24,8 +24,15 @@ Observable<int>& PageState::activeTab() {
 }
 
 void PageState::showCompactSnackbar(const QString& title, const QString& message, bool isError) {
+    SnackbarNotice notice;
+    notice.title = title;
+    notice.message = message;
+    notice.isError = isError;
+    showSnackbar(std::move(notice));
+}
+
+void PageState::showSnackbar(SnackbarNotice notice) {
     auto& entry = bannerEntry();
-    SnackbarNotice notice{title, message, isError};
     if (entry.presenter)
         entry.presenter(notice);
     else

@@ -6,11 +6,14 @@
 
 #include <functional>
 
-// One notice for the banner: a title, a message, and the red error style or the green one.
+// One notice for the banner: a title, a message, and the red error style or the green one; and,
+// for some, a button that does something about it.
 struct SnackbarNotice {
     QString title;
     QString message;
     bool isError = false;
+    QString actionLabel{};
+    std::function<void()> action{};
 };
 
 // What the page shares with the controllers, without a widget in sight: the index of the tab on
@@ -28,6 +31,8 @@ public:
 
     // Queues a banner and returns at once.
     static void showCompactSnackbar(const QString& title, const QString& message, bool isError = false);
+    // The same for a notice with a button.
+    static void showSnackbar(SnackbarNotice notice);
 
     // Whatever draws the banners; a page installs its own. Notices given before one is
     // installed wait for it, so that nothing said while the window was being built is lost.

@@ -1,5 +1,6 @@
 #include "presentation/widgets/common/dialog_parts.h"
 
+#include "domain/entities/text_limit.h"
 #include "presentation/widgets/common/material_icons.h"
 #include "presentation/widgets/common/modal_dialog.h"
 #include "presentation/widgets/common/ui_fonts.h"
@@ -65,7 +66,10 @@ QLineEdit* addTextField(QVBoxLayout* layout, QWidget* owner, const PagePalette& 
                         const QString& text) {
     layout->addWidget(fieldLabel(label, palette, owner));
     layout->addSpacing(kLabelGap);
-    auto* field = new QLineEdit(text, owner);
+    auto* field = new QLineEdit(owner);
+    // What is typed is stored, exported and read back: no text longer than a record holds.
+    field->setMaxLength(int(kMaxTextLength));
+    field->setText(text);
     layout->addWidget(field);
     layout->addSpacing(kFieldSpacing);
     return field;

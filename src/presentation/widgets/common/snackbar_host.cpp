@@ -3,6 +3,7 @@
 #include "presentation/theme/page_palette.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
@@ -33,8 +34,13 @@ const QColor kTitleColor = Qt::white;
 const QColor kMessageColor = QColor::fromRgba(0xB3FFFFFF);
 
 constexpr int kSlideMs = 1000;
-// Counted from the start of the slide-in, so a banner rests for about two seconds.
+// Counted from the start of the slide-in, so a banner rests for about two seconds; one with a
+// button rests long enough to be read and pressed.
 constexpr int kDisplayMs = 3000;
+constexpr int kActionDisplayMs = 10000;
+constexpr int kActionGap = 8;
+constexpr int kActionPaddingSide = 10;
+constexpr int kActionPaddingTop = 4;
 // A press that moves less than this is a click, not a swipe.
 constexpr int kSwipeDistance = 20;
 // Around the banner, presses that miss its edge by a little are still the banner's: an edge
@@ -279,12 +285,37 @@ void SnackbarHost::paintEvent(QPaintEvent*) {
     painter.setPen(kTitleColor);
     title.draw(&painter, QPointF(kPaddingSide, kPaddingTop));
 
-    if (notice.message.isEmpty())
+    if (!notice.message.isEmpty()) {
+        QTextLayout message(QString(), messageFont(font()), this);
+        layOut(message, notice.message, textWidth);
+        painter.setPen(kMessageColor);
+        message.draw(&painter,
+                     QPointF(kPaddingSide, kPaddingTop + std::ceil(titleHeight) + kTitleMessageGap));
+    }
+
+    const QRect action = actionGeometry();
+    if (action.isEmpty())
         return;
-    QTextLayout message(QString(), messageFont(font()), this);
-    layOut(message, notice.message, textWidth);
-    painter.setPen(kMessageColor);
-    message.draw(&painter, QPointF(kPaddingSide, kPaddingTop + std::ceil(titleHeight) + kTitleMessageGap));
+    painter.setPen(QPen(kTitleColor, 1.0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(action).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius / 2,
+                            kCornerRadius / 2);
+    painter.setFont(titleFont(font()));
+    painter.drawText(action, Qt::AlignCenter, notice.actionLabel);
+}
+
+QRect SnackbarHost::actionGeometry() const {
+    if (_phase == Phase::Idle || !_notices.front().action)
+        return {};
+    const int labelWidth = QFontMetrics(titleFont(font())).horizontalAdvance(_notices.front().actionLabel);
+    const int buttonWidth = std::min(labelWidth + 2 * kActionPaddingSide, width() - 2 * kPaddingSide);
+    const int buttonHeight = _actionHeight();
+    return QRect(width() - kPaddingSide - buttonWidth, height() - kPaddingBottom - buttonHeight, buttonWidth,
+                 buttonHeight);
+}
+
+int SnackbarHost::_actionHeight() const {
+    return QFontMetrics(titleFont(font())).height() + 2 * kActionPaddingTop;
 }
 
 void SnackbarHost::mousePressEvent(QMouseEvent* event) {
@@ -310,6 +341,11 @@ void SnackbarHost::mouseReleaseEvent(QMouseEvent* event) {
         return; // the display time ran out during the drag: the banner is already leaving
     if (dragged > kSwipeDistance) {
         _slideOut();
+    } else if (actionGeometry().contains(event->position().toPoint()) && _notices.front().action) {
+        // The banner goes first: what the button does may queue a notice of its own.
+        const std::function<void()> action = _notices.front().action;
+        _slideOut();
+        action();
     } else {
         _dragOffset = 0;
         _place();
@@ -333,7 +369,7 @@ void SnackbarHost::_showNext() {
     _setPhase(Phase::SlidingIn);
     _slide.setDirection(QAbstractAnimation::Forward);
     _slide.start();
-    _displayTimer.start();
+    _displayTimer.start(notice.action ? kActionDisplayMs : kDisplayMs);
 }
 
 void SnackbarHost::_slideOut() {
@@ -383,6 +419,8 @@ void SnackbarHost::_relayout() {
         QTextLayout message(QString(), messageFont(font()), this);
         height += kTitleMessageGap + int(std::ceil(layOut(message, notice.message, textWidth)));
     }
+    if (notice.action)
+        height += kActionGap + _actionHeight();
     _bannerHeight = height;
     resize(bannerWidth, height);
     _place();

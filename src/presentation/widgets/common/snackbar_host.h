@@ -49,6 +49,9 @@ public:
     QRect bannerGeometry() const;
     // The background of the notice on show; invalid while nothing is on show.
     QColor bannerColor() const;
+    // Where the button of the notice on show is, in the banner's coordinates; empty when it
+    // has none.
+    QRect actionGeometry() const;
 
 signals:
     void phaseChanged(SnackbarHost::Phase phase);
@@ -73,6 +76,7 @@ private:
     void _place();
     void _placeGuard();
     QRect _guardRect() const;
+    int _actionHeight() const;
 
     QWidget* _page;
     // The front one is on show whenever the phase is not Idle.

@@ -1,5 +1,6 @@
 #include "presentation/widgets/discovery/add_discovered_dialog.h"
 
+#include "domain/entities/text_limit.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/shell/page_state.h"
 #include "presentation/widgets/common/dialog_parts.h"
@@ -36,7 +37,9 @@ AddDiscoveredDialog::AddDiscoveredDialog(QWidget* page, const PagePalette& palet
     DialogParts::addTitle(contentLayout(), this, palette, u"domain_add", kTitle, kContentWidth);
 
     contentLayout()->addWidget(DialogParts::fieldLabel(kNameLabel, palette, this));
-    _name = new QLineEdit(_device.host(), this);
+    _name = new QLineEdit(this);
+    _name->setMaxLength(int(kMaxTextLength));
+    _name->setText(_device.host());
     contentLayout()->addWidget(_name);
     contentLayout()->addSpacing(kFieldSpacing);
 
