@@ -17,7 +17,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd "$build_dir" && ctest --output-on-failure --parallel 2 --timeout 900)
 
-# Each target is one process on one core: two at a time, each for its whole time.
+# Each target is one process on one core: one per core at a time, each for its whole time.
 targets=(fuzz_replies fuzz_backup_merge fuzz_backup_import fuzz_stored_lists)
 jobs=${FUZZ_JOBS:-$(nproc)}
 printf '%s\n' "${targets[@]}" |
