@@ -59,6 +59,14 @@ function(zira_all_targets out folder)
     set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
+# Sources that include the Windows socket or firewall headers: those must come before windows.h,
+# which the precompiled header has already brought in (MinGW's threads include it), so on Windows
+# these files parse their headers themselves.
+set(zira_pch_windows_exceptions
+    "${PROJECT_SOURCE_DIR}/src/core/firewall_rule.cpp"
+    "${PROJECT_SOURCE_DIR}/src/data/datasources/network_adapters.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/presentation/my_equipments_reachability_test.cpp")
+
 function(zira_precompile_headers)
     if(NOT ZIRA_PRECOMPILED_HEADERS)
         return()
@@ -99,5 +107,16 @@ function(zira_precompile_headers)
         endif()
         target_include_directories(${target} PRIVATE "${zira_pch_include_root}")
         target_precompile_headers(${target} REUSE_FROM zira_pch_${kind})
+        if(WIN32)
+            get_target_property(sources ${target} SOURCES)
+            get_target_property(source_folder ${target} SOURCE_DIR)
+            foreach(source IN LISTS sources)
+                get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${source_folder}")
+                if(path IN_LIST zira_pch_windows_exceptions)
+                    set_source_files_properties("${path}" TARGET_DIRECTORY ${target}
+                        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+                endif()
+            endforeach()
+        endif()
     endforeach()
 endfunction()

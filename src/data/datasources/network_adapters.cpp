@@ -5,10 +5,13 @@
 #include <algorithm>
 
 #if defined(Q_OS_WIN)
+// Winsock 2 before everything else of Windows: iphlpapi.h declares the adapter flags only after it.
+// clang-format off
+#include <winsock2.h>
+// clang-format on
 #include <cstdint>
 #include <iphlpapi.h>
 #include <vector>
-#include <winsock2.h>
 #include <ws2tcpip.h>
 #endif
 
