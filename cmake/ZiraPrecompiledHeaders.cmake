@@ -93,6 +93,13 @@ function(zira_precompile_headers)
         if(NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE|OBJECT_LIBRARY|SHARED_LIBRARY)$")
             continue()
         endif()
+        get_target_property(windows_program ${target} WIN32_EXECUTABLE)
+        if(windows_program)
+            # Qt's entry point defines QT_NEEDS_QMAIN for a Windows program under MinGW, and no
+            # precompiled header is usable with a define it was not built with: the program is
+            # its entry point alone, which costs little to parse.
+            continue()
+        endif()
         zira_links_library(${target} Qt6::Test links_test)
         zira_links_library(${target} Qt6::Widgets links_widgets)
         zira_links_library(${target} QCoro6::Core links_qcoro)
