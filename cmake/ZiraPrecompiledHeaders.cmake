@@ -114,6 +114,14 @@ function(zira_precompile_headers)
         endif()
         target_include_directories(${target} PRIVATE "${zira_pch_include_root}")
         target_precompile_headers(${target} REUSE_FROM zira_pch_${kind})
+        # A test or a tool includes its own moc output, so the file of mocs that Qt's build adds
+        # to it is empty, and loading the header would be all its compile costs (about 2 s).
+        get_target_property(automoc ${target} AUTOMOC)
+        if(automoc AND type STREQUAL "EXECUTABLE")
+            get_target_property(binary_folder ${target} BINARY_DIR)
+            set_source_files_properties("${binary_folder}/${target}_autogen/mocs_compilation.cpp"
+                TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        endif()
         if(WIN32)
             get_target_property(sources ${target} SOURCES)
             get_target_property(source_folder ${target} SOURCE_DIR)

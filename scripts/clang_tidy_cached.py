@@ -8,8 +8,11 @@ clone in another folder finds the results of this one. Only clean results are ke
 finding is checked, and shown, every time.
 
 Arguments are clang-tidy's, as run-clang-tidy passes them (-p=<build>, then the file last).
-ZIRA_TIDY_CACHE names the cache folder; ZIRA_TIDY_LOG, when set, gets one line per file: "hit
-<file>" or "checked <file>".
+ZIRA_TIDY_CACHE names the cache folder. The keys of the tree's last clean run also travel with the
+checkout, in .clang-tidy-clean (ZIRA_TIDY_CLEAN_LIST names another list; empty, none), so that a
+new machine does not check again what the developer's machine found clean. ZIRA_TIDY_LOG, when
+set, gets one line per file: "hit <file> <key>", "checked <file> <key> clean" or "checked <file>
+<key> faulty".
 """
 import hashlib
 import json
@@ -22,6 +25,20 @@ CLANG_TIDY = os.environ.get("ZIRA_CLANG_TIDY", "clang-tidy")
 ROOT = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 CACHE = os.environ.get("ZIRA_TIDY_CACHE") or os.path.join(
     os.environ.get("XDG_CACHE_HOME") or os.path.expanduser("~/.cache"), "zira-tidy")
+CLEAN_LIST = os.environ.get("ZIRA_TIDY_CLEAN_LIST", os.path.join(ROOT, ".clang-tidy-clean"))
+
+
+def listed_clean(key):
+    if not CLEAN_LIST or not os.path.exists(CLEAN_LIST):
+        return False
+    with open(CLEAN_LIST, encoding="utf-8") as listing:
+        return any(line.strip() == key for line in listing)
+
+
+def version_text():
+    # The host CPU it names differs between machines and changes nothing clang-tidy says.
+    text = subprocess.run([CLANG_TIDY, "--version"], capture_output=True, check=True).stdout
+    return b"\n".join(line for line in text.splitlines() if b"Host CPU" not in line)
 
 
 def run_real(args):
@@ -73,8 +90,7 @@ def main():
         return run_real(args)
 
     key = hashlib.sha256()
-    version = subprocess.run([CLANG_TIDY, "--version"], capture_output=True, check=True).stdout
-    key.update(version)
+    key.update(version_text())
     with open(os.path.join(ROOT, ".clang-tidy"), "rb") as config:
         key.update(config.read())
     key.update(relative(" ".join(a for a in args if a != files[0]).encode(), build_path))
@@ -85,26 +101,26 @@ def main():
     if preprocessed.returncode != 0:
         return run_real(args)  # clang-tidy reports the error in its own words
     key.update(relative(preprocessed.stdout, entry["directory"]))
-    marker = os.path.join(CACHE, key.hexdigest()[:2], key.hexdigest())
+    digest = key.hexdigest()
+    marker = os.path.join(CACHE, digest[:2], digest)
 
     log = os.environ.get("ZIRA_TIDY_LOG")
     shown = os.path.relpath(source, ROOT)
-    if os.path.exists(marker):
+    if os.path.exists(marker) or listed_clean(digest):
         if log:
             with open(log, "a", encoding="utf-8") as out:
-                out.write(f"hit {shown}\n")
+                out.write(f"hit {shown} {digest}\n")
         return 0
     status = run_real(args)
     if log:
         with open(log, "a", encoding="utf-8") as out:
-            out.write(f"checked {shown}\n")
+            out.write(f"checked {shown} {digest} {'clean' if status == 0 else 'faulty'}\n")
     if status == 0:
         os.makedirs(os.path.dirname(marker), exist_ok=True)
         with open(marker + ".partial", "w", encoding="utf-8") as out:
             out.write(shown + "\n")
         os.replace(marker + ".partial", marker)
     return status
-
 
 if __name__ == "__main__":
     sys.exit(main())

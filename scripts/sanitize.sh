@@ -9,8 +9,11 @@ bash scripts/setup.sh clang-14 libclang-rt-14-dev
 build_dir=build-sanitize
 seconds=${FUZZ_SECONDS:-60}
 
+# -O1 and line tables only, as the sanitizers' own guides advise: the reports keep their file and
+# line, the fuzzers their speed, and the build takes far less than -O2 with full debug information.
 BUILD_DIR=$build_dir bash scripts/build.sh -DCMAKE_CXX_COMPILER=clang++-14 -DZIRA_FUZZ=ON \
-    -DZIRA_BUILD_BENCHMARKS=OFF -DZIRA_WARNINGS_AS_ERRORS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    -DZIRA_BUILD_BENCHMARKS=OFF -DZIRA_WARNINGS_AS_ERRORS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG"
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

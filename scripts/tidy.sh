@@ -3,7 +3,8 @@
 # compiles, through run-clang-tidy on the build's compile commands, and fails on any warning. A
 # file whose preprocessed text, flags, .clang-tidy and clang-tidy version were already found clean
 # is not checked again (scripts/clang_tidy_cached.py; the cache is $ZIRA_TIDY_CACHE, by default
-# ~/.cache/zira-tidy). It reads the compile commands of build/ (or $BUILD_DIR) and builds first
+# ~/.cache/zira-tidy, and the keys of the last clean run over the whole tree are kept in
+# .clang-tidy-clean, committed with the sources, so that CI's new machine finds them). It reads the compile commands of build/ (or $BUILD_DIR) and builds first
 # where they are missing, because the sources include files that the build generates. Extra
 # arguments name source files to check instead of the tree.
 set -euo pipefail
@@ -87,3 +88,11 @@ if ((status)); then
     exit 1
 fi
 echo "clang-tidy: ${count} files clean in ${elapsed} s (${checked} checked, ${hits} unchanged since a clean check; ${jobs} jobs)."
+# After a clean run over the whole tree, the list of clean keys is the tree's as it is now: commit
+# it with the change, and CI checks only the files whose key it does not hold.
+if ((!$#)) && [[ -z ${ZIRA_TIDY_CLEAN_LIST+set} ]]; then
+    {
+        echo "# Keys of the files clang-tidy found clean (scripts/tidy.sh writes it; commit it with the sources)."
+        awk '{print $3}' "$results" | sort -u
+    } >.clang-tidy-clean
+fi

@@ -149,8 +149,14 @@ private slots:
             QVERIFY2(clock.elapsed() < 240000, "the import did not end");
         }
         const qint64 done = clock.elapsed();
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(child.exitCode(), 0);
+        // A child that did not end well says why: its signal or exit code, and what it printed.
+        QVERIFY2(
+            child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+            qPrintable(u"the import ended %1 %2 after %3 ms; it printed: %4"_s
+                           .arg(child.exitStatus() == QProcess::NormalExit ? u"with code"_s : u"by signal"_s)
+                           .arg(child.exitCode())
+                           .arg(done)
+                           .arg(QString::fromLocal8Bit(child.readAllStandardError().right(4000)))));
         QCOMPARE(storedCount(calibration, EquipmentStorageDatasource::kGroupsKey), 2 + kImportedGroups);
         QCOMPARE(storedCount(calibration, EquipmentStorageDatasource::kEquipmentsKey), 3 + kImportedDevices);
         QVERIFY(firstWrite > 0);
