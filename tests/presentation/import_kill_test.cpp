@@ -28,7 +28,19 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kChildFlag = u"--import-into"_s;
+// Under AddressSanitizer each import is some fifty times slower: a tenth of the devices still takes
+// every path of the import and of the store's write, and keeps the sanitizer run within its time.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kImportedDevices = 10000;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kImportedDevices = 10000;
+#else
 constexpr int kImportedDevices = 100000;
+#endif
+#else
+constexpr int kImportedDevices = 100000;
+#endif
 constexpr int kImportedGroups = 5;
 constexpr int kKills = 20;
 
@@ -78,6 +90,17 @@ private:
     QDateTime _untouched;
 };
 
+// The environment of an importing child. It leaves, or is killed, with the reachability pass
+// that follows an import still under way, so what that pass holds is still held at its exit:
+// under AddressSanitizer its exit-time leak report is turned off (every other check stays on).
+QProcessEnvironment childEnvironment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString options = environment.value(u"ASAN_OPTIONS"_s);
+    environment.insert(u"ASAN_OPTIONS"_s,
+                       options.isEmpty() ? u"detect_leaks=0"_s : options + u":detect_leaks=0"_s);
+    return environment;
+}
+
 // The child: loads the store, imports the backup, and leaves.
 int importInto(const QString& storePath, const QString& backupPath) {
     PageState::setSnackbarPresenter([](const SnackbarNotice& notice) {
@@ -111,7 +134,7 @@ private slots:
                 {EquipmentGroup(u"g1"_s, u"Geral"_s), EquipmentGroup(u"g2"_s, u"Obra"_s)}));
             awaitTask(storage.saveEquipments({device(1, u"g1"_s), device(2, u"g2"_s), device(3, u"g2"_s)}));
         }
-        // The backup: five new groups and a hundred thousand new devices.
+        // The backup: five new groups and kImportedDevices new devices.
         const QString backup = dir.filePath(u"backup.json"_s);
         {
             QList<EquipmentGroup> groups;
@@ -137,6 +160,7 @@ private slots:
         const QString calibration = dir.filePath(u"calibration.ini"_s);
         QVERIFY(QFile::copy(before, calibration));
         QProcess child;
+        child.setProcessEnvironment(childEnvironment());
         QElapsedTimer clock;
         clock.start();
         child.start(QCoreApplication::applicationFilePath(), {kChildFlag, calibration, backup});
@@ -181,6 +205,7 @@ private slots:
                                      ? qint64(random.bounded(quint32(done - firstWrite + 200)))
                                      : earliest + qint64(random.bounded(quint32(firstWrite - earliest)));
             QProcess killed;
+            killed.setProcessEnvironment(childEnvironment());
             QElapsedTimer since;
             since.start();
             killed.start(QCoreApplication::applicationFilePath(), {kChildFlag, store, backup});
