@@ -48,14 +48,15 @@ const QString kSenders[] = {u"10.0.0.1"_s, u"10.0.0.2"_s, u"192.168.1.20"_s, u"1
 void checkList(const DeviceController& controller) {
     const auto& devices = controller.devices().items();
     fuzzing::require(devices.size() <= kListLimit, "the list grew past its limit");
-    QSet<QString> macs;
+    // One row per device: a configured MAC address alone, an unset or factory one with its address.
+    QSet<DeviceIdentity> identities;
     QHash<QString, int> uses;
     for (const auto& device : devices) {
         fuzzing::require(device.host() != kPlaceholder && device.mac() != kPlaceholder,
                          "an invalid reply was listed");
         fuzzing::require(!device.host().contains(u"Discovery:"_s), "a request was listed");
-        fuzzing::require(!macs.contains(device.mac()), "a MAC address is listed twice");
-        macs.insert(device.mac());
+        fuzzing::require(!identities.contains(device.identity()), "a device is listed twice");
+        identities.insert(device.identity());
         ++uses[device.ip()];
     }
     int conflicts = 0;
