@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSaveFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -97,6 +98,20 @@ private slots:
         if (!setReadOnly(path, true))
             QSKIP("this file system cannot make a file read-only");
         auto writableAgain = qScopeGuard([&] { setReadOnly(path, false); });
+        // Wine keeps the read-only mark as Unix permissions, which a file put in place by a rename
+        // (as QSettings writes) passes over: there the file is not read-only to the program.
+        {
+            const QString probe = _dir.filePath(u"probe.ini"_s);
+            QFile(probe).open(QIODevice::WriteOnly);
+            if (setReadOnly(probe, true)) {
+                QSaveFile replacement(probe);
+                const bool replaced = replacement.open(QIODevice::WriteOnly) && replacement.write("x") == 1 &&
+                                      replacement.commit();
+                setReadOnly(probe, false);
+                if (replaced)
+                    QSKIP("this system replaces a read-only file all the same");
+            }
+        }
 
         QVERIFY_THROWS_EXCEPTION(PreferenceStoreError,
                                  first.setValue(u"saved_equipments_v1"_s, u"devices-refused"_s));
