@@ -11,13 +11,13 @@
 // The only look at the real adapters is a listing (no send) to time what a scan's start pays for
 // it.
 
-#include "bench_replies.h"
 #include "core/shared_udp_socket.h"
 #include "data/datasources/device_udp_datasource.h"
 #include "data/datasources/network_adapters.h"
 #include "data/repositories/device_repository_impl.h"
 #include "domain/usecases/discover_devices.h"
 #include "presentation/controllers/device_controller.h"
+#include "support/bench_replies.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

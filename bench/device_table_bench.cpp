@@ -4,15 +4,17 @@
 // Replies enter through a stand-in repository's stream, as parsed replies would, so the
 // controller's merge and the stream's slicing into turns are the real ones.
 
-#include "bench_replies.h"
 #include "core/stream.h"
 #include "domain/repositories/device_repository.h"
 #include "domain/usecases/discover_devices.h"
+#include "presentation/app/zira_resources.h"
 #include "presentation/controllers/device_controller.h"
-#include "presentation/widgets/common/zira_resources.h"
 #include "presentation/widgets/discovery/device_table_card.h"
 #include "presentation/widgets/discovery/device_table_delegate.h"
 #include "presentation/widgets/discovery/device_table_model.h"
+#include "support/bench_replies.h"
+#include "support/event_loop.h"
+#include "tests/support/fake_device_repository.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -33,16 +35,6 @@ constexpr int kReplaced = 5'000;
 constexpr int kNew = 5'000;
 constexpr int kRuns = 5;
 constexpr QSize kWindow(1000, 600);
-
-class FakeDeviceRepository final : public DeviceRepository {
-public:
-    Stream<Device> onDeviceDiscovered() const override { return _devices.stream(); }
-    QCoro::Task<DiscoveryBroadcast> sendDiscoveryBroadcast() override { co_return {}; }
-    void add(const Device& device) { _devices.add(device); }
-
-private:
-    StreamController<Device> _devices;
-};
 
 // Counts the rows painted; otherwise the card's own delegate.
 class CountingDelegate final : public DeviceTableDelegate {
@@ -69,17 +61,6 @@ Device deviceFor(int index, const QString& hostSuffix = {}, bool moved = false) 
                                .modelo = QString::number(index % bench::kModelIdCount + 1),
                                .ziraOs = u"FW 3.4.1"_s,
                                .hardware = u"HW 2.1"_s});
-}
-
-bool runUntil(const std::function<bool()>& done, qint64 timeoutMs = 120'000) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done()) {
-        if (elapsed.hasExpired(timeoutMs))
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-    return true;
 }
 
 struct RunFigures {
@@ -124,8 +105,8 @@ RunFigures runOnce(Follower follower) {
     };
 
     for (int i = 0; i < kListed; ++i)
-        repository->add(deviceFor(i));
-    if (!runUntil([&] { return settled(kListed); }))
+        repository->devices.add(deviceFor(i));
+    if (!bench::runUntil([&] { return settled(kListed); }))
         return figures;
     if (card)
         card->repaint(); // the list as it stands before the burst is on screen
@@ -146,10 +127,10 @@ RunFigures runOnce(Follower follower) {
     clock.start();
     for (int k = 0; k < kReplaced; ++k) {
         const bool moved = k % 10 == 0; // one in ten answers from a new address
-        repository->add(deviceFor(2 * k, u"-again"_s, moved));
-        repository->add(deviceFor(kListed + k));
+        repository->devices.add(deviceFor(2 * k, u"-again"_s, moved));
+        repository->devices.add(deviceFor(kListed + k));
     }
-    if (!runUntil([&] { return settled(kListed + kNew); }))
+    if (!bench::runUntil([&] { return settled(kListed + kNew); }))
         return figures;
     figures.burstMs = double(clock.nsecsElapsed()) / 1e6;
     figures.burstPaints = delegate.paints;

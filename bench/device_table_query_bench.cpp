@@ -14,7 +14,6 @@
 //     the median over a word typed and erased letter by letter;
 //   - the click on a column title that sorts the 10,000 rows.
 
-#include "bench_replies.h"
 #include "core/browser.h"
 #include "core/file_dialogs.h"
 #include "core/image_loader.h"
@@ -24,13 +23,16 @@
 #include "data/datasources/device_udp_datasource.h"
 #include "domain/repositories/device_repository.h"
 #include "domain/usecases/discover_devices.h"
+#include "presentation/app/zira_resources.h"
 #include "presentation/controllers/device_controller.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/pages/main_screen.h"
-#include "presentation/widgets/common/zira_resources.h"
 #include "presentation/widgets/discovery/device_search_field.h"
 #include "presentation/widgets/discovery/device_table_card.h"
 #include "presentation/widgets/discovery/device_table_model.h"
+#include "support/bench_replies.h"
+#include "support/event_loop.h"
+#include "tests/support/fake_device_repository.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -58,16 +60,6 @@ static_assert(kListed <= DeviceController::kMaxFoundDevices);
 constexpr int kRuns = 5;
 constexpr QSize kWindow(1000, 600);
 const QString kTyped = u"sensenode"_s;
-
-class FakeDeviceRepository final : public DeviceRepository {
-public:
-    Stream<Device> onDeviceDiscovered() const override { return _devices.stream(); }
-    QCoro::Task<DiscoveryBroadcast> sendDiscoveryBroadcast() override { co_return {}; }
-    void add(const Device& device) { _devices.add(device); }
-
-private:
-    StreamController<Device> _devices;
-};
 
 class NoBrowser final : public Browser {
 public:
@@ -105,50 +97,6 @@ Device deviceFor(int index, const QString& hostSuffix = {}, bool moved = false) 
                      .ziraOs = u"FW 3.4.1"_s,
                      .hardware = u"HW 2.1"_s});
 }
-
-bool runUntil(const std::function<bool()>& done, qint64 timeoutMs = 120'000) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done()) {
-        if (elapsed.hasExpired(timeoutMs))
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-    return true;
-}
-
-// The longest gap between two ticks of a 1 ms timer while it runs: how long the event loop was
-// busy with one thing (a turn of replies, a layout, a paint) without looking at anything else.
-class StallWatch {
-public:
-    StallWatch() {
-        _timer.setTimerType(Qt::PreciseTimer);
-        _timer.setInterval(1);
-        QObject::connect(&_timer, &QTimer::timeout, [this] { tick(); });
-    }
-    void start() {
-        _longestNs = 0;
-        _clock.start();
-        _last = 0;
-        _timer.start();
-    }
-    double stop() {
-        tick();
-        _timer.stop();
-        return double(_longestNs) / 1e6;
-    }
-
-private:
-    void tick() {
-        const qint64 now = _clock.nsecsElapsed();
-        _longestNs = std::max(_longestNs, now - _last);
-        _last = now;
-    }
-    QTimer _timer;
-    QElapsedTimer _clock;
-    qint64 _last = 0;
-    qint64 _longestNs = 0;
-};
 
 enum class View { Untouched, SortedByAddressSearching, SortedByNameSearching };
 
@@ -198,8 +146,8 @@ RunFigures runOnce(View view) {
     };
 
     for (int i = 0; i < kListed; ++i)
-        repository->add(deviceFor(i));
-    if (!runUntil([&] { return settled(kListed); }))
+        repository->devices.add(deviceFor(i));
+    if (!bench::runUntil([&] { return settled(kListed); }))
         return figures;
     if (view != View::Untouched) {
         controller->setSearchText(kTyped);
@@ -207,7 +155,7 @@ RunFigures runOnce(View view) {
                                                                   : DeviceSortColumn::Ip);
         if (view == View::SortedByAddressSearching)
             controller->cycleSort(DeviceSortColumn::Ip);
-        if (!runUntil([&] { return settled(kListed); }))
+        if (!bench::runUntil([&] { return settled(kListed); }))
             return figures;
     }
     page.repaint(); // the list as it stands before the burst is on screen
@@ -218,7 +166,7 @@ RunFigures runOnce(View view) {
     burst.reserve(kBurst);
     for (int k = 0; k < kBurst; ++k)
         burst.push_back(deviceFor(k, k % 2 == 1 ? u" again"_s : QString(), k % 10 == 0));
-    StallWatch watch;
+    bench::StallWatch watch;
     QElapsedTimer clock;
     watch.start();
     clock.start();
@@ -229,7 +177,7 @@ RunFigures runOnce(View view) {
         const std::size_t end =
             std::min(burst.size(), added + std::size_t(DeviceUdpDatasourceImpl::kDatagramsPerSlice));
         for (; added < end; ++added)
-            repository->add(burst[added]);
+            repository->devices.add(burst[added]);
         if (added == burst.size())
             feeder.stop();
     });
@@ -242,7 +190,7 @@ RunFigures runOnce(View view) {
                                        [&](const Device& device) { return device.mac() == lastMac; });
         return last != devices.crend() && last->host().endsWith(u" again"_s);
     };
-    if (!runUntil([&] { return lastApplied() && settled(kListed); }))
+    if (!bench::runUntil([&] { return lastApplied() && settled(kListed); }))
         return figures;
     // The paint that shows the end of the burst belongs to it.
     QCoreApplication::processEvents();
@@ -255,7 +203,7 @@ RunFigures runOnce(View view) {
     if (view != View::Untouched) {
         controller->setSearchText(QString());
         search->showSearch(QString());
-        runUntil([&] { return !model->hasPendingChanges(); });
+        bench::runUntil([&] { return !model->hasPendingChanges(); });
         page.repaint();
     }
     search->setFocus();
@@ -264,7 +212,7 @@ RunFigures runOnce(View view) {
         keyClock.start();
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
         QApplication::sendEvent(search, &press);
-        runUntil([&] { return !model->hasPendingChanges(); });
+        bench::runUntil([&] { return !model->hasPendingChanges(); });
         page.repaint();
         figures.keystrokeMs.push_back(double(keyClock.nsecsElapsed()) / 1e6);
     };
@@ -279,7 +227,7 @@ RunFigures runOnce(View view) {
         sortClock.start();
         emit card->sortRequested(view == View::SortedByNameSearching ? DeviceSortColumn::Ip
                                                                      : DeviceSortColumn::Host);
-        runUntil([&] { return !model->hasPendingChanges(); });
+        bench::runUntil([&] { return !model->hasPendingChanges(); });
         page.repaint();
         figures.sortClickMs = double(sortClock.nsecsElapsed()) / 1e6;
     }

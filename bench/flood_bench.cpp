@@ -9,7 +9,6 @@
 // Nothing leaves the two namespaces: both are made here and vanish with the processes. Without
 // root (unshare -n) it says so and stops.
 
-#include "bench_replies.h"
 #include "core/browser.h"
 #include "core/file_dialogs.h"
 #include "core/image_loader.h"
@@ -17,11 +16,13 @@
 #include "data/datasources/device_udp_datasource.h"
 #include "data/repositories/device_repository_impl.h"
 #include "domain/usecases/discover_devices.h"
+#include "presentation/app/zira_resources.h"
 #include "presentation/controllers/device_controller.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/controllers/theme_controller.h"
 #include "presentation/pages/main_screen.h"
-#include "presentation/widgets/common/zira_resources.h"
+#include "presentation/widgets/common/snackbar_host.h"
+#include "support/bench_replies.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -192,12 +193,13 @@ int runReceiver(const Options& options, const QString& self) {
     });
     int banners = 0;
     QString lastBanner;
-    MainScreen::setSnackbarPresenter([&](const SnackbarNotice& notice) {
-        ++banners;
-        lastBanner = notice.title + u" / "_s + notice.message;
-    });
     MainScreen page(registry,
                     PageServices{std::make_shared<NoBrowser>(), std::make_shared<NoImages>(), nullptr});
+    QObject::connect(page.findChild<SnackbarHost*>(u"snackbarHost"_s), &SnackbarHost::enqueued,
+                     [&](const SnackbarNotice& notice) {
+                         ++banners;
+                         lastBanner = notice.title + u" / "_s + notice.message;
+                     });
     page.resize(1000, 600);
     page.show();
     auto controller = registry.find<DeviceController>();

@@ -3,7 +3,6 @@
 // and the "Meus Dispositivos" tab shown, as a user would start an import. The file is made here:
 // N devices (100,000 by default) with distinct MAC addresses and addresses, in ten groups.
 
-#include "bench_replies.h"
 #include "core/browser.h"
 #include "core/file_dialogs.h"
 #include "core/image_loader.h"
@@ -11,11 +10,12 @@
 #include "core/service_registry.h"
 #include "domain/repositories/device_repository.h"
 #include "domain/usecases/discover_devices.h"
+#include "presentation/app/zira_resources.h"
 #include "presentation/controllers/device_controller.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/controllers/theme_controller.h"
 #include "presentation/pages/main_screen.h"
-#include "presentation/widgets/common/zira_resources.h"
+#include "support/bench_replies.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -228,18 +228,21 @@ int main(int argc, char* argv[]) {
     });
     registry.put(std::make_shared<ThemeController>(store));
     std::unique_ptr<MainScreen> page;
-    MainScreen::activeTab().set(MainScreen::kMyDevicesTab);
     if (withView) {
         page = std::make_unique<MainScreen>(
             registry, PageServices{std::make_shared<NoBrowser>(), std::make_shared<NoImages>(), nullptr});
+        page->activeTab().set(MainScreen::kMyDevicesTab);
         page->resize(1000, 600);
         page->show();
     }
-    // After the page, which takes the banners for its own host when it is built.
-    MainScreen::setSnackbarPresenter([&lastBanner](const SnackbarNotice& notice) {
-        lastBanner = notice.title + u" / "_s + notice.message;
-    });
     auto controller = registry.find<MyEquipmentsController>();
+    // Without a page nobody else tells it which tab is on show.
+    if (!page)
+        controller->setActiveTab(MainScreen::kMyDevicesTab);
+    QObject::connect(controller.get(), &MyEquipmentsController::noticeRequested,
+                     [&lastBanner](const SnackbarNotice& notice) {
+                         lastBanner = notice.title + u" / "_s + notice.message;
+                     });
     for (int i = 0; i < 50; ++i)
         QCoreApplication::processEvents();
     std::printf("page with the \"Meus Dispositivos\" tab shown: %s; platform %s\n", withView ? "yes" : "no",

@@ -2,7 +2,6 @@
 // validation, the two stream hops and the merge in DeviceController, with no socket involved.
 // The transport is replaced by one whose stream the benchmark feeds directly.
 
-#include "bench_replies.h"
 #include "core/stream.h"
 #include "data/datasources/device_udp_datasource.h"
 #include "data/models/device_model.h"
@@ -10,6 +9,9 @@
 #include "domain/repositories/device_repository.h"
 #include "domain/usecases/discover_devices.h"
 #include "presentation/controllers/device_controller.h"
+#include "support/bench_replies.h"
+#include "support/event_loop.h"
+#include "tests/support/fake_device_repository.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -41,19 +43,6 @@ private:
     StreamController<Datagram> _datagrams;
 };
 
-// Stands in for the repository when only the controller's merge is measured: it hands on
-// devices that were parsed beforehand.
-class FakeDeviceRepository final : public DeviceRepository {
-public:
-    Stream<Device> onDeviceDiscovered() const override { return _devices.stream(); }
-    QCoro::Task<DiscoveryBroadcast> sendDiscoveryBroadcast() override { co_return {}; }
-
-    void add(const Device& device) { _devices.add(device); }
-
-private:
-    StreamController<Device> _devices;
-};
-
 constexpr qsizetype kNoListLimit = std::numeric_limits<qsizetype>::max();
 
 // The discovery chain as the service registry builds it, over the fake transport.
@@ -73,19 +62,6 @@ struct Chain {
 
 // Keeps the optimiser from dropping work whose result is otherwise unused.
 volatile qsizetype g_sink = 0;
-
-// Turns the event loop until `done` holds. Everything under test runs in posted events, so
-// nothing here waits on a socket or a timer.
-bool runUntil(const std::function<bool()>& done, qint64 timeoutMs = 120'000) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done()) {
-        if (elapsed.hasExpired(timeoutMs))
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-    return true;
-}
 
 // Sender addresses spread over 10.0.0.0/8 with every fiftieth reply sharing the address of the
 // one before it, so that the controller's address bookkeeping has conflicts to count.
@@ -136,7 +112,7 @@ IngestFigures ingestOnce(const std::vector<Datagram>& distinct, const std::vecto
     timer.start();
     for (const auto& datagram : distinct)
         chain.datasource->add(datagram);
-    figures.complete = runUntil([&] { return chain.controller->devices().size() == count; });
+    figures.complete = bench::runUntil([&] { return chain.controller->devices().size() == count; });
     figures.firstPassNs = static_cast<double>(timer.nsecsElapsed());
     figures.firstPassFaults = static_cast<double>(bench::threadPageFaults() - faults);
     figures.conflictsAfterFirst = chain.controller->ipConflictCount();
@@ -149,7 +125,7 @@ IngestFigures ingestOnce(const std::vector<Datagram>& distinct, const std::vecto
     timer.restart();
     for (const auto& datagram : repeats)
         chain.datasource->add(datagram);
-    figures.complete = runUntil([&] { return seen == count; }) && figures.complete;
+    figures.complete = bench::runUntil([&] { return seen == count; }) && figures.complete;
     figures.repeatPassNs = static_cast<double>(timer.nsecsElapsed());
     figures.repeatPassFaults = static_cast<double>(bench::threadPageFaults() - faults);
     figures.conflictsAfterRepeat = chain.controller->ipConflictCount();
@@ -288,7 +264,7 @@ void printParts(int count) {
         const auto listener = controller.stream().listen([&delivered](const Datagram&) { ++delivered; });
         for (const auto& datagram : distinct)
             controller.add(datagram);
-        runUntil([&] { return delivered == items; });
+        bench::runUntil([&] { return delivered == items; });
     });
 
     // The controller's merge, fed devices that were parsed beforehand (includes one stream hop).
@@ -304,16 +280,16 @@ void printParts(int count) {
             QElapsedTimer timer;
             timer.start();
             for (const auto& model : models)
-                repository->add(model);
-            runUntil([&] { return controller->devices().size() == items; });
+                repository->devices.add(model);
+            bench::runUntil([&] { return controller->devices().size() == items; });
             newTimes.push_back(static_cast<double>(timer.nsecsElapsed()) / count);
 
             qsizetype seen = 0;
             const auto counter = repository->onDeviceDiscovered().listen([&seen](const Device&) { ++seen; });
             timer.restart();
             for (const auto& device : repeatDevices)
-                repository->add(device);
-            runUntil([&] { return seen == items; });
+                repository->devices.add(device);
+            bench::runUntil([&] { return seen == items; });
             repeatTimes.push_back(static_cast<double>(timer.nsecsElapsed()) / count);
             controller->onClose();
         }

@@ -6,11 +6,12 @@
 
 #include "core/file_dialogs.h"
 #include "core/preference_store.h"
+#include "presentation/app/zira_resources.h"
 #include "presentation/controllers/my_equipments_controller.h"
-#include "presentation/widgets/common/zira_resources.h"
 #include "presentation/widgets/my_devices/my_equipments_view.h"
 #include "presentation/widgets/my_devices/saved_devices_model.h"
 #include "presentation/widgets/my_devices/saved_devices_view.h"
+#include "support/bench_replies.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -183,8 +184,7 @@ int main(int argc, char** argv) {
             values.reserve(runs.size());
             for (const auto& f : runs)
                 values.push_back(f.*field);
-            std::sort(values.begin(), values.end());
-            return values[values.size() / 2];
+            return bench::median(std::move(values));
         };
         std::printf("%8d %8d %10.1f %16.1f %12.1f %10.1f\n", groups, devices, median(&Figures::buildMs),
                     median(&Figures::firstPaintMs), median(&Figures::searchMs), median(&Figures::foldMs));

@@ -8,9 +8,9 @@
 #include "core/delay.h"
 #include "core/file_dialogs.h"
 #include "core/preference_store.h"
+#include "presentation/app/zira_resources.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/widgets/common/stat_card.h"
-#include "presentation/widgets/common/zira_resources.h"
 #include "presentation/widgets/my_devices/my_equipments_view.h"
 #include "presentation/widgets/my_devices/saved_devices_view.h"
 

@@ -8,7 +8,6 @@
 // 10.77.x.y inside a private network namespace that this program makes for itself and that goes
 // away with it.
 
-#include "bench_replies.h"
 #include "core/file_dialogs.h"
 #include "core/preference_store.h"
 #include "core/tcp_probe.h"
@@ -16,7 +15,7 @@
 #include "domain/entities/equipment_group.h"
 #include "domain/entities/saved_equipment.h"
 #include "presentation/controllers/my_equipments_controller.h"
-#include "presentation/shell/page_state.h"
+#include "support/bench_replies.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -343,9 +342,9 @@ std::string readLink(const char* path) {
 
 // Every tick of a 1 ms timer on the program's thread. The longest gap between two ticks is the
 // longest time the event loop could not run anything else, a repaint for instance.
-class StallWatch {
+class TickLog {
 public:
-    StallWatch() {
+    TickLog() {
         // Room for a minute of ticks, taken now so that recording them never shows as growth.
         _ticks.reserve(60'000 + 1'000);
         _timer.setTimerType(Qt::PreciseTimer);
@@ -400,7 +399,7 @@ struct PassResult {
     int results = 0; // status updates the pass made
     int online = 0;
     int offline = 0;
-    StallWatch::Stall stall;
+    TickLog::Stall stall;
     MemoryFigures before;
     long long hwmAfterKb = -1;
     long long ownPeakKb = -1; // highest resident size during the pass, when the kernel lets us tell
@@ -474,9 +473,9 @@ public:
             }
             _finishIfDone();
         });
-        _stallWatch.start();
+        _tickLog.start();
         loop.exec();
-        _stallWatch.stop();
+        _tickLog.stop();
         _measuring = false;
         _loop = nullptr;
 
@@ -489,7 +488,7 @@ public:
             result.lastOfflineMs = msBetween(_started, _lastOffline);
         for (const auto& equipment : _controller.equipments().items())
             ++(equipment.isOnline() ? result.online : result.offline);
-        result.stall = _stallWatch.longestBetween(_started, _finished);
+        result.stall = _tickLog.longestBetween(_started, _finished);
         const MemoryFigures after = readMemory();
         result.hwmAfterKb = peakReset ? std::max(result.before.hwmKb, after.hwmKb) : after.hwmKb;
         if (peakReset)
@@ -521,7 +520,7 @@ private:
     int _deviceCount;
     const ListenerThread& _listeners;
     Subscription _watch;
-    StallWatch _stallWatch;
+    TickLog _tickLog;
     QEventLoop* _loop = nullptr;
     bool _measuring = false;
     bool _hasTask = false;
@@ -843,14 +842,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    // The page is on the other tab: no periodic test runs beside the ones measured.
-    PageState::activeTab().set(PageState::kDiscoveryTab);
     int banners = 0;
-    PageState::setSnackbarPresenter([&banners](const SnackbarNotice& notice) {
-        ++banners;
-        std::fprintf(stderr, "banner: %s / %s\n", notice.title.toLocal8Bit().constData(),
-                     notice.message.toLocal8Bit().constData());
-    });
 
     QTemporaryDir folder;
     if (!folder.isValid()) {
@@ -890,6 +882,14 @@ int main(int argc, char** argv) {
 
     auto store = std::make_shared<SettingsPreferenceStore>(storePath);
     MyEquipmentsController controller(store, std::make_shared<CancellingFileDialogs>(), canConnect);
+    QObject::connect(&controller, &MyEquipmentsController::noticeRequested,
+                     [&banners](const SnackbarNotice& notice) {
+                         ++banners;
+                         std::fprintf(stderr, "banner: %s / %s\n", notice.title.toLocal8Bit().constData(),
+                                      notice.message.toLocal8Bit().constData());
+                     });
+    // The page is on the other tab: no periodic test runs beside the ones measured.
+    controller.setActiveTab(PageTabs::kDiscovery);
     Bench bench(controller, options.devices, listeners);
     const int expectedOnline = listeningCount;
     const int expectedOffline = options.devices - listeningCount;

@@ -22,12 +22,15 @@
 #include "core/preference_store.h"
 #include "core/service_registry.h"
 #include "domain/repositories/device_repository.h"
+#include "presentation/app/zira_resources.h"
 #include "presentation/controllers/device_controller.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/controllers/saved_device_matcher.h"
 #include "presentation/pages/main_screen.h"
-#include "presentation/widgets/common/zira_resources.h"
 #include "presentation/widgets/my_devices/my_equipments_view.h"
+#include "support/bench_replies.h"
+#include "support/event_loop.h"
+#include "tests/support/fake_device_repository.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -47,9 +50,6 @@
 
 #if defined(__GLIBC__)
 #include <malloc.h>
-#endif
-#if defined(Q_OS_UNIX)
-#include <ctime>
 #endif
 
 using namespace Qt::StringLiterals;
@@ -78,13 +78,6 @@ public:
     QCoro::Task<std::optional<QImage>> load(QUrl) override { co_return std::nullopt; }
 };
 
-class StandInRepository final : public DeviceRepository {
-public:
-    Stream<Device> onDeviceDiscovered() const override { return devices.stream(); }
-    QCoro::Task<DiscoveryBroadcast> sendDiscoveryBroadcast() override { co_return {}; }
-    StreamController<Device> devices;
-};
-
 QString macOf(int index, bool foundStyle) {
     const QString hex = u"02AB%1"_s.arg(index, 8, 16, QLatin1Char('0')).toUpper();
     QStringList pairs;
@@ -105,23 +98,6 @@ QString savedJson(int count, const std::vector<quint16>& ports, const QString& g
                 .arg(ports[std::size_t(i) % ports.size()])
                 .arg(groupId + QString::number(i % 10)));
     return u'[' + objects.join(u',') + u']';
-}
-
-// CPU time of this thread, in nanoseconds: what the work itself took, without the time the machine
-// gave to other programs meanwhile. -1 where there is no such clock.
-qint64 threadCpuNs() {
-#if defined(Q_OS_UNIX)
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-#else
-    return -1;
-#endif
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 long long heapInUse() {
@@ -189,54 +165,9 @@ quint16 refusingPort() {
     return server.serverPort();
 }
 
-// The longest gap between two ticks of a 1 ms timer while it runs, on the wall clock and in the
-// CPU time this thread spent in it. On a busy machine the wall-clock gap also holds the time
-// other programs had the processor; the CPU figure is what the program itself kept the loop busy.
-struct StallWatch {
-    QTimer timer;
-    QElapsedTimer clock;
-    qint64 lastNs = 0;
-    qint64 lastCpuNs = 0;
-    qint64 longestNs = 0;
-    qint64 longestCpuNs = 0;
-    StallWatch() {
-        timer.setTimerType(Qt::PreciseTimer);
-        timer.setInterval(1);
-        QObject::connect(&timer, &QTimer::timeout, [this] { tick(); });
-    }
-    void tick() {
-        const qint64 now = clock.nsecsElapsed();
-        const qint64 cpu = threadCpuNs();
-        longestNs = std::max(longestNs, now - lastNs);
-        longestCpuNs = std::max(longestCpuNs, cpu - lastCpuNs);
-        lastNs = now;
-        lastCpuNs = cpu;
-    }
-    void start() {
-        clock.start();
-        lastNs = 0;
-        lastCpuNs = threadCpuNs();
-        longestNs = longestCpuNs = 0;
-        timer.start();
-    }
-    void stop() {
-        tick();
-        timer.stop();
-    }
-    double wallMs() const { return double(longestNs) / 1e6; }
-    double cpuMs() const { return double(longestCpuNs) / 1e6; }
-};
-
 QCoro::Task<> runPass(MyEquipmentsController& controller, bool& done) {
     co_await controller.checkAllConnections();
     done = true;
-}
-
-void waitUntil(const std::function<bool()>& condition, int limitMs = 60'000) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition() && waited.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 int argument(const QStringList& args, const QString& name, int fallback) {
@@ -277,7 +208,7 @@ int main(int argc, char* argv[]) {
     store->setValue(u"saved_equipments_v1"_s, savedJson(devices, interleaved, u"g"_s));
 
     ServiceRegistry registry;
-    auto repository = std::make_shared<StandInRepository>();
+    auto repository = std::make_shared<FakeDeviceRepository>();
     registry.lazyPut<DeviceController>([&] {
         return std::make_shared<DeviceController>(std::make_shared<DiscoverDevices>(repository), repository);
     });
@@ -300,11 +231,11 @@ int main(int argc, char* argv[]) {
                                                     .modelo = u"2"_s,
                                                     .porta = port}));
     }
-    waitUntil([&] { return found->devices().size() == devices; });
+    bench::runUntil([&] { return found->devices().size() == devices; });
     // The first found device is what makes the page read the saved list.
     auto saved = registry.find<MyEquipmentsController>();
-    waitUntil([&] { return page.savedDeviceMatcher() && saved->equipments().size() == devices; });
-    waitUntil([&] { return saved->addressOffers().size() == devices / 4; }, 5'000);
+    bench::runUntil([&] { return page.savedDeviceMatcher() && saved->equipments().size() == devices; });
+    bench::runUntil([&] { return saved->addressOffers().size() == devices / 4; }, 5'000);
     SavedDeviceMatcher& matcher = *page.savedDeviceMatcher();
 
     std::vector<double> indexMs, matchMs, offersMs, scanMs, scanCpuMs;
@@ -313,7 +244,7 @@ int main(int argc, char* argv[]) {
     for (int run = 0; run < kMatchRuns; ++run) {
         QElapsedTimer timer;
         saved->equipments().refresh(); // as after a load or an import: the index is built again
-        const qint64 cpuStart = threadCpuNs();
+        const qint64 cpuStart = bench::threadCpuNs();
         timer.start();
         matcher.match(found->devices().at(0));
         indexMs.push_back(double(timer.nsecsElapsed()) / 1e6);
@@ -329,24 +260,24 @@ int main(int argc, char* argv[]) {
         matcher.reviewOffers();
         offersMs.push_back(double(timer.nsecsElapsed()) / 1e6);
         scanMs.push_back(indexMs.back() + matchMs.back() + offersMs.back());
-        scanCpuMs.push_back(double(threadCpuNs() - cpuStart) / 1e6);
+        scanCpuMs.push_back(double(bench::threadCpuNs() - cpuStart) / 1e6);
         QCoreApplication::processEvents();
     }
     std::printf("Matching %d found devices against %d saved ones (median of %d runs)\n", devices, devices,
                 kMatchRuns);
-    std::printf("  index of the saved list      %8.3f ms\n", median(indexMs));
-    std::printf("  match every found device     %8.3f ms   (%d saved, %d of them moved)\n", median(matchMs),
-                savedRows, movedRows);
-    std::printf("  offers for the whole scan    %8.3f ms   (%lld offers)\n", median(offersMs),
+    std::printf("  index of the saved list      %8.3f ms\n", bench::median(indexMs));
+    std::printf("  match every found device     %8.3f ms   (%d saved, %d of them moved)\n",
+                bench::median(matchMs), savedRows, movedRows);
+    std::printf("  offers for the whole scan    %8.3f ms   (%lld offers)\n", bench::median(offersMs),
                 static_cast<long long>(saved->addressOffers().size()));
     std::printf(
         "  per scan, all three          %8.3f ms   (best run %.3f ms, worst %.3f ms; CPU time %.3f ms)\n\n",
-        median(scanMs), *std::min_element(scanMs.begin(), scanMs.end()),
-        *std::max_element(scanMs.begin(), scanMs.end()), median(scanCpuMs));
+        bench::median(scanMs), *std::min_element(scanMs.begin(), scanMs.end()),
+        *std::max_element(scanMs.begin(), scanMs.end()), bench::median(scanCpuMs));
 
     // ---- reachability passes with history ----
-    MainScreen::activeTab().set(MainScreen::kMyDevicesTab);
-    waitUntil([&] { return page.findChild<MyEquipmentsView*>(u"myEquipmentsView"_s) != nullptr; });
+    page.activeTab().set(MainScreen::kMyDevicesTab);
+    bench::runUntil([&] { return page.findChild<MyEquipmentsView*>(u"myEquipmentsView"_s) != nullptr; });
     // The pass that opening the tab starts, then a quiet moment.
     for (int i = 0; i < 200; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -354,7 +285,7 @@ int main(int argc, char* argv[]) {
     std::printf("Reachability passes over %d saved devices, \"Meus Dispositivos\" on screen\n", devices);
     std::printf(
         "  pass      ms   CPU ms   stall ms (CPU)   online  offline   samples   heap in use   resident kB\n");
-    StallWatch watch;
+    bench::StallWatch watch;
     std::vector<long long> heap;
     std::vector<long long> resident;
     double worstStall = 0;
@@ -363,14 +294,14 @@ int main(int argc, char* argv[]) {
         bool done = false;
         QElapsedTimer timer;
         watch.start();
-        const qint64 cpuStart = threadCpuNs();
+        const qint64 cpuStart = bench::threadCpuNs();
         timer.start();
         auto task = runPass(*saved, done);
-        waitUntil([&] { return done; });
+        bench::runUntil([&] { return done; });
         // The view catches up on the turn after the last result.
         QCoreApplication::processEvents();
         const double ms = double(timer.nsecsElapsed()) / 1e6;
-        const double cpuMs = double(threadCpuNs() - cpuStart) / 1e6;
+        const double cpuMs = double(bench::threadCpuNs() - cpuStart) / 1e6;
         watch.stop();
         worstStall = std::max(worstStall, watch.wallMs());
         worstCpuStall = std::max(worstCpuStall, watch.cpuMs());

@@ -3,12 +3,12 @@
 // row of the device list is set beside the floor, a bare socket that only counts datagrams.
 // Everything is sent to 127.0.0.1 and nowhere else.
 
-#include "bench_replies.h"
 #include "core/shared_udp_socket.h"
 #include "data/datasources/device_udp_datasource.h"
 #include "data/repositories/device_repository_impl.h"
 #include "domain/usecases/discover_devices.h"
 #include "presentation/controllers/device_controller.h"
+#include "support/bench_replies.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>

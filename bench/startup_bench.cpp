@@ -12,8 +12,8 @@
 // The program binds its UDP port at start, as it always does; nothing is sent, since no scan is
 // ever started.
 
-#include "bench_replies.h"
 #include "startup_probe.h"
+#include "support/bench_replies.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,10 +3,10 @@
 // the kernel's start time of the process.
 
 #include "core/browser.h"
-#include "core/file_dialogs.h"
 #include "core/image_loader.h"
 #include "presentation/app/startup.h"
 #include "presentation/pages/main_screen.h"
+#include "presentation/widgets/common/native_file_dialogs.h"
 #include "startup_probe.h"
 
 namespace {

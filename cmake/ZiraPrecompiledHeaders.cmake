@@ -65,7 +65,7 @@ endfunction()
 set(zira_pch_windows_exceptions
     "${PROJECT_SOURCE_DIR}/src/core/firewall_rule.cpp"
     "${PROJECT_SOURCE_DIR}/src/data/datasources/network_adapters.cpp"
-    "${PROJECT_SOURCE_DIR}/tests/presentation/my_equipments_reachability_test.cpp")
+    "${PROJECT_SOURCE_DIR}/tests/presentation/controllers/my_equipments_reachability_test.cpp")
 
 function(zira_precompile_headers)
     if(NOT ZIRA_PRECOMPILED_HEADERS)

@@ -41,6 +41,7 @@ configure_file("${PROJECT_SOURCE_DIR}/resources/zira_resources.qrc" "${zira_reso
     COPYONLY)
 
 # The plain (non-target) form: its registration is pulled in by Q_INIT_RESOURCE in
-# initZiraResources(), which works the same for the program, the tests and the tools.
+# loadEmbeddedResources() (widgets/common/icon_font.cpp), which works the same for the program,
+# the tests and the tools.
 qt_add_resources(zira_resource_sources "${zira_resource_dir}/zira_resources.qrc")
 target_sources(zira_presentation PRIVATE ${zira_resource_sources})

@@ -10,7 +10,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-qpa-plugins libgl-dev qt6-translations-l10n
-    qcoro-qt6-dev nlohmann-json3-dev libbenchmark-dev
+    qcoro-qt6-dev nlohmann-json3-dev libsqlite3-dev libbenchmark-dev
     iproute2 util-linux tzdata
     clang-tidy clang-format ccache python3
 )
@@ -21,10 +21,11 @@ for group in "$@"; do
             # The -posix variants: std::thread and std::mutex need them. qt6-base-dev-tools is
             # the host Qt (moc, rcc, uic) that the cross build runs; it must be the same version
             # as the Qt for Windows. Xvfb and the X tools run the installed program for a look.
+            # tclsh makes SQLite's amalgamation from Debian's source package.
             packages+=(
                 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
                 mingw-w64-x86-64-dev qt6-base-dev-tools
-                wine64 nsis zstd fonts-dejavu-core
+                wine64 nsis zstd fonts-dejavu-core tcl
                 xvfb xauth xdotool imagemagick
             )
             ;;

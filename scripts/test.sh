@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Fresh Debian 12 machine to a full test run: installs what is missing, builds with warnings as
-# errors, runs every test. No display is needed: widgets render offscreen.
+# errors and runs every test, both through the "debian-ci" presets of CMakePresets.json (two at a
+# time, ten minutes each at most, offscreen: no display is needed). $BUILD_DIR builds and tests in
+# another folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh -DZIRA_WARNINGS_AS_ERRORS=ON
-export QT_QPA_PLATFORM=offscreen
-cd "${BUILD_DIR:-build}"
-ctest --output-on-failure --parallel 2 --timeout 600
+ZIRA_PRESET=debian-ci bash scripts/build.sh
+tests=(--preset debian-ci)
+if [[ -n ${BUILD_DIR:-} ]]; then
+    tests+=(--test-dir "$BUILD_DIR")
+fi
+ctest "${tests[@]}"

@@ -275,11 +275,59 @@ mkdir -p "$json_prefix/include" "$json_prefix/share/cmake"
 cp -r /usr/include/nlohmann "$json_prefix/include/"
 cp -r /usr/share/cmake/nlohmann_json "$json_prefix/share/cmake/"
 
+# ---- SQLite for Windows ----
+
+# The history of the reachability tests is an SQLite file, and the Qt for Windows has no Qt Sql:
+# SQLite is built from Debian's own source package, the same release as Debian's libsqlite3-dev.
+# Its amalgamation (sqlite3.c) is generated on the host (tclsh, the host compiler for its
+# generators), then compiled with MinGW into a static library, so that the program carries no
+# SQLite DLL. Kept in the cache folder by version and recipe.
+sqlite_debian_version=3.40.1-2+deb12u2
+sqlite_recipe=1
+sqlite_prefix=$cache/sqlite-$sqlite_debian_version
+build_sqlite_for_windows() {
+    if [[ "$(cat "$sqlite_prefix/.recipe" 2>/dev/null)" == "$sqlite_recipe" ]]; then
+        say "SQLite for Windows: already built ($sqlite_prefix)"
+        return
+    fi
+    local upstream=${sqlite_debian_version%-*}
+    mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$cache/source"
+    cat >"$apt_dir/sources.list" <<'SOURCES'
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian trixie main
+SOURCES
+    "${as_root[@]}" apt-get "${apt_options[@]}" -qq update
+    (
+        cd "$cache/source"
+        "${as_root[@]}" apt-get "${apt_options[@]}" -qq source --download-only "sqlite3=$sqlite_debian_version" || true
+    )
+    verify_source sqlite3 "$sqlite_debian_version" "sqlite3_${upstream}.orig.tar.xz" \
+        "sqlite3_${sqlite_debian_version}.debian.tar.xz"
+    local source=$cache/sqlite-source
+    unpack_debian_source "sqlite3_${upstream}.orig.tar.xz" "sqlite3_${sqlite_debian_version}.debian.tar.xz" "$source"
+    # Configured for the host: only its generators run here.
+    mkdir -p "$source/host"
+    (cd "$source/host" && ../configure --disable-tcl --disable-readline >/dev/null && make -s sqlite3.c >/dev/null)
+    rm -rf "$sqlite_prefix"
+    mkdir -p "$sqlite_prefix/include" "$sqlite_prefix/lib"
+    # Thread-safe (the history is written on a thread of its own), no run-time extensions.
+    "$triplet-gcc-posix" -O2 -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION=1 -DSQLITE_DQS=0 \
+        -c "$source/host/sqlite3.c" -o "$source/host/sqlite3-win.o"
+    "$triplet-ar" rcs "$sqlite_prefix/lib/libsqlite3.a" "$source/host/sqlite3-win.o"
+    cp "$source/host/sqlite3.h" "$source/host/sqlite3ext.h" "$sqlite_prefix/include/"
+    echo "$sqlite_recipe" >"$sqlite_prefix/.recipe"
+    rm -rf "$source"
+    say "SQLite for Windows: $sqlite_prefix"
+}
+stage "SQLite for Windows"
+build_sqlite_for_windows
+stage_done
+
 # ---- the cross build ----
 
 stage "Cross build into $build"
 source scripts/ccache-env.sh
-ZIRA_QT_WINDOWS_PREFIX=$qt_prefix ZIRA_JSON_PREFIX=$json_prefix \
+ZIRA_QT_WINDOWS_PREFIX=$qt_prefix ZIRA_JSON_PREFIX=$json_prefix ZIRA_SQLITE_PREFIX=$sqlite_prefix \
     cmake --preset windows-mingw-cross -B "$build" --log-level=WARNING "${zira_launcher[@]}" \
     -DZIRA_BUILD_BENCHMARKS=$benchmarks >/dev/null
 cmake --build "$build" --parallel

@@ -14,9 +14,11 @@
 #include "core/image_loader.h"
 #include "core/service_registry.h"
 #include "core/time_source.h"
+#include "data/datasources/reachability_history_store.h"
 #include "data/models/device_model.h"
 #include "presentation/app/my_app.h"
 #include "presentation/app/startup.h"
+#include "presentation/app/zira_resources.h"
 #include "presentation/controllers/device_controller.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/controllers/theme_controller.h"
@@ -24,9 +26,9 @@
 #include "presentation/widgets/common/filter_button.h"
 #include "presentation/widgets/common/modal_dialog.h"
 #include "presentation/widgets/common/snackbar_host.h"
-#include "presentation/widgets/common/zira_resources.h"
 #include "presentation/widgets/discovery/device_table_card.h"
 #include "presentation/widgets/discovery/device_table_model.h"
+#include "presentation/widgets/my_devices/history_dialog.h"
 #include "presentation/widgets/my_devices/my_equipments_view.h"
 #include "presentation/widgets/my_devices/saved_devices_model.h"
 #include "presentation/widgets/my_devices/saved_devices_view.h"
@@ -205,6 +207,404 @@ QList<Device> sampleDevices() {
     return devices;
 }
 
+// What every scene works with: the window as the program builds it, its page and controllers,
+// the stand-in network, and where the pictures go.
+struct Studio {
+    QWidget& window;
+    MainScreen& page;
+    std::shared_ptr<DeviceController> devices;
+    std::shared_ptr<MyEquipmentsController> saved;
+    std::shared_ptr<SampleRepository> repository;
+    QList<Device> scan; // the simulator's devices, as the table first shows them
+    QString folder;
+    QString suffix; // the theme's: "dark" or "light"
+
+    QImage picture() const { return window.grab().toImage(); }
+    void save(const QImage& image, const QString& name) const {
+        ::save(image, folder + u'/' + name + u'_' + suffix + u".png"_s);
+    }
+    void shoot(const QString& name) const { save(picture(), name); }
+    void settleTimes(int turns) const {
+        for (int i = 0; i < turns; ++i)
+            settle();
+    }
+    void dismissDialogs() const {
+        for (QWidget* child : window.findChildren<QWidget*>()) {
+            if (auto* dialog = dynamic_cast<ModalDialog*>(child))
+                dialog->dismiss();
+        }
+        settle();
+    }
+    // Opens a dialog, takes its picture and closes it.
+    void dialogShot(const QString& name, const std::function<void()>& open) const {
+        open();
+        settleTimes(5);
+        shoot(name);
+        dismissDialogs();
+    }
+    SnackbarHost* banner() const { return window.findChild<SnackbarHost*>(u"snackbarHost"_s); }
+    DeviceTableCard* table() const { return page.findChild<DeviceTableCard*>(u"deviceTableCard"_s); }
+};
+
+// "Meus Dispositivos" before anything is shown: a few groups, two devices saved from an earlier
+// scan (one of them at an address it has left since), the rest typed in by hand; then tests over a
+// quarter of an hour.
+void prepareSavedDevices(const Studio& studio, StoryNetwork& network, StoryClock& clock) {
+    MyEquipmentsController& saved = *studio.saved;
+    settle();
+    saved.addGroup(u"Loja Centro"_s);
+    saved.addGroup(u"Instalação Norte"_s);
+    settle();
+    const QList<Device>& scan = studio.scan;
+    const auto groupId = [&](int i) { return saved.groups().at(i % saved.groups().size()).id(); };
+    saved.addEquipmentFromDiscovered(scan.at(3), u"PDU Rack 1"_s, groupId(0));
+    DeviceFields moved = scan.at(2).fields();
+    moved.ip = u"192.0.2.99"_s;
+    saved.addEquipmentFromDiscovered(Device(moved), u"Inversor Telhado"_s, groupId(0));
+    const QStringList names = {u"Sensor Câmara Fria"_s, u"Fonte 48V"_s, u"Patch Panel PoE"_s,
+                               u"Controlador Solar"_s};
+    for (int i = 0; i < names.size(); ++i) {
+        const QString ip = u"192.0.2.%1"_s.arg(40 + i);
+        network.connectMicros.insert(ip, qint64(i + 1) * 7'300);
+        saved.addManualEquipment(names[i], groupId(i < 2 ? 0 : i - 1), ip, QString::number(80 + i));
+    }
+    network.connectMicros.insert(scan.at(3).ip(), 11'600);
+    for (int i = 0; i < 20; ++i)
+        settle();
+    // Some tests over a quarter of an hour: the sensor comes and goes, the power supply has been
+    // quiet for the last few minutes.
+    const QList<QStringList> quiet = {{},
+                                      {},
+                                      {u"192.0.2.40"_s},
+                                      {},
+                                      {u"192.0.2.40"_s},
+                                      {u"192.0.2.41"_s},
+                                      {u"192.0.2.41"_s},
+                                      {u"192.0.2.41"_s, u"192.0.2.40"_s}};
+    // Nothing answers at the address the inverter was saved with.
+    const QString leftBehind = u"192.0.2.99"_s;
+    for (const auto& hosts : quiet) {
+        network.offline = QSet<QString>(hosts.cbegin(), hosts.cend()) + QSet<QString>{leftBehind};
+        saved.checkAllConnections();
+        settle();
+        clock.wallMs += qint64(2) * 60'000;
+    }
+    // The sensor answers again; the power supply stays quiet. Tested once more before the tab
+    // opens, so that opening it changes nothing and raises no banner over the pictures.
+    network.offline = {u"192.0.2.41"_s, leftBehind};
+    saved.checkAllConnections();
+    settle();
+    clock.wallMs += 60'000;
+}
+
+// The week before: every saved device watched by day and most nights, the program closed on two
+// nights; the inverter on the roof drops out for a while each afternoon and was down for two hours
+// on the fourth day; its connect times climb in the heat of the day.
+void prepareHistoryWeek(const Studio& studio, ReachabilityHistoryStore& history, const StoryClock& clock) {
+    const MyEquipmentsController& saved = *studio.saved;
+    constexpr qint64 kMinute = 60'000;
+    constexpr qint64 kHour = 60 * kMinute;
+    constexpr qint64 kDay = 24 * kHour;
+    const qint64 weekStart = clock.wallMs - 7 * kDay;
+    // The tests made as the devices were added are this run's; the week comes before them.
+    QStringList ids;
+    for (const auto& device : saved.equipments().items())
+        ids.append(device.id());
+    history.forget(ids);
+    // Every 30 s: closer than the watch's gap, so the week reads as watched.
+    for (qint64 at = weekStart + kMinute; at < clock.wallMs - 10 * kMinute; at += kMinute / 2) {
+        const qint64 sinceStart = at - weekStart;
+        const qint64 dayPart = (sinceStart % kDay) / kHour;
+        const qint64 day = sinceStart / kDay;
+        if ((day == 1 || day == 5) && dayPart >= 20)
+            continue; // the program was closed for the night
+        QList<ReachabilityRecord> pass;
+        for (int i = 0; i < saved.equipments().size(); ++i) {
+            const SavedEquipment& device = saved.equipments().at(i);
+            const bool inverter = device.customName() == u"Inversor Telhado"_s;
+            bool online = true;
+            if (inverter)
+                online = !((dayPart == 15 && (sinceStart / kMinute) % 60 < 6 + day) ||
+                           (day == 3 && dayPart >= 9 && dayPart < 11));
+            const qint64 heat = std::max<qint64>(0, 6 - std::abs(dayPart - 14)) * 2'500;
+            const qint64 micros =
+                3'000 + qint64(i) * 1'200 + (inverter ? heat : heat / 4) + ((sinceStart / kMinute) * 7'919 % 2'300);
+            pass.append({device.id(), {.atMs = at, .online = online, .connectMicros = online ? micros : -1}});
+        }
+        history.record(std::move(pass));
+    }
+    history.waitForWrites();
+}
+
+void shootEmptyAndFilledTable(const Studio& studio) {
+    studio.devices->clearDevices();
+    settle();
+    studio.shoot(u"discovery_empty"_s);
+    for (const auto& device : sampleDevices())
+        studio.repository->devices.add(device);
+    settle();
+    studio.shoot(u"discovery_table"_s);
+}
+
+// The menu of a saved row, with its way to "Meus Dispositivos".
+void shootRowMenu(const Studio& studio) {
+    QImage withMenu = studio.picture();
+    QMenu* rowMenu = studio.table()->openRowMenu(2);
+    settle();
+    drawPopup(withMenu, studio.window, rowMenu, rowMenu->pos());
+    rowMenu->close();
+    settle();
+    studio.save(withMenu, u"discovery_row_menu"_s);
+}
+
+// The menu is a window of its own: drawn onto the page where it would open.
+void shootFilterMenu(const Studio& studio) {
+    studio.devices->toggleCategory(u"PDUs"_s);
+    studio.devices->toggleCategory(u"Sensores e Monitoramento"_s);
+    settle();
+    QImage withMenu = studio.picture();
+    QMenu* menu = studio.page._buildFilterMenu();
+    menu->ensurePolished();
+    menu->adjustSize();
+    const QImage menuImage = menu->grab().toImage();
+    {
+        QPainter painter(&withMenu);
+        const QPoint at =
+            studio.page.findChild<QWidget*>(u"filterButton"_s)->mapTo(&studio.window, QPoint(0, 52));
+        painter.drawImage(QPoint(std::min(at.x(), withMenu.width() - menuImage.width()), at.y()), menuImage);
+    }
+    delete menu;
+    studio.save(withMenu, u"discovery_filter_menu"_s);
+    studio.devices->clearCategoryFilter();
+    settle();
+}
+
+void shootDeviceInfoAndDiagnosis(const Studio& studio) {
+    studio.page._showDeviceInfo(&studio.page, studio.devices->devices().at(1));
+    studio.settleTimes(20);
+    studio.shoot(u"device_info"_s);
+    studio.dismissDialogs();
+
+    studio.page._showScanDiagnosis();
+    studio.settleTimes(5);
+    studio.shoot(u"scan_diagnosis"_s);
+    studio.dismissDialogs();
+}
+
+// Sorted by address, highest first, searched, two rows selected and the keyboard on one; then
+// the row menu over the selection.
+void shootSortedSearch(const Studio& studio) {
+    studio.devices->cycleSort(DeviceSortColumn::Ip);
+    studio.devices->cycleSort(DeviceSortColumn::Ip);
+    studio.devices->setSearchText(u"sim-001"_s);
+    settle();
+    DeviceTableCard* card = studio.table();
+    auto* list = card->findChild<QListView*>(u"deviceList"_s);
+    const auto* model = card->findChild<DeviceTableModel*>(u"deviceTableModel"_s);
+    list->setFocus(Qt::TabFocusReason);
+    list->selectionModel()->setCurrentIndex(model->index(1), QItemSelectionModel::Select);
+    list->selectionModel()->select(model->index(3), QItemSelectionModel::Select);
+    settle();
+    studio.shoot(u"discovery_sorted_search"_s);
+
+    QImage withRowMenu = studio.picture();
+    QMenu* rowMenu = card->openRowMenu(1);
+    settle();
+    drawPopup(withRowMenu, studio.window, rowMenu, rowMenu->pos());
+    rowMenu->close();
+    settle();
+    studio.save(withRowMenu, u"discovery_sorted_row_menu"_s);
+    list->selectionModel()->clear();
+
+    studio.devices->setSearchText(QString());
+    studio.devices->cycleSort(DeviceSortColumn::Ip);
+    studio.page.setFocus();
+    settle();
+}
+
+// A saved device answering with a long name, its tag after the name; then a search and a filter
+// that hide every row, and the add dialog's title.
+void shootLongNameHiddenRowsAndAddDialog(const Studio& studio) {
+    DeviceFields longName = studio.scan.at(3).fields();
+    longName.host = u"Estação-Bombeamento-Norte-Reservatório-01"_s;
+    studio.repository->devices.add(Device(longName));
+    studio.settleTimes(3);
+    studio.shoot(u"discovery_long_name_tag"_s);
+    // The search finds a panel, which the filter on sensors hides.
+    studio.devices->setSearchText(u"sim-0001"_s);
+    studio.devices->toggleCategory(u"Sensores e Monitoramento"_s);
+    studio.settleTimes(3);
+    studio.shoot(u"discovery_empty_hidden"_s);
+    studio.devices->setSearchText(QString());
+    studio.devices->clearCategoryFilter();
+    settle();
+    studio.page._showAddDiscoveredModal(QPointer<QWidget>(&studio.page), studio.devices->devices().at(0));
+    studio.settleTimes(5);
+    studio.shoot(u"dialog_add_device"_s);
+    studio.dismissDialogs();
+}
+
+// "Meus Dispositivos": the groups, devices online and offline with their connect times or when
+// they were last seen, the address offer.
+void shootMyDevices(const Studio& studio) {
+    studio.page.activeTab().set(MainScreen::kMyDevicesTab);
+    studio.settleTimes(5);
+    for (const auto& group : studio.saved->groups().items())
+        studio.saved->expandedGroups().insert(group.id(), true);
+    settle();
+    studio.shoot(u"my_devices"_s);
+}
+
+// The status tooltip of one device, with its strip of results.
+void shootStatusToolTip(const Studio& studio, MyEquipmentsView& view) {
+    SavedDevicesView* list = view.list();
+    const QString tipped = studio.saved->equipments().at(2).id();
+    for (int group = 0; group < view.model().groupCount(); ++group) {
+        const auto& members = view.model().group(group).devices;
+        for (qsizetype row = 0; row < members.size(); ++row) {
+            if (members.at(row).id() != tipped)
+                continue;
+            const QString groupId = view.model().group(group).id;
+            QImage withTip = studio.picture();
+            const QPoint dot = list->viewport()->mapToGlobal(list->statusDotRect(groupId, row).center());
+            list->showStatusToolTip(groupId, row, dot);
+            waitFor([&] { return !list->statusToolTip()->content().availability.isEmpty(); });
+            settle();
+            drawPopup(withTip, studio.window, list->statusToolTip(), list->statusToolTip()->pos());
+            list->statusToolTip()->hide();
+            studio.save(withTip, u"my_devices_status_tooltip"_s);
+        }
+    }
+}
+
+// The keyboard on the second row, with the ring that shows where it is; a search; one card folded.
+void shootKeyboardSearchAndFolded(const Studio& studio, MyEquipmentsView& view) {
+    SavedDevicesView* list = view.list();
+    list->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 2; ++i) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QCoreApplication::sendEvent(list, &down);
+    }
+    settle();
+    studio.shoot(u"my_devices_keyboard"_s);
+    studio.page.setFocus();
+    settle();
+
+    view.findChild<QLineEdit*>(u"searchField"_s)->setText(u"câmara"_s);
+    studio.settleTimes(3);
+    studio.shoot(u"my_devices_search"_s);
+    view.findChild<QLineEdit*>(u"searchField"_s)->clear();
+    settle();
+    studio.saved->expandedGroups().insert(studio.saved->groups().at(1).id(), false);
+    settle();
+    studio.shoot(u"my_devices_collapsed"_s);
+}
+
+void shootMyDevicesDialogs(const Studio& studio) {
+    MainScreen& page = studio.page;
+    MyEquipmentsController& saved = *studio.saved;
+    const EquipmentGroup first = saved.groups().at(0);
+    studio.dialogShot(u"dialog_new_group"_s, [&] { page._showAddGroupModal(&page, saved); });
+    studio.dialogShot(u"dialog_rename_group"_s,
+                      [&] { page._showEditGroupModal(&page, saved, first.id(), first.name()); });
+    studio.dialogShot(u"dialog_delete_group"_s,
+                      [&] { page._confirmDeleteGroup(&page, saved, first.id(), first.name()); });
+    studio.dialogShot(u"dialog_export_group"_s,
+                      [&] { page._showExportGroupModal(&page, saved, first.id(), first.name()); });
+    studio.dialogShot(u"dialog_manual_add"_s,
+                      [&] { page._showManualAddDialog(QPointer<QWidget>(&page), saved); });
+    studio.dialogShot(u"dialog_edit_device"_s,
+                      [&] { page._showEditEquipmentModal(&page, saved, saved.equipments().at(0)); });
+    studio.dialogShot(u"dialog_move_device"_s,
+                      [&] { page._showMoveGroupModal(&page, saved, saved.equipments().at(0)); });
+    // "Histórico" of the inverter on the roof: the day, then the week.
+    for (const auto& device : saved.equipments().items()) {
+        if (device.customName() != u"Inversor Telhado"_s)
+            continue;
+        for (const bool week : {false, true}) {
+            studio.dialogShot(week ? u"dialog_history_week"_s : u"dialog_history_day"_s, [&] {
+                page._showHistoryModal(&page, saved, device);
+                // The one just opened: a closed one may not have been deleted yet.
+                ReachabilityHistoryDialog* dialog = nullptr;
+                for (auto* candidate : studio.window.findChildren<ReachabilityHistoryDialog*>()) {
+                    if (candidate->isOpen())
+                        dialog = candidate;
+                }
+                waitFor([&] { return dialog->isLoaded(); });
+                if (week)
+                    dialog->setRange(ReachabilityHistoryDialog::Range::Week);
+            });
+        }
+    }
+}
+
+// A refusal while a dialog is open: the red banner over the dimmed window, in its own colours,
+// the dialog still open with what was typed.
+void shootDialogUnderBanner(const Studio& studio) {
+    const EquipmentGroup first = studio.saved->groups().at(0);
+    studio.page._showAddGroupModal(&studio.page, *studio.saved);
+    settle();
+    ModalDialog* open = nullptr;
+    for (QWidget* child : studio.window.findChildren<QWidget*>()) {
+        if (auto* dialog = dynamic_cast<ModalDialog*>(child); dialog && dialog->isOpen())
+            open = dialog;
+    }
+    if (open) {
+        if (auto* field = open->findChild<QLineEdit*>())
+            field->setText(first.name());
+        for (QPushButton* button : open->findChildren<QPushButton*>()) {
+            if (button->text() == u"Criar"_s)
+                button->click();
+        }
+        waitFor([&] { return studio.banner()->phase() == SnackbarHost::Phase::Resting; });
+        studio.shoot(u"dialog_with_banner"_s);
+        open->dismiss();
+    }
+    waitFor([&] { return studio.banner()->phase() == SnackbarHost::Phase::Idle; });
+}
+
+// The banner with a button, as a stored list that could not be read raises it; pressed, so that
+// it leaves at once.
+void shootBannerWithButton(const Studio& studio) {
+    SnackbarNotice recoverable;
+    recoverable.title = u"Erro"_s;
+    recoverable.message =
+        u"Não foi possível ler os dispositivos salvos. Uma cópia dos dados foi guardada e nada foi apagado."_s;
+    recoverable.isError = true;
+    recoverable.actionLabel = u"Recuperar"_s;
+    recoverable.action = [] {};
+    studio.page.showSnackbar(recoverable);
+    SnackbarHost* host = studio.banner();
+    waitFor([&] { return host->phase() == SnackbarHost::Phase::Resting; });
+    studio.shoot(u"banner_with_button"_s);
+    const QPointF button = host->actionGeometry().center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent press(type, button, host->mapToGlobal(button), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(host, &press);
+    }
+    waitFor([&] { return host->phase() == SnackbarHost::Phase::Idle; });
+}
+
+// Every scene of one theme, in the order a user would meet them.
+void shootTheme(Studio& studio) {
+    shootEmptyAndFilledTable(studio);
+    shootRowMenu(studio);
+    shootFilterMenu(studio);
+    shootDeviceInfoAndDiagnosis(studio);
+    shootSortedSearch(studio);
+    shootLongNameHiddenRowsAndAddDialog(studio);
+    shootMyDevices(studio);
+    MyEquipmentsView& view = *studio.page.findChild<MyEquipmentsView*>(u"myEquipmentsView"_s);
+    shootStatusToolTip(studio, view);
+    shootKeyboardSearchAndFolded(studio, view);
+    shootMyDevicesDialogs(studio);
+    shootDialogUnderBanner(studio);
+    shootBannerWithButton(studio);
+    studio.page.activeTab().set(MainScreen::kDiscoveryTab);
+    settle();
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -224,9 +624,14 @@ int main(int argc, char* argv[]) {
     });
     auto clock = std::make_shared<StoryClock>();
     StoryNetwork network{.offline = {}, .connectMicros = {}, .clock = clock};
+    // The history on disk beside the store, as the program registers it.
+    auto history = std::make_shared<ReachabilityHistoryStore>(
+        storeFolder.filePath(ReachabilityHistoryStore::kFileName), clock);
+    registry.lazyPut<ReachabilityHistoryRepository>(
+        [&]() -> std::shared_ptr<ReachabilityHistoryRepository> { return history; });
     registry.lazyPut<MyEquipmentsController>([&] {
         return std::make_shared<MyEquipmentsController>(store, std::make_shared<NoDialogs>(), network.probe(),
-                                                        clock);
+                                                        clock, history);
     });
     auto theme = registry.put(std::make_shared<ThemeController>(store));
 
@@ -236,312 +641,26 @@ int main(int argc, char* argv[]) {
         buildMainWindow(registry, app,
                         PageServices{std::make_shared<NoBrowser>(), std::make_shared<SamplePictures>(),
                                      std::make_shared<NoDialogs>()});
-    MainScreen& page = mainScreenOf(*root);
     QWidget& window = root->window();
     waitFor([&] { return window.isVisible(); });
-    auto devices = registry.find<DeviceController>();
-
-    // "Meus Dispositivos" before anything is shown: a few groups, two devices saved from an
-    // earlier scan (one of them at an address it has left since), the rest typed in by hand.
-    auto saved = registry.find<MyEquipmentsController>();
-    settle();
-    saved->addGroup(u"Loja Centro"_s);
-    saved->addGroup(u"Instalação Norte"_s);
-    settle();
-    const QList<Device> scan = sampleDevices();
-    const auto groupId = [&](int i) { return saved->groups().at(i % saved->groups().size()).id(); };
-    saved->addEquipmentFromDiscovered(scan.at(3), u"PDU Rack 1"_s, groupId(0));
-    DeviceFields moved = scan.at(2).fields();
-    moved.ip = u"192.0.2.99"_s;
-    saved->addEquipmentFromDiscovered(Device(moved), u"Inversor Telhado"_s, groupId(0));
-    const QStringList names = {u"Sensor Câmara Fria"_s, u"Fonte 48V"_s, u"Patch Panel PoE"_s,
-                               u"Controlador Solar"_s};
-    for (int i = 0; i < names.size(); ++i) {
-        const QString ip = u"192.0.2.%1"_s.arg(40 + i);
-        network.connectMicros.insert(ip, qint64(i + 1) * 7'300);
-        saved->addManualEquipment(names[i], groupId(i < 2 ? 0 : i - 1), ip, QString::number(80 + i));
-    }
-    network.connectMicros.insert(scan.at(3).ip(), 11'600);
-    for (int i = 0; i < 20; ++i)
-        settle();
-    // Some tests over a quarter of an hour: the sensor comes and goes, the power supply has been
-    // quiet for the last few minutes.
-    const QList<QStringList> quiet = {{},
-                                      {},
-                                      {u"192.0.2.40"_s},
-                                      {},
-                                      {u"192.0.2.40"_s},
-                                      {u"192.0.2.41"_s},
-                                      {u"192.0.2.41"_s},
-                                      {u"192.0.2.41"_s, u"192.0.2.40"_s}};
-    // Nothing answers at the address the inverter was saved with.
-    const QString leftBehind = u"192.0.2.99"_s;
-    for (const auto& hosts : quiet) {
-        network.offline = QSet<QString>(hosts.cbegin(), hosts.cend()) + QSet<QString>{leftBehind};
-        saved->checkAllConnections();
-        settle();
-        clock->wallMs += qint64(2) * 60'000;
-    }
-    // The sensor answers again; the power supply stays quiet. Tested once more before the tab
-    // opens, so that opening it changes nothing and raises no banner over the pictures.
-    network.offline = {u"192.0.2.41"_s, leftBehind};
-    saved->checkAllConnections();
-    settle();
-    clock->wallMs += 60'000;
+    Studio studio{.window = window,
+                  .page = mainScreenOf(*root),
+                  .devices = registry.find<DeviceController>(),
+                  .saved = registry.find<MyEquipmentsController>(),
+                  .repository = repository,
+                  .scan = sampleDevices(),
+                  .folder = folder,
+                  .suffix = {}};
+    prepareSavedDevices(studio, network, *clock);
+    prepareHistoryWeek(studio, *history, *clock);
 
     for (const bool dark : {true, false}) {
         if (theme->isDarkMode().value() != dark)
             theme->isDarkMode().set(dark);
         // The old theme fades out over the new one; the pictures show the new one alone.
         waitFor([&] { return !root->fadeOverlay(); });
-        const QString suffix = dark ? u"dark"_s : u"light"_s;
-        devices->clearDevices();
-        settle();
-        save(window.grab().toImage(), folder + u"/discovery_empty_"_s + suffix + u".png"_s);
-
-        for (const auto& device : sampleDevices())
-            repository->devices.add(device);
-        settle();
-        save(window.grab().toImage(), folder + u"/discovery_table_"_s + suffix + u".png"_s);
-
-        // The menu of a saved row, with its way to "Meus Dispositivos".
-        {
-            DeviceTableCard* table = page.findChild<DeviceTableCard*>(u"deviceTableCard"_s);
-            QImage withMenu = window.grab().toImage();
-            QMenu* rowMenu = table->openRowMenu(2);
-            settle();
-            drawPopup(withMenu, window, rowMenu, rowMenu->pos());
-            rowMenu->close();
-            settle();
-            save(withMenu, folder + u"/discovery_row_menu_"_s + suffix + u".png"_s);
-        }
-
-        // The menu is a window of its own: drawn onto the page where it would open.
-        devices->toggleCategory(u"PDUs"_s);
-        devices->toggleCategory(u"Sensores e Monitoramento"_s);
-        settle();
-        QImage withMenu = window.grab().toImage();
-        QMenu* menu = page._buildFilterMenu();
-        menu->ensurePolished();
-        menu->adjustSize();
-        const QImage menuImage = menu->grab().toImage();
-        {
-            QPainter painter(&withMenu);
-            const QPoint at = page.findChild<QWidget*>(u"filterButton"_s)->mapTo(&window, QPoint(0, 52));
-            painter.drawImage(QPoint(std::min(at.x(), withMenu.width() - menuImage.width()), at.y()),
-                              menuImage);
-        }
-        delete menu;
-        save(withMenu, folder + u"/discovery_filter_menu_"_s + suffix + u".png"_s);
-        devices->clearCategoryFilter();
-        settle();
-
-        page._showDeviceInfo(&page, devices->devices().at(1));
-        for (int i = 0; i < 20; ++i)
-            settle();
-        save(window.grab().toImage(), folder + u"/device_info_"_s + suffix + u".png"_s);
-        for (QWidget* child : window.findChildren<QWidget*>()) {
-            if (auto* dialog = dynamic_cast<ModalDialog*>(child))
-                dialog->dismiss();
-        }
-        settle();
-
-        page._showScanDiagnosis();
-        for (int i = 0; i < 5; ++i)
-            settle();
-        save(window.grab().toImage(), folder + u"/scan_diagnosis_"_s + suffix + u".png"_s);
-        for (QWidget* child : window.findChildren<QWidget*>()) {
-            if (auto* dialog = dynamic_cast<ModalDialog*>(child))
-                dialog->dismiss();
-        }
-        settle();
-
-        // Sorted by address, highest first, searched, two rows selected and the keyboard on one;
-        // then the row menu over the selection.
-        devices->cycleSort(DeviceSortColumn::Ip);
-        devices->cycleSort(DeviceSortColumn::Ip);
-        devices->setSearchText(u"sim-001"_s);
-        settle();
-        {
-            auto* card = page.findChild<DeviceTableCard*>(u"deviceTableCard"_s);
-            auto* list = card->findChild<QListView*>(u"deviceList"_s);
-            const auto* model = card->findChild<DeviceTableModel*>(u"deviceTableModel"_s);
-            list->setFocus(Qt::TabFocusReason);
-            list->selectionModel()->setCurrentIndex(model->index(1), QItemSelectionModel::Select);
-            list->selectionModel()->select(model->index(3), QItemSelectionModel::Select);
-            settle();
-            save(window.grab().toImage(), folder + u"/discovery_sorted_search_"_s + suffix + u".png"_s);
-
-            QImage withRowMenu = window.grab().toImage();
-            QMenu* rowMenu = card->openRowMenu(1);
-            settle();
-            drawPopup(withRowMenu, window, rowMenu, rowMenu->pos());
-            rowMenu->close();
-            settle();
-            save(withRowMenu, folder + u"/discovery_sorted_row_menu_"_s + suffix + u".png"_s);
-            list->selectionModel()->clear();
-        }
-        devices->setSearchText(QString());
-        devices->cycleSort(DeviceSortColumn::Ip);
-        page.setFocus();
-        settle();
-
-        // A saved device answering with a long name, its tag after the name; then a search and a
-        // filter that hide every row, and the add dialog's title.
-        {
-            DeviceFields longName = scan.at(3).fields();
-            longName.host = u"Estação-Bombeamento-Norte-Reservatório-01"_s;
-            repository->devices.add(Device(longName));
-            for (int i = 0; i < 3; ++i)
-                settle();
-            save(window.grab().toImage(), folder + u"/discovery_long_name_tag_"_s + suffix + u".png"_s);
-            // The search finds a panel, which the filter on sensors hides.
-            devices->setSearchText(u"sim-0001"_s);
-            devices->toggleCategory(u"Sensores e Monitoramento"_s);
-            for (int i = 0; i < 3; ++i)
-                settle();
-            save(window.grab().toImage(), folder + u"/discovery_empty_hidden_"_s + suffix + u".png"_s);
-            devices->setSearchText(QString());
-            devices->clearCategoryFilter();
-            settle();
-            page._showAddDiscoveredModal(QPointer<QWidget>(&page), devices->devices().at(0));
-            for (int i = 0; i < 5; ++i)
-                settle();
-            save(window.grab().toImage(), folder + u"/dialog_add_device_"_s + suffix + u".png"_s);
-            for (QWidget* child : window.findChildren<QWidget*>()) {
-                if (auto* dialog = dynamic_cast<ModalDialog*>(child))
-                    dialog->dismiss();
-            }
-            settle();
-        }
-
-        // "Meus Dispositivos": the groups, devices online and offline with their connect times or
-        // when they were last seen, the address offer; then the status tooltip, a search, and one
-        // card folded.
-        MainScreen::activeTab().set(MainScreen::kMyDevicesTab);
-        for (int i = 0; i < 5; ++i)
-            settle();
-        for (const auto& group : saved->groups().items())
-            saved->expandedGroups().insert(group.id(), true);
-        settle();
-        save(window.grab().toImage(), folder + u"/my_devices_"_s + suffix + u".png"_s);
-
-        MyEquipmentsView* view = page.findChild<MyEquipmentsView*>(u"myEquipmentsView"_s);
-        SavedDevicesView* list = view->list();
-        const QString tipped = saved->equipments().at(2).id();
-        for (int group = 0; group < view->model().groupCount(); ++group) {
-            const auto& members = view->model().group(group).devices;
-            for (qsizetype row = 0; row < members.size(); ++row) {
-                if (members.at(row).id() != tipped)
-                    continue;
-                const QString groupId = view->model().group(group).id;
-                QImage withTip = window.grab().toImage();
-                const QPoint dot = list->viewport()->mapToGlobal(list->statusDotRect(groupId, row).center());
-                list->showStatusToolTip(groupId, row, dot);
-                settle();
-                drawPopup(withTip, window, list->statusToolTip(), list->statusToolTip()->pos());
-                list->statusToolTip()->hide();
-                save(withTip, folder + u"/my_devices_status_tooltip_"_s + suffix + u".png"_s);
-            }
-        }
-
-        // The keyboard on the second row: the ring that shows where it is.
-        list->setFocus(Qt::TabFocusReason);
-        for (int i = 0; i < 2; ++i) {
-            QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-            QCoreApplication::sendEvent(list, &down);
-        }
-        settle();
-        save(window.grab().toImage(), folder + u"/my_devices_keyboard_"_s + suffix + u".png"_s);
-        page.setFocus();
-        settle();
-
-        view->findChild<QLineEdit*>(u"searchField"_s)->setText(u"câmara"_s);
-        for (int i = 0; i < 3; ++i)
-            settle();
-        save(window.grab().toImage(), folder + u"/my_devices_search_"_s + suffix + u".png"_s);
-        view->findChild<QLineEdit*>(u"searchField"_s)->clear();
-        settle();
-        saved->expandedGroups().insert(saved->groups().at(1).id(), false);
-        settle();
-        save(window.grab().toImage(), folder + u"/my_devices_collapsed_"_s + suffix + u".png"_s);
-
-        const auto dialogShot = [&](const QString& name, const std::function<void()>& open) {
-            open();
-            for (int i = 0; i < 5; ++i)
-                settle();
-            save(window.grab().toImage(), folder + u'/' + name + u'_' + suffix + u".png"_s);
-            for (QWidget* child : window.findChildren<QWidget*>()) {
-                if (auto* dialog = dynamic_cast<ModalDialog*>(child))
-                    dialog->dismiss();
-            }
-            settle();
-        };
-        const EquipmentGroup first = saved->groups().at(0);
-        dialogShot(u"dialog_new_group"_s, [&] { page._showAddGroupModal(&page, *saved); });
-        dialogShot(u"dialog_rename_group"_s,
-                   [&] { page._showEditGroupModal(&page, *saved, first.id(), first.name()); });
-        dialogShot(u"dialog_delete_group"_s,
-                   [&] { page._confirmDeleteGroup(&page, *saved, first.id(), first.name()); });
-        dialogShot(u"dialog_export_group"_s,
-                   [&] { page._showExportGroupModal(&page, *saved, first.id(), first.name()); });
-        dialogShot(u"dialog_manual_add"_s,
-                   [&] { page._showManualAddDialog(QPointer<QWidget>(&page), *saved); });
-        dialogShot(u"dialog_edit_device"_s,
-                   [&] { page._showEditEquipmentModal(&page, *saved, saved->equipments().at(0)); });
-        dialogShot(u"dialog_move_device"_s,
-                   [&] { page._showMoveGroupModal(&page, *saved, saved->equipments().at(0)); });
-
-        // A refusal while a dialog is open: the red banner over the dimmed window, in its own
-        // colours, the dialog still open with what was typed.
-        page._showAddGroupModal(&page, *saved);
-        settle();
-        ModalDialog* open = nullptr;
-        for (QWidget* child : window.findChildren<QWidget*>()) {
-            if (auto* dialog = dynamic_cast<ModalDialog*>(child); dialog && dialog->isOpen())
-                open = dialog;
-        }
-        if (open) {
-            if (auto* field = open->findChild<QLineEdit*>())
-                field->setText(first.name());
-            for (QPushButton* button : open->findChildren<QPushButton*>()) {
-                if (button->text() == u"Criar"_s)
-                    button->click();
-            }
-            waitFor([&] {
-                return window.findChild<SnackbarHost*>(u"snackbarHost"_s)->phase() ==
-                       SnackbarHost::Phase::Resting;
-            });
-            save(window.grab().toImage(), folder + u"/dialog_with_banner_"_s + suffix + u".png"_s);
-            open->dismiss();
-        }
-        waitFor([&] {
-            return window.findChild<SnackbarHost*>(u"snackbarHost"_s)->phase() == SnackbarHost::Phase::Idle;
-        });
-
-        // The banner with a button, as a stored list that could not be read raises it.
-        SnackbarNotice recoverable;
-        recoverable.title = u"Erro"_s;
-        recoverable.message =
-            u"Não foi possível ler os dispositivos salvos. Uma cópia dos dados foi guardada e nada foi apagado."_s;
-        recoverable.isError = true;
-        recoverable.actionLabel = u"Recuperar"_s;
-        recoverable.action = [] {};
-        PageState::showSnackbar(recoverable);
-        auto* host = window.findChild<SnackbarHost*>(u"snackbarHost"_s);
-        waitFor([&] { return host->phase() == SnackbarHost::Phase::Resting; });
-        save(window.grab().toImage(), folder + u"/banner_with_button_"_s + suffix + u".png"_s);
-        // Pressed, so that it leaves at once.
-        const QPointF button = host->actionGeometry().center();
-        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            QMouseEvent press(type, button, host->mapToGlobal(button), Qt::LeftButton,
-                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                              Qt::NoModifier);
-            QCoreApplication::sendEvent(host, &press);
-        }
-        waitFor([&] { return host->phase() == SnackbarHost::Phase::Idle; });
-        MainScreen::activeTab().set(MainScreen::kDiscoveryTab);
-        settle();
+        studio.suffix = dark ? u"dark"_s : u"light"_s;
+        shootTheme(studio);
     }
     return 0;
 }

@@ -25,7 +25,6 @@ public:
             },
             Qt::QueuedConnection);
     }
-    bool isPending() const { return _pending; }
 
 private:
     std::function<void()> _function;

@@ -2,6 +2,7 @@
 
 #include "core/controller.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -42,13 +43,14 @@ public:
 // Holds the program's long-lived objects, one shared instance per type. A lazy registration
 // builds its instance at the first request; a registration is never replaced. Instances that
 // are controllers get their initialisation hook right after building and their close hook on
-// removal.
+// removal or, for those still registered, when the registry ends (the latest built first, so a
+// controller closes before those it was built from).
 class ServiceRegistry {
 public:
     ServiceRegistry() = default;
     ServiceRegistry(const ServiceRegistry&) = delete;
     ServiceRegistry& operator=(const ServiceRegistry&) = delete;
-    ~ServiceRegistry() = default;
+    ~ServiceRegistry();
 
     template <typename T> void lazyPut(std::function<std::shared_ptr<T>()> builder) {
         const auto [entry, inserted] = _entries.try_emplace(typeid(T));
@@ -70,6 +72,7 @@ public:
         entry->second.typeName = readableTypeName<T>();
         entry->second.instance = instance;
         entry->second.controller = controllerOf(instance.get());
+        entry->second.builtAt = ++_builtCount;
         if (entry->second.controller)
             entry->second.controller->onInit();
         return instance;
@@ -111,6 +114,7 @@ private:
         std::function<Built()> builder;
         std::shared_ptr<void> instance;
         Controller* controller = nullptr;
+        std::uint64_t builtAt = 0;
         bool building = false;
     };
 
@@ -125,4 +129,5 @@ private:
 
     // Node-based, so an entry stays where it is while a builder registers further types.
     std::unordered_map<std::type_index, Entry> _entries;
+    std::uint64_t _builtCount = 0;
 };

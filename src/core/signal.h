@@ -43,8 +43,6 @@ public:
         }
     }
 
-    bool hasObservers() const { return !_state->callbacks.empty(); }
-
 private:
     struct Slot {
         Callback callback;

@@ -75,8 +75,6 @@ public:
     // Events added and not yet delivered.
     std::size_t waiting() const { return _state->pending.size() - _state->delivered; }
 
-    bool hasListeners() const { return !_state->listeners.empty(); }
-
 private:
     using State = typename Stream<T>::State;
     using Event = typename Stream<T>::Event;

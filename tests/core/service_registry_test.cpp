@@ -16,15 +16,25 @@ class EngineImpl : public Engine {};
 
 class Panel : public Controller {
 public:
-    explicit Panel(Recorder& recorder)
-        : _recorder(recorder) {
-        _recorder.events.append(QStringLiteral("built"));
+    explicit Panel(Recorder& recorder, QString name = {})
+        : _recorder(recorder)
+        , _name(std::move(name)) {
+        _recorder.events.append(_named(QStringLiteral("built")));
     }
-    void onInit() override { _recorder.events.append(QStringLiteral("init")); }
-    void onClose() override { _recorder.events.append(QStringLiteral("close")); }
+    void onInit() override { _recorder.events.append(_named(QStringLiteral("init"))); }
+    void onClose() override { _recorder.events.append(_named(QStringLiteral("close"))); }
 
 private:
+    QString _named(const QString& event) const { return _name.isEmpty() ? event : _name + u' ' + event; }
+
     Recorder& _recorder;
+    QString _name;
+};
+
+// A second controller type, so that the registry holds two.
+class Sidebar : public Panel {
+public:
+    using Panel::Panel;
 };
 
 struct Unregistered {};
@@ -61,8 +71,8 @@ private slots:
     }
 
     void controller_hooks_initBeforeHandedOut_closeOnRemoval() {
+        Recorder recorder; // outlives the registry, which closes its controllers when it ends
         ServiceRegistry registry;
-        Recorder recorder;
         registry.lazyPut<Panel>([&] { return std::make_shared<Panel>(recorder); });
         registry.find<Panel>();
         recorder.events.append(QStringLiteral("handed out"));
@@ -73,16 +83,47 @@ private slots:
         QVERIFY(!registry.isRegistered<Panel>());
     }
 
-    void put_initialisesAtOnce() {
-        ServiceRegistry registry;
+    void registryEnds_closesBuiltControllers_latestFirst_neverBuiltOnesNot() {
         Recorder recorder;
+        {
+            ServiceRegistry registry;
+            registry.lazyPut<Panel>(
+                [&] { return std::make_shared<Panel>(recorder, QStringLiteral("panel")); });
+            registry.lazyPut<Sidebar>([&] {
+                // Built from the panel: it must close before the panel does.
+                registry.find<Panel>();
+                return std::make_shared<Sidebar>(recorder, QStringLiteral("sidebar"));
+            });
+            registry.lazyPut<Engine>([] { return std::make_shared<EngineImpl>(); });
+            registry.find<Sidebar>();
+            recorder.events.clear();
+        }
+        QCOMPARE(recorder.events,
+                 (QStringList{QStringLiteral("sidebar close"), QStringLiteral("panel close")}));
+
+        recorder.events.clear();
+        {
+            ServiceRegistry registry;
+            registry.lazyPut<Panel>([&] { return std::make_shared<Panel>(recorder); });
+            registry.put(std::make_shared<Sidebar>(recorder, QStringLiteral("sidebar")));
+            registry.remove<Sidebar>();
+        }
+        // The removed one closed once, on removal; the unbuilt one never.
+        QCOMPARE(recorder.events,
+                 (QStringList{QStringLiteral("sidebar built"), QStringLiteral("sidebar init"),
+                              QStringLiteral("sidebar close")}));
+    }
+
+    void put_initialisesAtOnce() {
+        Recorder recorder; // outlives the registry, which closes its controllers when it ends
+        ServiceRegistry registry;
         registry.put(std::make_shared<Panel>(recorder));
         QCOMPARE(recorder.events, (QStringList{QStringLiteral("built"), QStringLiteral("init")}));
     }
 
     void remove_neverBuilt_runsNoHook() {
+        Recorder recorder; // outlives the registry, which closes its controllers when it ends
         ServiceRegistry registry;
-        Recorder recorder;
         registry.lazyPut<Panel>([&] { return std::make_shared<Panel>(recorder); });
         QVERIFY(registry.remove<Panel>());
         QVERIFY(recorder.events.isEmpty());

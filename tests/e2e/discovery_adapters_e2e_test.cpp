@@ -188,13 +188,13 @@ void DiscoveryAdaptersE2eTest::initTestCase() {
         _destinationCounts.append(QMap<QString, int>());
     }
 
-    MainScreen::setSnackbarPresenter([this](const SnackbarNotice& notice) { _banners.append(notice); });
     DeviceBinding(_registry).dependencies();
     _controller = _registry.find<DeviceController>();
+    QObject::connect(_controller.get(), &DeviceController::noticeRequested,
+                     [this](const SnackbarNotice& notice) { _banners.append(notice); });
 }
 
 void DiscoveryAdaptersE2eTest::cleanupTestCase() {
-    MainScreen::setSnackbarPresenter({});
     for (const auto& process : _simulators) {
         process->kill();
         process->waitForFinished();

@@ -3,7 +3,6 @@
 
 #include "core/preference_store.h"
 #include "presentation/controllers/my_equipments_controller.h"
-#include "presentation/pages/main_screen.h"
 #include "support/await.h"
 #include "support/controller_fixture.h"
 
@@ -22,11 +21,12 @@ private slots:
         if (disk.isEmpty())
             QSKIP("runs through run_with_small_disk.sh");
         QList<SnackbarNotice> banners;
-        MainScreen::setSnackbarPresenter([&](const SnackbarNotice& notice) { banners.append(notice); });
         auto dialogs = std::make_shared<ScriptedFileDialogs>();
         auto store = std::make_shared<SettingsPreferenceStore>(QDir(disk).filePath(u"store.ini"_s));
         RecordingProbe network;
         MyEquipmentsController controller(store, dialogs, network.probe());
+        QObject::connect(&controller, &MyEquipmentsController::noticeRequested,
+                         [&](const SnackbarNotice& notice) { banners.append(notice); });
         awaitTask(controller.loadData());
         QCOMPARE(controller.groups().size(), 1);
         QVERIFY(awaitValue(controller.addGroup(u"Obra"_s)));
@@ -60,7 +60,6 @@ private slots:
         QVERIFY(QFile::remove(filler.fileName()));
         QVERIFY(awaitValue(controller.addGroup(u"Depósito"_s)));
         QCOMPARE(controller.groups().size(), 3);
-        MainScreen::setSnackbarPresenter({});
     }
 };
 

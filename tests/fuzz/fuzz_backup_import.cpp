@@ -7,7 +7,6 @@
 #include "data/datasources/equipment_storage_datasource.h"
 #include "fuzz_support.h"
 #include "presentation/controllers/my_equipments_controller.h"
-#include "presentation/pages/main_screen.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -64,7 +63,6 @@ QString compact(const QList<SavedEquipment>& equipments) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     fuzzing::startApplication(argc, argv);
-    MainScreen::setSnackbarPresenter([](const SnackbarNotice&) {});
     return 0;
 }
 
@@ -82,6 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     store->setValue(EquipmentStorageDatasource::kGroupsKey, kStoredGroups);
     store->setValue(EquipmentStorageDatasource::kEquipmentsKey, kStoredDevices);
     MyEquipmentsController controller(store, std::make_shared<FixedFileDialogs>(path), offline);
+    // Heard and dropped: a notice nobody listens to would be kept for a listener to come.
+    QObject::connect(&controller, &MyEquipmentsController::noticeRequested, [](const SnackbarNotice&) {});
     fuzzing::run(controller.loadData());
     fuzzing::require(controller.equipments().size() == 2, "the starting list did not load");
 

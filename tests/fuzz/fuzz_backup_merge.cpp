@@ -6,8 +6,8 @@
 #include "core/json_text.h"
 #include "data/datasources/equipment_storage_datasource.h"
 #include "data/models/backup_contents.h"
-#include "data/models/backup_merge.h"
 #include "domain/entities/text_limit.h"
+#include "domain/usecases/backup_merge.h"
 #include "fuzz_support.h"
 
 #include <QSet>
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      "a file beyond the bound was read");
     BackupMerge merge;
     try {
-        merge = mergeBackup(groups, devices, contents,
+        merge = mergeBackup(groups, devices, contents.groups, contents.equipments,
                             BackupMergeRules{.firstNewGroupId = 1741356309120,
                                              .idStamp = u"1741356309120_"_s,
                                              .now = *Timestamp::parseIso8601(u"2025-03-08T10:00:00Z"_s)});

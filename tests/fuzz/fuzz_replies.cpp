@@ -7,7 +7,6 @@
 #include "domain/usecases/discover_devices.h"
 #include "fuzz_support.h"
 #include "presentation/controllers/device_controller.h"
-#include "presentation/pages/main_screen.h"
 
 #include <QSet>
 
@@ -35,8 +34,9 @@ struct Chain {
         repository = std::make_shared<DeviceRepositoryImpl>(transport);
         controller = std::make_unique<DeviceController>(std::make_shared<DiscoverDevices>(repository),
                                                         repository, kListLimit);
+        // Heard and dropped: a notice nobody listens to would be kept for a listener to come.
+        QObject::connect(controller.get(), &DeviceController::noticeRequested, [](const SnackbarNotice&) {});
         controller->onInit();
-        MainScreen::setSnackbarPresenter([](const SnackbarNotice&) {});
     }
     std::shared_ptr<InputTransport> transport;
     std::shared_ptr<DeviceRepositoryImpl> repository;

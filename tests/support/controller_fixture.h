@@ -2,8 +2,8 @@
 
 #include "core/file_dialogs.h"
 #include "core/preference_store.h"
+#include "data/datasources/reachability_history_store.h"
 #include "presentation/controllers/my_equipments_controller.h"
-#include "presentation/shell/page_state.h"
 #include "support/await.h"
 
 #include <QCoreApplication>
@@ -128,14 +128,23 @@ private:
     std::shared_ptr<Switch> _refusal;
 };
 
+// Reads whichever clock a fixture holds at the moment: a store made before the test set its clock
+// (the page makes it while it is built) still follows it.
+class FollowingClock : public TimeSource {
+public:
+    explicit FollowingClock(const std::shared_ptr<const TimeSource>& source)
+        : _source(source) {}
+    qint64 currentMSecsSinceEpoch() const override { return _source->currentMSecsSinceEpoch(); }
+    qint64 steadyMicros() const override { return _source->steadyMicros(); }
+
+private:
+    const std::shared_ptr<const TimeSource>& _source;
+};
+
 // A controller over a store in a temporary folder, with every banner recorded.
 struct ControllerFixture {
     ControllerFixture()
-        : storePath(folder.filePath(QStringLiteral("store.ini"))) {
-        PageState::activeTab().set(PageState::kDiscoveryTab);
-        PageState::setSnackbarPresenter([this](const SnackbarNotice& notice) { banners.append(notice); });
-    }
-    ~ControllerFixture() { PageState::setSnackbarPresenter({}); }
+        : storePath(folder.filePath(QStringLiteral("store.ini"))) {}
 
     std::shared_ptr<PreferenceStore> openStore() {
         return std::make_shared<RefusingPreferenceStore>(storePath, refusal);
@@ -145,12 +154,26 @@ struct ControllerFixture {
     MyEquipmentsController& start() {
         store = openStore();
         controller = std::make_unique<MyEquipmentsController>(
-            store, dialogs, useRealNetwork ? ConnectionProbe(canConnect) : network.probe(), clock);
+            store, dialogs, useRealNetwork ? ConnectionProbe(canConnect) : network.probe(), clock, history);
+        QObject::connect(controller.get(), &MyEquipmentsController::noticeRequested,
+                         [this](const SnackbarNotice& notice) { banners.append(notice); });
         controller->onInit();
+        // As the page tells it once it has looked the controller up.
+        controller->setActiveTab(tab);
         // The load itself never waits for the network; one turn of the loop settles it.
         QCoreApplication::processEvents();
         return *controller;
     }
+
+    // The history on disk, in the temporary folder, read with the fixture's clock; made on first
+    // use and kept for the controllers started after that.
+    std::shared_ptr<ReachabilityHistoryStore> historyStore() {
+        if (!history)
+            history = std::make_shared<ReachabilityHistoryStore>(historyPath(),
+                                                                 std::make_shared<FollowingClock>(clock));
+        return std::static_pointer_cast<ReachabilityHistoryStore>(history);
+    }
+    QString historyPath() const { return folder.filePath(ReachabilityHistoryStore::kFileName); }
 
     QString stored(const QString& key) const {
         const auto value = SettingsPreferenceStore(storePath).value(key);
@@ -180,6 +203,10 @@ struct ControllerFixture {
     bool useRealNetwork = false;
     // What the controller reads the time from; a test may put a ManualClock here before start().
     std::shared_ptr<const TimeSource> clock = systemTimeSource();
+    // The tab on show when the controller starts (PageTabs); tell the controller of later changes.
+    int tab = PageTabs::kDiscovery;
+    // The history on disk the controller writes to; none unless a test asks for it.
+    std::shared_ptr<ReachabilityHistoryRepository> history;
     std::unique_ptr<MyEquipmentsController> controller;
     QList<SnackbarNotice> banners;
 };

@@ -50,11 +50,7 @@ struct DeviceTableFixture {
 
     // Pushes devices as replies and waits until the card's model shows them.
     void arrive(const QList<Device>& devices) {
-        int seen = 0;
-        auto counter = repository->onDeviceDiscovered().listen([&](const Device&) { ++seen; });
-        for (const auto& d : devices)
-            repository->devices.add(d);
-        QTRY_COMPARE(seen, devices.size());
+        QVERIFY(repository->arrive(devices));
         settle();
     }
     void settle() { QTRY_VERIFY(!model()->hasPendingChanges()); }

@@ -3,6 +3,10 @@
 #include "core/shared_udp_socket.h"
 #include "domain/repositories/device_repository.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QList>
+
 #include <optional>
 
 // Stands in for the network on the discovery side: the test pushes devices as replies would
@@ -17,6 +21,20 @@ public:
         co_return DiscoveryBroadcast{adapterCount};
     }
     ScanReport lastScanReport() const override { return report; }
+
+    // Pushes `list` as replies would bring it and turns the event loop until every listener (the
+    // controller first, as it listened first) has had all of it. False when that took more than
+    // five seconds.
+    [[nodiscard]] bool arrive(const QList<Device>& list) {
+        qsizetype seen = 0;
+        const Subscription counter = devices.stream().listen([&seen](const Device&) { ++seen; });
+        for (const auto& device : list)
+            devices.add(device);
+        const QDeadlineTimer deadline(5'000);
+        while (seen < list.size() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return seen >= list.size();
+    }
 
     StreamController<Device> devices;
     int sends = 0;

@@ -6,6 +6,8 @@
 #include "core/service_registry.h"
 #include "presentation/app/my_app.h"
 #include "presentation/app/startup.h"
+#include "presentation/app/zira_resources.h"
+#include "presentation/controllers/background_monitor.h"
 #include "presentation/controllers/device_controller.h"
 #include "presentation/controllers/theme_controller.h"
 #include "presentation/pages/main_screen.h"
@@ -15,12 +17,13 @@
 #include "presentation/widgets/common/snackbar_host.h"
 #include "presentation/widgets/common/stat_card.h"
 #include "presentation/widgets/common/warning_badge.h"
-#include "presentation/widgets/common/zira_resources.h"
 #include "presentation/widgets/discovery/device_table_card.h"
 #include "presentation/widgets/my_devices/my_equipments_view.h"
 #include "support/controller_fixture.h"
 #include "support/fake_device_repository.h"
 #include "support/find_child.h"
+#include "support/manual_ticker.h"
+#include "support/recording_tray.h"
 
 #include <QApplication>
 #include <QTest>
@@ -65,28 +68,36 @@ public:
 struct PageFixture {
     PageFixture() {
         initZiraResources();
-        MainScreen::activeTab().set(MainScreen::kDiscoveryTab);
         repository = std::make_shared<FakeDeviceRepository>();
         registry.lazyPut<DeviceController>([this] {
             return std::make_shared<DeviceController>(std::make_shared<DiscoverDevices>(repository),
                                                       repository);
         });
+        // The history on disk in the store's temporary folder, registered as the program does.
+        registry.lazyPut<ReachabilityHistoryRepository>(
+            [this]() -> std::shared_ptr<ReachabilityHistoryRepository> { return saved.historyStore(); });
         registry.lazyPut<MyEquipmentsController>([this] {
             return std::make_shared<MyEquipmentsController>(saved.openStore(), saved.dialogs,
-                                                            saved.network.probe(), saved.clock);
+                                                            saved.network.probe(), saved.clock,
+                                                            registry.find<ReachabilityHistoryRepository>());
+        });
+        registry.lazyPut<BackgroundMonitor>([this] {
+            auto ticker = std::make_unique<ManualTicker>();
+            monitorTicker = ticker.get();
+            return std::make_shared<BackgroundMonitor>(
+                saved.openStore(), [this] { return registry.find<MyEquipmentsController>(); }, tray,
+                std::move(ticker));
         });
         registry.put(std::make_shared<ThemeController>(saved.openStore()));
         root = buildMainWindow(registry, *qobject_cast<QApplication*>(QCoreApplication::instance()),
-                               PageServices{browser, images, listDialogs});
+                               PageServices{browser, images, listDialogs, tray});
         page = &mainScreenOf(*root);
         // The window is sized and shown once the event loop turns, as at start-up.
         if (!QTest::qWaitFor([this] { return window().isVisible(); }))
             QTest::qFail("the window was never shown", __FILE__, __LINE__);
         // Every notice is recorded on its way to the page's own banner.
-        MainScreen::setSnackbarPresenter([this](const SnackbarNotice& notice) {
-            banners.append(notice);
-            snackbarHost()->enqueue(notice);
-        });
+        QObject::connect(snackbarHost(), &SnackbarHost::enqueued,
+                         [this](const SnackbarNotice& notice) { banners.append(notice); });
     }
     ~PageFixture() { root.reset(); }
 
@@ -117,10 +128,8 @@ struct PageFixture {
     }
     // Pushes devices as replies would and waits until the controller has them.
     void arrive(const QList<Device>& list) {
-        const qsizetype before = devices().devices().size();
-        for (const auto& d : list)
-            repository->devices.add(d);
-        QTRY_VERIFY(devices().devices().size() >= before + 1 || list.isEmpty());
+        devices(); // built now if it was not, so that it listens before the devices come
+        QVERIFY(repository->arrive(list));
         QCoreApplication::processEvents();
     }
 
@@ -131,6 +140,9 @@ struct PageFixture {
     std::shared_ptr<FakeImageLoader> images = std::make_shared<FakeImageLoader>();
     // The save dialog of the found-devices list.
     std::shared_ptr<ScriptedFileDialogs> listDialogs = std::make_shared<ScriptedFileDialogs>();
+    // The notification area, and the ticker of the background watch, which the test moves.
+    std::shared_ptr<RecordingTray> tray = std::make_shared<RecordingTray>();
+    ManualTicker* monitorTicker = nullptr;
     std::unique_ptr<MyApp> root; // the window; goes before the registry
     MainScreen* page = nullptr;  // inside the window
     QList<SnackbarNotice> banners;

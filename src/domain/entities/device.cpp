@@ -1,14 +1,12 @@
 #include "domain/entities/device.h"
 
 #include "build_settings.h"
+#include "domain/entities/mac_address.h"
 #include "domain/entities/model_catalogue.h"
-
-#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-const QString kFactoryDefaultMac = QStringLiteral(ZIRA_FACTORY_DEFAULT_MAC).toUpper();
 const QString kPictureHost = QStringLiteral(ZIRA_PICTURE_HOST);
 } // namespace
 
@@ -38,14 +36,8 @@ QString Device::nomeModelo() const {
 }
 
 bool Device::hasZeroMac() const {
-    QString bare = _fields.mac;
-    bare.remove(u'-').remove(u':').remove(u' ');
-    bare = bare.toUpper();
-    if (bare.isEmpty())
-        return true; // also the placeholder, which loses its dashes above
-    if (std::all_of(bare.cbegin(), bare.cend(), [](QChar c) { return c == u'0'; }))
-        return true;
-    return bare == kFactoryDefaultMac;
+    // Also the placeholder, which is nothing but dashes.
+    return macMatchKey(_fields.mac).isEmpty();
 }
 
 DeviceIdentity Device::identity() const {

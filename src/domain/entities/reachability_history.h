@@ -12,7 +12,6 @@ struct ReachabilitySample {
     bool online = false;
     qint64 connectMicros = -1; // -1 when it did not connect
 
-    double connectMs() const { return connectMicros < 0 ? -1.0 : double(connectMicros) / 1000.0; }
     friend bool operator==(const ReachabilitySample&, const ReachabilitySample&) = default;
 };
 

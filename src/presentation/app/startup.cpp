@@ -2,11 +2,13 @@
 
 #include "core/preference_store.h"
 #include "core/service_registry.h"
+#include "presentation/app/close_to_tray.h"
 #include "presentation/app/my_app.h"
 #include "presentation/app/window_preparation.h"
+#include "presentation/app/zira_resources.h"
+#include "presentation/controllers/background_monitor.h"
 #include "presentation/controllers/theme_controller.h"
 #include "presentation/pages/main_screen.h"
-#include "presentation/widgets/common/zira_resources.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -20,12 +22,18 @@ const QString kOrganisationName = u"Zira"_s;
 } // namespace
 
 std::unique_ptr<MyApp> buildMainWindow(ServiceRegistry& registry, QApplication& app, PageServices services) {
+    // Registered before the binding runs: the background watch finds it there.
+    registry.put<SystemTray>(services.tray ? services.tray : std::make_shared<NoSystemTray>());
     auto root = std::make_unique<MyApp>(registry, app, [&registry, services = std::move(services)] {
         return new MainScreen(registry, services);
     });
     // Not awaited: it waits for the event loop, and by then the page below has been built.
     prepareWindowWhenReady(root->window());
     root->run();
+    // Built at start: when the user left the background watch on, it starts watching now, before
+    // any tab is opened.
+    if (registry.isRegistered<BackgroundMonitor>())
+        new CloseToTray(root->window(), app, *registry.find<BackgroundMonitor>());
     return root;
 }
 

@@ -1,13 +1,15 @@
 #include "presentation/bindings/device_binding.h"
 
-#include "core/file_dialogs.h"
 #include "core/preference_store.h"
 #include "core/service_registry.h"
 #include "data/datasources/device_udp_datasource.h"
+#include "data/datasources/reachability_history_store.h"
 #include "data/repositories/device_repository_impl.h"
 #include "domain/usecases/discover_devices.h"
+#include "presentation/controllers/background_monitor.h"
 #include "presentation/controllers/device_controller.h"
 #include "presentation/controllers/my_equipments_controller.h"
+#include "presentation/widgets/common/native_file_dialogs.h"
 
 void DeviceBinding::dependencies() {
     ServiceRegistry& registry = _registry;
@@ -19,10 +21,22 @@ void DeviceBinding::dependencies() {
         [&registry] { return std::make_shared<DeviceRepositoryImpl>(registry.find<DeviceUdpDatasource>()); });
     registry.lazyPut<DiscoverDevices>(
         [&registry] { return std::make_shared<DiscoverDevices>(registry.find<DeviceRepository>()); });
-    // Asks the registry for nothing: the store it reads is opened only when it is first needed.
-    registry.lazyPut<MyEquipmentsController>([] {
-        return std::make_shared<MyEquipmentsController>(std::make_shared<SettingsPreferenceStore>(),
-                                                        std::make_shared<NativeFileDialogs>());
+    // The history file is opened on its first write or read, beside the event loop.
+    registry.lazyPut<ReachabilityHistoryRepository>([] {
+        return std::make_shared<ReachabilityHistoryStore>(ReachabilityHistoryStore::defaultPath(),
+                                                          systemTimeSource());
+    });
+    // The stores it reads are opened only when they are first needed.
+    registry.lazyPut<MyEquipmentsController>([&registry] {
+        return std::make_shared<MyEquipmentsController>(
+            std::make_shared<SettingsPreferenceStore>(), std::make_shared<NativeFileDialogs>(), canConnect,
+            systemTimeSource(), registry.find<ReachabilityHistoryRepository>());
+    });
+    registry.lazyPut<BackgroundMonitor>([&registry] {
+        auto tray = registry.isRegistered<SystemTray>() ? registry.find<SystemTray>() : nullptr;
+        return std::make_shared<BackgroundMonitor>(
+            std::make_shared<SettingsPreferenceStore>(),
+            [&registry] { return registry.find<MyEquipmentsController>(); }, std::move(tray));
     });
     registry.lazyPut<DeviceController>([&registry] {
         auto discoverDevices = registry.find<DiscoverDevices>();

@@ -2,7 +2,7 @@
 
 #include "core/delay.h"
 #include "domain/entities/model_catalogue.h"
-#include "presentation/shell/page_state.h"
+#include "presentation/shell/notice.h"
 
 #include <QSet>
 
@@ -83,8 +83,7 @@ void DeviceController::_countLeftOut() {
 void DeviceController::_reportLeftOut() {
     if (_leftOutCount == 0)
         return;
-    PageState::showCompactSnackbar(kListFullTitle, kListFullMessage.arg(_leftOutCount).arg(_maxFoundDevices),
-                                   true);
+    notify(kListFullTitle, kListFullMessage.arg(_leftOutCount).arg(_maxFoundDevices), true);
     _leftOutCount = 0;
     _sinceLastReport.start();
 }
@@ -114,7 +113,7 @@ QCoro::Task<> DeviceController::startDiscovery() {
         // The scan still runs its course (an adapter may come up, a cable be plugged in), but the
         // user learns at once why nothing is likely to answer.
         if (sent.adapterCount == 0)
-            PageState::showCompactSnackbar(kNoAdapterTitle, kNoAdapterMessage, true);
+            notify(kNoAdapterTitle, kNoAdapterMessage, true);
         // The scan ends by time, not by the replies: late devices still join the list afterwards.
         co_await delay(kScanWindow);
     } catch (...) {

@@ -4,9 +4,10 @@
 #include "core/lifetime.h"
 #include "core/observable.h"
 #include "domain/entities/device.h"
+#include "domain/queries/device_list_query.h"
 #include "domain/repositories/device_repository.h"
 #include "domain/usecases/discover_devices.h"
-#include "presentation/controllers/device_list_query.h"
+#include "presentation/shell/notice.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -20,8 +21,11 @@
 #include <optional>
 
 // The state of the discovery tab: the devices found, whether a scan runs, the category filter,
-// and how the table is searched and sorted.
-class DeviceController : public Controller {
+// and how the table is searched and sorted. What the user must be told (a full list, no adapter
+// to scan through) goes out as a notice.
+class DeviceController : public NoticeSource, public Controller {
+    Q_OBJECT
+
 public:
     // How long replies are awaited after the requests have gone out.
     static constexpr std::chrono::milliseconds kScanWindow{3000};

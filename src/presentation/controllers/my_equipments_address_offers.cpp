@@ -2,7 +2,7 @@
 // applied only when the user asks, and what is forgotten when a device goes.
 
 #include "presentation/controllers/my_equipments_controller.h"
-#include "presentation/shell/page_state.h"
+#include "presentation/shell/notice.h"
 
 #include <QSet>
 
@@ -50,7 +50,7 @@ QCoro::Task<bool> MyEquipmentsController::applyAddressOffer(QString equipmentId)
                 break;
             }
         }
-        PageState::showCompactSnackbar(kUpdatedTitle, kUpdatedMessage + offer.ip + kPortJoin + offer.porta);
+        notify(kUpdatedTitle, kUpdatedMessage + offer.ip + kPortJoin + offer.porta);
         co_return true;
     }
     co_return false;

@@ -3,9 +3,9 @@
 #include "core/json_text.h"
 #include "core/whole_file.h"
 #include "data/models/backup_contents.h"
-#include "data/models/backup_merge.h"
+#include "domain/usecases/backup_merge.h"
 #include "presentation/controllers/my_equipments_controller.h"
-#include "presentation/shell/page_state.h"
+#include "presentation/shell/notice.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -88,10 +88,10 @@ QCoro::Task<> MyEquipmentsController::exportBackup() {
         if (!path || alive.expired())
             co_return;
         writeWholeFile(*path, bytesOf(text));
-        PageState::showCompactSnackbar(kSuccessTitle, u"Backup exportado com sucesso!"_s);
+        notify(kSuccessTitle, u"Backup exportado com sucesso!"_s);
     } catch (const std::exception& error) {
-        PageState::showCompactSnackbar(kErrorTitle,
-                                       u"Não foi possível exportar o backup: "_s + describe(error), true);
+        if (!alive.expired())
+            notify(kErrorTitle, u"Não foi possível exportar o backup: "_s + describe(error), true);
     }
 }
 
@@ -102,7 +102,7 @@ QCoro::Task<> MyEquipmentsController::exportSpecificGroup(QString groupId, QList
         const auto group = std::find_if(groups.cbegin(), groups.cend(),
                                         [&](const EquipmentGroup& g) { return g.id() == groupId; });
         if (group == groups.cend()) {
-            PageState::showCompactSnackbar(kErrorTitle, u"Grupo não encontrado."_s, true);
+            notify(kErrorTitle, u"Grupo não encontrado."_s, true);
             co_return;
         }
         // A copy: its name is used after the dialog, and the groups may change while it is open.
@@ -126,11 +126,10 @@ QCoro::Task<> MyEquipmentsController::exportSpecificGroup(QString groupId, QList
         if (!path || alive.expired())
             co_return;
         writeWholeFile(*path, bytesOf(text));
-        PageState::showCompactSnackbar(kSuccessTitle,
-                                       u"Grupo \""_s + exported.name() + u"\" exportado com sucesso!"_s);
+        notify(kSuccessTitle, u"Grupo \""_s + exported.name() + u"\" exportado com sucesso!"_s);
     } catch (const std::exception& error) {
-        PageState::showCompactSnackbar(kErrorTitle,
-                                       u"Não foi possível exportar o grupo: "_s + describe(error), true);
+        if (!alive.expired())
+            notify(kErrorTitle, u"Não foi possível exportar o grupo: "_s + describe(error), true);
     }
 }
 
@@ -147,7 +146,7 @@ MyEquipmentsController::_mergeBeside(std::shared_ptr<const BackupContents> conte
                                           contents = std::move(contents), rules = std::move(rules)] {
         auto outcome = std::make_shared<MergeOutcome>();
         try {
-            outcome->merge = mergeBackup(groups, equipments, *contents, rules);
+            outcome->merge = mergeBackup(groups, equipments, contents->groups, contents->equipments, rules);
         } catch (const JsonFormatError& error) {
             outcome->error = error.message();
         }
@@ -235,15 +234,14 @@ QCoro::Task<> MyEquipmentsController::recoverUnreadableData(QStringList copyKeys
     if (alive.expired())
         co_return;
     if (merged.refusal) {
-        PageState::showCompactSnackbar(kErrorTitle, u"Nada foi recuperado: "_s + *merged.refusal, true);
+        notify(kErrorTitle, u"Nada foi recuperado: "_s + *merged.refusal, true);
         co_return;
     }
-    PageState::showCompactSnackbar(
-        u"Dados Recuperados"_s,
-        u"%1 grupo(s) e %2 dispositivo(s) recuperados; %3 registro(s) não puderam ser lidos."_s
-            .arg(merged.newGroups)
-            .arg(merged.newEquipments)
-            .arg(unreadable));
+    notify(u"Dados Recuperados"_s,
+           u"%1 grupo(s) e %2 dispositivo(s) recuperados; %3 registro(s) não puderam ser lidos."_s
+               .arg(merged.newGroups)
+               .arg(merged.newEquipments)
+               .arg(unreadable));
 }
 
 QCoro::Task<> MyEquipmentsController::importBackup() {
@@ -276,8 +274,7 @@ QCoro::Task<> MyEquipmentsController::importBackup() {
         if (!reading.contents)
             throw JsonFormatError(reading.error);
         if (!reading.contents->hasGroupsAndEquipments) {
-            PageState::showCompactSnackbar(u"Arquivo Inválido"_s,
-                                           u"O arquivo selecionado não possui o formato esperado."_s, true);
+            notify(u"Arquivo Inválido"_s, u"O arquivo selecionado não possui o formato esperado."_s, true);
             co_return;
         }
         auto contents = std::make_shared<const BackupContents>(std::move(*reading.contents));
@@ -289,14 +286,13 @@ QCoro::Task<> MyEquipmentsController::importBackup() {
             co_return;
         if (merged.refusal)
             throw JsonFormatError(*merged.refusal);
-        PageState::showCompactSnackbar(
-            u"Backup Importado"_s,
-            u"%1 grupo(s) e %2 dispositivo(s) novos adicionados!"_s.arg(merged.newGroups)
-                .arg(merged.newEquipments));
+        notify(u"Backup Importado"_s,
+               u"%1 grupo(s) e %2 dispositivo(s) novos adicionados!"_s.arg(merged.newGroups)
+                   .arg(merged.newEquipments));
         co_return;
     } catch (const std::exception& error) {
         failure = describe(error);
     }
     if (!alive.expired())
-        PageState::showCompactSnackbar(kErrorTitle, u"Erro ao ler o arquivo de backup: "_s + *failure, true);
+        notify(kErrorTitle, u"Erro ao ler o arquivo de backup: "_s + *failure, true);
 }

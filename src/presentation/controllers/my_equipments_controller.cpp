@@ -1,6 +1,6 @@
 #include "presentation/controllers/my_equipments_controller.h"
 
-#include "presentation/shell/page_state.h"
+#include "presentation/shell/notice.h"
 
 #include <QDateTime>
 #include <QPromise>
@@ -54,36 +54,39 @@ QString describeStoreError(const std::exception& error) {
 
 MyEquipmentsController::MyEquipmentsController(std::shared_ptr<PreferenceStore> store,
                                                std::shared_ptr<FileDialogs> fileDialogs,
-                                               ConnectionProbe probe, std::shared_ptr<const TimeSource> clock)
+                                               ConnectionProbe probe, std::shared_ptr<const TimeSource> clock,
+                                               std::shared_ptr<ReachabilityHistoryRepository> historyStore)
     : _storage(std::move(store))
     , _fileDialogs(std::move(fileDialogs))
     , _probe(std::move(probe))
-    , _clock(std::move(clock)) {}
+    , _clock(std::move(clock))
+    , _historyStore(std::move(historyStore)) {}
 
 MyEquipmentsController::~MyEquipmentsController() = default;
 
 void MyEquipmentsController::onInit() {
     loadData();
-    _activeTabWatch = PageState::activeTab().observe([this](const int& tab) { _onActiveTabChanged(tab); });
-    // The first visit may be what created this controller: the tab is already open, so the
-    // watch will not see it change. Polling starts now, as it does on every later visit; the
-    // immediate test is the one at the end of loading.
-    if (PageState::activeTab().value() == PageState::kMyDevicesTab)
-        _startAutoPing();
 }
 
 void MyEquipmentsController::onClose() {
-    _activeTabWatch.cancel();
     _stopAutoPing();
 }
 
-void MyEquipmentsController::_onActiveTabChanged(int tab) {
-    if (tab == PageState::kMyDevicesTab) {
-        checkAllConnections();
-        _startAutoPing();
-    } else {
+void MyEquipmentsController::setActiveTab(int tab) {
+    const bool first = !_activeTab;
+    if (!first && *_activeTab == tab)
+        return;
+    _activeTab = tab;
+    if (tab != PageTabs::kMyDevices) {
         _stopAutoPing();
+        return;
     }
+    // Opening the tab tests every device at once, then every period. The page tells the tab as
+    // soon as it has the controller: told first, the tab's opening may be what created it, and
+    // the immediate test is the one at the end of loading.
+    if (!first)
+        checkAllConnections();
+    _startAutoPing();
 }
 
 QString MyEquipmentsController::_newId() {
@@ -176,7 +179,7 @@ void MyEquipmentsController::_keepUnreadableData(const QStringList& keys) {
         if (!alive.expired())
             recoverUnreadableData(copies);
     };
-    PageState::showSnackbar(std::move(notice));
+    notify(std::move(notice));
 }
 
 QCoro::Task<bool> MyEquipmentsController::saveEquipments() {
@@ -242,7 +245,7 @@ QCoro::Task<bool> MyEquipmentsController::_storeOrReport(bool groups, bool equip
     if (!failure)
         co_return true;
     if (!alive.expired())
-        PageState::showCompactSnackbar(kSaveFailedTitle, kSaveFailedMessage + *failure, true);
+        notify(kSaveFailedTitle, kSaveFailedMessage + *failure, true);
     co_return false;
 }
 
@@ -290,12 +293,12 @@ QCoro::Task<bool> MyEquipmentsController::addGroup(QString name) {
     const QString wanted = trimmed.toLower();
     for (const auto& group : _groups.items()) {
         if (group.name().toLower() == wanted) {
-            PageState::showCompactSnackbar(kErrorTitle, kNameTakenMessage, true);
+            notify(kErrorTitle, kNameTakenMessage, true);
             co_return false;
         }
     }
     if (_groups.size() >= EquipmentGroup::kMaxGroups) {
-        PageState::showCompactSnackbar(kErrorTitle, kTooManyGroupsMessage, true);
+        notify(kErrorTitle, kTooManyGroupsMessage, true);
         co_return false;
     }
     _appendGroup(trimmed);
@@ -309,7 +312,7 @@ QCoro::Task<bool> MyEquipmentsController::editGroupName(QString groupId, QString
     const QString wanted = trimmed.toLower();
     for (const auto& group : _groups.items()) {
         if (group.id() != groupId && group.name().toLower() == wanted) {
-            PageState::showCompactSnackbar(kErrorTitle, kNameTakenMessage, true);
+            notify(kErrorTitle, kNameTakenMessage, true);
             co_return false;
         }
     }
@@ -328,15 +331,20 @@ QCoro::Task<> MyEquipmentsController::deleteGroup(QString groupId) {
             _groups.removeAt(i);
     }
     _expandedGroups.remove(groupId);
+    QStringList removed;
     for (qsizetype i = _equipments.size() - 1; i >= 0; --i) {
-        if (_equipments.at(i).groupId() == groupId)
+        if (_equipments.at(i).groupId() == groupId) {
+            removed.append(_equipments.at(i).id());
             _equipments.removeAt(i);
+        }
     }
     const auto alive = _lifetime.watch();
     const bool stored = co_await _storeOrReport(true, true);
     // Only what is really gone is forgotten: a refused delete brings the devices back whole.
-    if (stored && !alive.expired())
+    if (stored && !alive.expired()) {
         _forgetRemovedDevices();
+        _forgetHistory(removed);
+    }
 }
 
 QCoro::Task<QString> MyEquipmentsController::ensureGroupForNewEquipment() {
@@ -363,7 +371,7 @@ bool MyEquipmentsController::isDeviceAlreadySaved(const Device& device) const {
 QCoro::Task<bool> MyEquipmentsController::addEquipmentFromDiscovered(Device device, QString name,
                                                                      std::optional<QString> groupId) {
     if (isDeviceAlreadySaved(device)) {
-        PageState::showCompactSnackbar(kAlreadySavedTitle, kAlreadySavedMessage, true);
+        notify(kAlreadySavedTitle, kAlreadySavedMessage, true);
         co_return false;
     }
     const auto alive = _lifetime.watch();
@@ -438,8 +446,10 @@ QCoro::Task<> MyEquipmentsController::removeEquipment(QString equipmentId) {
     }
     const auto alive = _lifetime.watch();
     const bool stored = co_await _storeOrReport(false, true);
-    if (stored && !alive.expired())
+    if (stored && !alive.expired()) {
         _forgetRemovedDevices();
+        _forgetHistory({equipmentId});
+    }
 }
 
 QCoro::Task<bool> MyEquipmentsController::updateEquipmentGroup(QString equipmentId, QString groupId) {

@@ -1,18 +1,23 @@
 #pragma once
 
+#include "core/coalesced_call.h"
 #include "core/controller.h"
 #include "core/file_dialogs.h"
 #include "core/lifetime.h"
 #include "core/observable.h"
 #include "core/preference_store.h"
+#include "core/signal.h"
 #include "core/tcp_probe.h"
 #include "core/time_source.h"
 #include "data/datasources/equipment_storage_datasource.h"
-#include "data/models/backup_merge.h"
+#include "data/models/backup_contents.h"
 #include "domain/entities/device.h"
 #include "domain/entities/equipment_group.h"
 #include "domain/entities/reachability_history.h"
 #include "domain/entities/saved_equipment.h"
+#include "domain/repositories/reachability_history_repository.h"
+#include "domain/usecases/backup_merge.h"
+#include "presentation/shell/notice.h"
 
 #include <QFuture>
 #include <QHash>
@@ -32,15 +37,19 @@ struct AddressOffer {
 };
 
 // Everything "Meus Dispositivos" shows: the saved devices, the groups and which group cards are
-// open. Every change of a list is stored at once.
-class MyEquipmentsController : public Controller {
+// open. Every change of a list is stored at once. What the user must be told (a refused save, a
+// backup read, devices that went offline) goes out as a notice.
+class MyEquipmentsController : public NoticeSource, public Controller {
+    Q_OBJECT
+
 public:
     static constexpr std::chrono::milliseconds kConnectionTimeout{2000};
     static constexpr std::chrono::milliseconds kAutoPingPeriod{10000};
 
     MyEquipmentsController(std::shared_ptr<PreferenceStore> store, std::shared_ptr<FileDialogs> fileDialogs,
                            ConnectionProbe probe = canConnect,
-                           std::shared_ptr<const TimeSource> clock = systemTimeSource());
+                           std::shared_ptr<const TimeSource> clock = systemTimeSource(),
+                           std::shared_ptr<ReachabilityHistoryRepository> historyStore = nullptr);
     ~MyEquipmentsController() override;
 
     // The edit dialog replaces an entry itself and then saves, so the list is writable.
@@ -76,11 +85,20 @@ public:
     // The port a test uses: `porta` read as an integer, or 80 when it is not one. Values that are
     // numbers but no TCP port come back as they are, and their test fails.
     static qint64 probePort(const QString& porta);
+    // Told at the end of every pass of checkAllConnections, whoever started it, once every
+    // device of the pass has its result.
+    Signal<>& passFinished() { return _passFinished; }
 
     // What the latest tests of a device found, or nullptr before its first test. In memory only;
     // valid until the next change of `equipments`.
     const ReachabilityHistory* reachabilityHistory(const QString& equipmentId) const;
     const TimeSource& clock() const { return *_clock; }
+    // The history on disk, which every test result reaches, a pass's results together; none
+    // when the controller was made without one.
+    ReachabilityHistoryRepository* historyStore() const { return _historyStore.get(); }
+    // What the history on disk holds of a device between two moments: all of it "not watched"
+    // when there is no history.
+    QCoro::Task<ReachabilityTimeline> historyTimeline(QString equipmentId, qint64 fromMs, qint64 toMs) const;
 
     // New addresses of saved devices, by device `id`, as the scans found them. In memory only:
     // nothing is stored until the user applies one.
@@ -106,6 +124,10 @@ public:
     void onInit() override;
     void onClose() override;
 
+    // The tab on show, as the page tells it (PageTabs). Reachability is polled while the saved
+    // devices are on show, and the changes it finds are told only then.
+    void setActiveTab(int tab);
+
     bool isAutoPingActive() const { return _pingTimer != nullptr; }
 
 private:
@@ -115,13 +137,16 @@ private:
         QStringList cameOnline;
     };
 
-    void _onActiveTabChanged(int tab);
     // `hint`: where the device probably is in the list, or -1.
     QCoro::Task<> _checkConnection(SavedEquipment equipment, std::shared_ptr<StatusChanges> changes,
                                    qsizetype hint = -1);
     void _updateEquipmentStatus(const QString& equipmentId, bool isOnline, qint64 connectMicros = -1,
                                 StatusChanges* changes = nullptr, qsizetype hint = -1);
     void _reportStatusChanges(const StatusChanges& changes);
+    // Hands the results gathered so far to the history on disk, in one write.
+    void _flushHistory() const;
+    // Drops the history on disk of devices that were removed and stored so.
+    void _forgetHistory(const QStringList& removedIds);
     // Drops the history and the offers of devices that are no longer saved.
     void _forgetRemovedDevices();
     void _startAutoPing();
@@ -162,6 +187,11 @@ private:
     ObservableMap<QString, bool> _expandedGroups;
     ObservableMap<QString, AddressOffer> _addressOffers;
     QHash<QString, ReachabilityHistory> _history;
+    std::shared_ptr<ReachabilityHistoryRepository> _historyStore;
+    // Results not yet handed to the history on disk: a pass's go together at its end, a lone
+    // test's at the next turn of the event loop.
+    mutable QList<ReachabilityRecord> _historyBatch;
+    CoalescedCall _historyFlush{[this] { _flushHistory(); }};
     // The lists as the store holds them, as far as this program wrote or read them.
     QList<SavedEquipment> _storedEquipments;
     QList<EquipmentGroup> _storedGroups;
@@ -171,7 +201,9 @@ private:
     // Devices whose reachability test has not finished yet, by id, with how many tests run.
     QHash<QString, int> _testsRunning;
     std::unique_ptr<QTimer> _pingTimer;
-    Subscription _activeTabWatch;
+    Signal<> _passFinished;
+    // Unknown until the page first tells it.
+    std::optional<int> _activeTab;
     qint64 _lastIssuedId = 0;
     // Stores asked for, each after a change of the lists' content: a change made while an import
     // was merging shows here.

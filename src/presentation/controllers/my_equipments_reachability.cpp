@@ -2,12 +2,13 @@
 
 #include "core/delay.h"
 #include "presentation/controllers/my_equipments_controller.h"
-#include "presentation/shell/page_state.h"
+#include "presentation/shell/notice.h"
 
 #include <QElapsedTimer>
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -116,8 +117,11 @@ QCoro::Task<> MyEquipmentsController::checkAllConnections() {
     };
     while (!alive.expired() && stillRunning())
         co_await delay(std::chrono::milliseconds(20));
-    if (!alive.expired())
-        _reportStatusChanges(*changes);
+    if (alive.expired())
+        co_return;
+    _flushHistory();
+    _reportStatusChanges(*changes);
+    _passFinished.notify();
 }
 
 const ReachabilityHistory* MyEquipmentsController::reachabilityHistory(const QString& equipmentId) const {
@@ -146,9 +150,15 @@ void MyEquipmentsController::_updateEquipmentStatus(const QString& equipmentId, 
     // A turn needs a state before it: the first test after start-up is no change.
     if (changes && previous && previous->online != isOnline)
         (isOnline ? changes->cameOnline : changes->wentOffline).append(_equipments.at(index).customName());
-    history.record({.atMs = _clock->currentMSecsSinceEpoch(),
-                    .online = isOnline,
-                    .connectMicros = isOnline ? connectMicros : -1});
+    const ReachabilitySample sample{.atMs = _clock->currentMSecsSinceEpoch(),
+                                    .online = isOnline,
+                                    .connectMicros = isOnline ? connectMicros : -1};
+    history.record(sample);
+    if (_historyStore) {
+        _historyBatch.append({equipmentId, sample});
+        if (!changes)
+            _historyFlush.request();
+    }
     _equipments.replace(index, _equipments.at(index).copyWith({.isOnline = isOnline}));
 }
 
@@ -171,7 +181,7 @@ QString changeSentence(const QStringList& names, const QString& one, const QStri
 
 void MyEquipmentsController::_reportStatusChanges(const StatusChanges& changes) {
     // Only for someone looking at the list; a pass in the background speaks to nobody.
-    if (PageState::activeTab().value() != PageState::kMyDevicesTab)
+    if (_activeTab != PageTabs::kMyDevices)
         return;
     QStringList sentences;
     if (!changes.wentOffline.isEmpty())
@@ -183,7 +193,33 @@ void MyEquipmentsController::_reportStatusChanges(const StatusChanges& changes) 
     if (sentences.isEmpty())
         return;
     const bool lost = !changes.wentOffline.isEmpty();
-    PageState::showCompactSnackbar(lost ? kWentOfflineTitle : kCameOnlineTitle, sentences.join(u'\n'), lost);
+    notify(lost ? kWentOfflineTitle : kCameOnlineTitle, sentences.join(u'\n'), lost);
+}
+
+void MyEquipmentsController::_flushHistory() const {
+    if (_historyStore && !_historyBatch.isEmpty())
+        _historyStore->record(std::exchange(_historyBatch, {}));
+}
+
+void MyEquipmentsController::_forgetHistory(const QStringList& removedIds) {
+    if (!_historyStore || removedIds.isEmpty())
+        return;
+    // A result gathered before the removal must not bring the device's rows back after it.
+    _historyBatch.removeIf([&](const ReachabilityRecord& r) { return removedIds.contains(r.equipmentId); });
+    _historyStore->forget(removedIds);
+}
+
+QCoro::Task<ReachabilityTimeline> MyEquipmentsController::historyTimeline(QString equipmentId, qint64 fromMs,
+                                                                          qint64 toMs) const {
+    if (!_historyStore)
+        co_return ReachabilityTimeline(fromMs, toMs, {{fromMs, toMs, WatchState::Unwatched}}, {});
+    // What this run has gathered and not yet handed over is part of the answer.
+    _flushHistory();
+    const auto store = _historyStore; // the controller may go while the read runs
+    // Made in a statement of its own, then awaited: GCC 12 destroys twice an argument that lives
+    // across a suspension.
+    QCoro::Task<ReachabilityTimeline> reading = store->timeline(std::move(equipmentId), fromMs, toMs);
+    co_return co_await std::move(reading);
 }
 
 void MyEquipmentsController::_startAutoPing() {

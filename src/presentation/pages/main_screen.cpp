@@ -6,8 +6,9 @@
 #include "core/service_registry.h"
 #include "core/web_address.h"
 #include "core/whole_file.h"
+#include "data/exports/device_list_export.h"
+#include "presentation/controllers/background_monitor.h"
 #include "presentation/controllers/device_controller.h"
-#include "presentation/controllers/device_list_export.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/controllers/saved_device_matcher.h"
 #include "presentation/controllers/theme_controller.h"
@@ -17,6 +18,7 @@
 #include "presentation/widgets/common/focus_ring.h"
 #include "presentation/widgets/common/material_icons.h"
 #include "presentation/widgets/common/modal_dialog.h"
+#include "presentation/widgets/common/native_file_dialogs.h"
 #include "presentation/widgets/common/page_header.h"
 #include "presentation/widgets/common/scan_button.h"
 #include "presentation/widgets/common/snackbar_host.h"
@@ -28,6 +30,7 @@
 #include "presentation/widgets/discovery/device_table_icons.h"
 #include "presentation/widgets/discovery/device_table_model.h"
 #include "presentation/widgets/discovery/discovery_texts.h"
+#include "presentation/widgets/my_devices/background_monitor_switch.h"
 #include "presentation/widgets/my_devices/my_equipments_view.h"
 
 #include <QDate>
@@ -86,7 +89,7 @@ MainScreen::MainScreen(ServiceRegistry& registry, PageServices services, QWidget
     layout->setSpacing(0);
     _header = new PageHeader(this);
     _header->setObjectName(u"pageHeader"_s);
-    connect(_header, &PageHeader::tabRequested, this, [](int tab) { activeTab().set(tab); });
+    connect(_header, &PageHeader::tabRequested, this, [this](int tab) { activeTab().set(tab); });
     connect(_header, &PageHeader::themeToggleRequested, this, [this] { _toggleTheme(); });
     layout->addWidget(_header);
 
@@ -96,10 +99,6 @@ MainScreen::MainScreen(ServiceRegistry& registry, PageServices services, QWidget
 
     _snackbars = new SnackbarHost(this);
     _snackbars->setObjectName(u"snackbarHost"_s);
-    setSnackbarPresenter([host = QPointer<SnackbarHost>(_snackbars)](const SnackbarNotice& notice) {
-        if (host)
-            host->enqueue(notice);
-    });
 
     auto& subscriptions = _watches->subscriptions;
     const auto showTab = [this](const int& tab) {
@@ -112,8 +111,10 @@ MainScreen::MainScreen(ServiceRegistry& registry, PageServices services, QWidget
     };
     subscriptions.push_back(activeTab().observe(showTab));
     showTab(activeTab().value());
+    subscriptions.push_back(activeTab().observe([this](const int& tab) { emit activeTabChanged(tab); }));
 
     DeviceController& devices = _deviceController();
+    connect(&devices, &DeviceController::noticeRequested, this, &MainScreen::showSnackbar);
     subscriptions.push_back(devices.devices().observe([this](const ListChange&) {
         _watches->controlBar.request();
         if (!_savedMatcher)
@@ -131,6 +132,18 @@ MainScreen::MainScreen(ServiceRegistry& registry, PageServices services, QWidget
                 _applyPalette();
             }));
     }
+    // The history's own troubles (a damaged file set aside) are told in a red banner.
+    if (_registry.isRegistered<ReachabilityHistoryRepository>()) {
+        connect(_registry.find<ReachabilityHistoryRepository>().get(),
+                &ReachabilityHistoryRepository::noticeRaised, _snackbars,
+                [host = _snackbars](const QString& title, const QString& message) {
+                    SnackbarNotice notice;
+                    notice.title = title;
+                    notice.message = message;
+                    notice.isError = true;
+                    host->enqueue(notice);
+                });
+    }
     subscriptions.push_back(
         devices.searchText().observe([this](const QString& text) { _searchField->showSearch(text); }));
     _searchField->showSearch(devices.searchText().value());
@@ -140,12 +153,39 @@ MainScreen::MainScreen(ServiceRegistry& registry, PageServices services, QWidget
     _refreshExportButton();
 }
 
-MainScreen::~MainScreen() {
-    setSnackbarPresenter({});
+MainScreen::~MainScreen() = default;
+
+void MainScreen::showCompactSnackbar(const QString& title, const QString& message, bool isError) {
+    showSnackbar(SnackbarNotice{.title = title, .message = message, .isError = isError});
+}
+
+void MainScreen::showSnackbar(const SnackbarNotice& notice) {
+    if (_snackbars)
+        _snackbars->enqueue(notice);
 }
 
 DeviceController& MainScreen::_deviceController() {
     return *_registry.find<DeviceController>();
+}
+
+std::shared_ptr<MyEquipmentsController> MainScreen::_myEquipmentsController() {
+    auto controller = _registry.find<MyEquipmentsController>();
+    _follow(*controller);
+    return controller;
+}
+
+void MainScreen::_follow(MyEquipmentsController& controller) {
+    if (_wiredMyEquipments == &controller)
+        return;
+    _wiredMyEquipments = &controller;
+    connect(&controller, &MyEquipmentsController::noticeRequested, this, &MainScreen::showSnackbar);
+    connect(this, &MainScreen::activeTabChanged, &controller, &MyEquipmentsController::setActiveTab);
+    controller.setActiveTab(activeTab().value());
+}
+
+void MainScreen::_present(ModalDialog* dialog) {
+    connect(dialog, &ModalDialog::noticeRequested, this, &MainScreen::showSnackbar);
+    dialog->present();
 }
 
 bool MainScreen::_isDarkMode() {
@@ -328,8 +368,8 @@ void MainScreen::_followSavedDevices() {
     // can say whether it is saved, and saved devices learn where a scan found them.
     if (_savedMatcher || _deviceController().devices().isEmpty())
         return;
-    _savedMatcher = std::make_shared<SavedDeviceMatcher>(_registry.find<DeviceController>(),
-                                                         _registry.find<MyEquipmentsController>());
+    _savedMatcher =
+        std::make_shared<SavedDeviceMatcher>(_registry.find<DeviceController>(), _myEquipmentsController());
     _tableCard->setSavedDeviceMatcher(_savedMatcher);
 }
 
@@ -340,13 +380,19 @@ void MainScreen::_showSavedDevice(const QString& equipmentId) {
 }
 
 QWidget* MainScreen::_buildMyEquipmentsView() {
-    auto& controller = *_registry.find<MyEquipmentsController>();
+    auto& controller = *_myEquipmentsController();
     auto* tab = new QWidget(this);
     auto* layout = new QVBoxLayout(tab);
     layout->setContentsMargins(kBodyMargin, kBodyMargin, kBodyMargin, kBodyMargin);
     _myDevicesView = new MyEquipmentsView(controller, _palette, tab);
     _myDevicesView->setObjectName(u"myEquipmentsView"_s);
     layout->addWidget(_myDevicesView);
+    if (_registry.isRegistered<BackgroundMonitor>()) {
+        BackgroundMonitor& monitor = *_registry.find<BackgroundMonitor>();
+        connect(&monitor, &BackgroundMonitor::noticeRequested, this, &MainScreen::showSnackbar);
+        _monitorSwitch = new BackgroundMonitorSwitch(monitor, _palette, tab);
+        layout->addWidget(_monitorSwitch);
+    }
 
     auto* view = _myDevicesView;
     connect(view, &MyEquipmentsView::openWebPageRequested, this,
@@ -374,6 +420,9 @@ QWidget* MainScreen::_buildMyEquipmentsView() {
     connect(
         view, &MyEquipmentsView::moveEquipmentRequested, this,
         [this, &controller](const SavedEquipment& device) { _showMoveGroupModal(this, controller, device); });
+    connect(
+        view, &MyEquipmentsView::historyRequested, this,
+        [this, &controller](const SavedEquipment& device) { _showHistoryModal(this, controller, device); });
     return tab;
 }
 
@@ -431,6 +480,8 @@ void MainScreen::_applyPalette() {
     _tableCard->setPagePalette(_palette);
     if (_myDevicesView)
         _myDevicesView->setPagePalette(_palette);
+    if (_monitorSwitch)
+        _monitorSwitch->setPagePalette(_palette);
     _clearButton->setIcon(materialIcon(u"delete_outline", _palette.subtext, kClearIcon));
     _exportButton->setIcon(tableIcon(TableIcon::Export, _palette.subtext, kClearIcon));
     _diagnosisButton->setIcon(materialIcon(u"wifi_find", _palette.subtext, kClearIcon));
@@ -464,6 +515,7 @@ QCoro::Task<> MainScreen::_openWebPage(QPointer<QWidget> context, QString url) {
 }
 
 QCoro::Task<> MainScreen::_exportDeviceList() {
+    QPointer<MainScreen> self(this);
     // What is shown when the user asks, not what may arrive while the dialog is open.
     const QList<Device> rows = _deviceController().visibleDevices();
     if (rows.isEmpty())
@@ -472,7 +524,7 @@ QCoro::Task<> MainScreen::_exportDeviceList() {
     const QLocale locale;
     const auto choice = co_await files->saveFileNameOfType(
         DeviceListExport::suggestedFileName(QDate::currentDate()), DeviceListExport::fileTypes());
-    if (!choice)
+    if (!choice || !self)
         co_return;
     const auto format = DeviceListExport::formatOfType(choice->typeIndex);
     const QString path = DeviceListExport::pathForFormat(choice->path, format);

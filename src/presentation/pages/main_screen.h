@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/observable.h"
-#include "presentation/shell/page_state.h"
+#include "presentation/shell/notice.h"
 #include "presentation/theme/page_palette.h"
 
 #include <QPointer>
@@ -35,7 +35,10 @@ class SavedDeviceMatcher;
 class StatCard;
 class WarningBadge;
 class DeviceTableCard;
+class ModalDialog;
 class MyEquipmentsView;
+class BackgroundMonitorSwitch;
+class SystemTray;
 
 // What the page hands work to outside the program: the browser, the picture server, and the
 // save dialog of the found-devices list (the platform's own when none is given).
@@ -43,6 +46,8 @@ struct PageServices {
     std::shared_ptr<Browser> browser;
     std::shared_ptr<ImageLoader> images;
     std::shared_ptr<FileDialogs> files;
+    // The notification area, for the background watch; none means a desktop without one.
+    std::shared_ptr<SystemTray> tray{};
 };
 
 // The program's one page: the header with the tabs and the theme switch, and the body of the
@@ -53,22 +58,20 @@ class MainScreen : public QWidget {
     Q_DISABLE_COPY_MOVE(MainScreen)
 
 public:
-    static constexpr int kDiscoveryTab = PageState::kDiscoveryTab;
-    static constexpr int kMyDevicesTab = PageState::kMyDevicesTab;
+    static constexpr int kDiscoveryTab = PageTabs::kDiscovery;
+    static constexpr int kMyDevicesTab = PageTabs::kMyDevices;
 
     MainScreen(ServiceRegistry& registry, PageServices services, QWidget* parent = nullptr);
     ~MainScreen() override;
 
-    // The tab index and the banner live in PageState, which the controllers reach without
-    // seeing a widget; these are the page's names for them.
-    static Observable<int>& activeTab() { return PageState::activeTab(); }
-    static void showCompactSnackbar(const QString& title, const QString& message, bool isError = false) {
-        PageState::showCompactSnackbar(title, message, isError);
-    }
-    using SnackbarPresenter = PageState::SnackbarPresenter;
-    static void setSnackbarPresenter(SnackbarPresenter presenter) {
-        PageState::setSnackbarPresenter(std::move(presenter));
-    }
+    // The tab on show: 0 for "Encontrar Dispositivos", 1 for "Meus Dispositivos"; 0 at start.
+    // Setting it shows that tab; the controllers hear of it through activeTabChanged.
+    Observable<int>& activeTab() { return _activeTab; }
+    const Observable<int>& activeTab() const { return _activeTab; }
+    // The page's entry point for the banner: every notice of a controller or a dialog comes
+    // here. Queues it and returns at once.
+    void showCompactSnackbar(const QString& title, const QString& message, bool isError = false);
+    void showSnackbar(const SnackbarNotice& notice);
 
     // Opens a device's web page in the user's browser. Only http and https addresses of a plain
     // host and port are handed to the system (deviceWebPageUrl): a saved address can come from a
@@ -94,6 +97,8 @@ public:
     QCoro::Task<> _showManualAddDialog(QPointer<QWidget> context, MyEquipmentsController& controller);
     void _showEditEquipmentModal(QWidget* context, MyEquipmentsController& controller, SavedEquipment device);
     void _showMoveGroupModal(QWidget* context, MyEquipmentsController& controller, SavedEquipment device);
+    // "Histórico" of a saved device; its "Exportar CSV" asks the same save dialog as the list's.
+    void _showHistoryModal(QWidget* context, MyEquipmentsController& controller, SavedEquipment device);
 
     // Null until something was found: the saved devices are read once there is a scan to
     // compare them with.
@@ -103,11 +108,22 @@ public:
     // without a click.
     QMenu* _buildFilterMenu();
 
+signals:
+    // The tab on show changed; the saved devices' controller follows it.
+    void activeTabChanged(int tab);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     DeviceController& _deviceController();
+    // The saved devices' controller, built on first use and followed (_follow).
+    std::shared_ptr<MyEquipmentsController> _myEquipmentsController();
+    // Hears the controller's notices and tells it the tab on show, once, whoever built it: every
+    // entry point that is handed the controller goes through here.
+    void _follow(MyEquipmentsController& controller);
+    // Shows a dialog of the page, with its notices going to the banner.
+    void _present(ModalDialog* dialog);
     QWidget* _buildControlBar();
     QWidget* _buildDeviceTableCard();
     QWidget* _buildMyEquipmentsView();
@@ -144,10 +160,15 @@ private:
     QToolButton* _diagnosisButton = nullptr;
     DeviceSearchField* _searchField = nullptr;
     QList<FocusRing*> _focusRings;
-    SnackbarHost* _snackbars = nullptr;
+    // Moved up to the window, which may take it down before the page.
+    QPointer<SnackbarHost> _snackbars;
     QWidget* _myDevicesTab = nullptr;
     MyEquipmentsView* _myDevicesView = nullptr;
+    BackgroundMonitorSwitch* _monitorSwitch = nullptr;
     std::shared_ptr<SavedDeviceMatcher> _savedMatcher;
+    Observable<int> _activeTab{kDiscoveryTab};
+    // The saved devices' controller once it was wired to this page.
+    QPointer<MyEquipmentsController> _wiredMyEquipments;
     struct Watches;
     std::unique_ptr<Watches> _watches;
 };

@@ -13,19 +13,19 @@
 
 void MainScreen::_showDeviceInfo(QWidget* context, const Device& device) {
     auto* dialog = new DeviceInfoDialog(context ? context : this, _palette, device, _images);
-    dialog->present();
+    _present(dialog);
 }
 
 QCoro::Task<> MainScreen::_showAddDiscoveredModal(QPointer<QWidget> context, Device device) {
     QPointer<MainScreen> self(this);
-    const auto controller = _registry.find<MyEquipmentsController>();
+    const auto controller = _myEquipmentsController();
     const QString selected = co_await controller->ensureGroupForNewEquipment();
     // No group could be stored: the banner has said so, and there is nothing to save into.
     if (selected.isEmpty() || !self || !context || !context->isVisible())
         co_return;
     auto* dialog = new AddDiscoveredDialog(context, _palette, *controller, std::move(device),
                                            controller->groups().items(), selected);
-    dialog->present();
+    _present(dialog);
 }
 
 void MainScreen::_showScanDiagnosis() {
@@ -35,5 +35,5 @@ void MainScreen::_showScanDiagnosis() {
     auto* dialog = new ScanDiagnosisDialog(this, _palette, [controller, firewall] {
         return scanDiagnosisText(controller->lastScanReport(), firewall);
     });
-    dialog->present();
+    _present(dialog);
 }

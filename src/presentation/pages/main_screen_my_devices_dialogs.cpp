@@ -3,9 +3,11 @@
 
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/pages/main_screen.h"
+#include "presentation/widgets/common/snackbar_host.h"
 #include "presentation/widgets/my_devices/equipment_dialogs.h"
 #include "presentation/widgets/my_devices/export_group_dialog.h"
 #include "presentation/widgets/my_devices/group_dialogs.h"
+#include "presentation/widgets/my_devices/history_dialog.h"
 
 using namespace Qt::StringLiterals;
 
@@ -15,23 +17,27 @@ const QString kNothingToExport = u"Este grupo não possui dispositivos para expo
 } // namespace
 
 void MainScreen::_showAddGroupModal(QWidget* context, MyEquipmentsController& controller) {
-    (new GroupNameDialog(context ? context : this, _palette, controller))->present();
+    _follow(controller);
+    _present(new GroupNameDialog(context ? context : this, _palette, controller));
 }
 
 void MainScreen::_showEditGroupModal(QWidget* context, MyEquipmentsController& controller, QString groupId,
                                      const QString& groupName) {
-    (new GroupNameDialog(context ? context : this, _palette, controller, std::move(groupId), groupName))
-        ->present();
+    _follow(controller);
+    _present(
+        new GroupNameDialog(context ? context : this, _palette, controller, std::move(groupId), groupName));
 }
 
 void MainScreen::_confirmDeleteGroup(QWidget* context, MyEquipmentsController& controller, QString groupId,
                                      const QString& groupName) {
-    (new DeleteGroupDialog(context ? context : this, _palette, controller, std::move(groupId), groupName))
-        ->present();
+    _follow(controller);
+    _present(
+        new DeleteGroupDialog(context ? context : this, _palette, controller, std::move(groupId), groupName));
 }
 
 void MainScreen::_showExportGroupModal(QWidget* context, MyEquipmentsController& controller, QString groupId,
                                        const QString& groupName) {
+    _follow(controller);
     // Exactly the group's id: the file is read back by id, so a device whose stored group differs
     // only by white space would land in no group on import.
     QList<SavedEquipment> devices;
@@ -43,13 +49,13 @@ void MainScreen::_showExportGroupModal(QWidget* context, MyEquipmentsController&
         showCompactSnackbar(kNoticeTitle, kNothingToExport, true);
         return;
     }
-    (new ExportGroupDialog(context ? context : this, _palette, controller, std::move(groupId), groupName,
-                           std::move(devices)))
-        ->present();
+    _present(new ExportGroupDialog(context ? context : this, _palette, controller, std::move(groupId),
+                                   groupName, std::move(devices)));
 }
 
 QCoro::Task<> MainScreen::_showManualAddDialog(QPointer<QWidget> context,
                                                MyEquipmentsController& controller) {
+    _follow(controller);
     QPointer<MainScreen> self(this);
     // The group is made before the dialog shows, so the drop-down always has something to offer;
     // it stays if the user cancels.
@@ -57,15 +63,24 @@ QCoro::Task<> MainScreen::_showManualAddDialog(QPointer<QWidget> context,
     // No group could be stored: the banner has said so, and there is nothing to add into.
     if (selected.isEmpty() || !self || !context || !context->isVisible())
         co_return;
-    (new ManualAddDialog(context, _palette, controller, selected))->present();
+    _present(new ManualAddDialog(context, _palette, controller, selected));
 }
 
 void MainScreen::_showEditEquipmentModal(QWidget* context, MyEquipmentsController& controller,
                                          SavedEquipment device) {
-    (new EditEquipmentDialog(context ? context : this, _palette, controller, std::move(device)))->present();
+    _follow(controller);
+    _present(new EditEquipmentDialog(context ? context : this, _palette, controller, std::move(device)));
 }
 
 void MainScreen::_showMoveGroupModal(QWidget* context, MyEquipmentsController& controller,
                                      SavedEquipment device) {
-    (new MoveGroupDialog(context ? context : this, _palette, controller, std::move(device)))->present();
+    _follow(controller);
+    _present(new MoveGroupDialog(context ? context : this, _palette, controller, std::move(device)));
+}
+
+void MainScreen::_showHistoryModal(QWidget* context, MyEquipmentsController& controller,
+                                   SavedEquipment device) {
+    _follow(controller);
+    _present(new ReachabilityHistoryDialog(context ? context : this, _palette, controller, std::move(device),
+                                           _files));
 }

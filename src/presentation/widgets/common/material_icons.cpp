@@ -1,6 +1,6 @@
 #include "presentation/widgets/common/material_icons.h"
 
-#include "presentation/widgets/common/zira_resources.h"
+#include "presentation/widgets/common/icon_font.h"
 
 #include <QFontMetrics>
 #include <QHash>
@@ -16,18 +16,19 @@ namespace {
 // How much of the colour a disabled icon keeps.
 constexpr float kDisabledOpacity = 0.38f;
 
-class MaterialIconEngine : public QIconEngine {
+class PaintedIconEngine : public QIconEngine {
 public:
-    MaterialIconEngine(QString name, QColor color, int size)
-        : _name(std::move(name))
+    PaintedIconEngine(IconPainter paint, QColor color, int size, QString name)
+        : _paint(std::move(paint))
         , _color(color)
-        , _size(size) {}
+        , _size(size)
+        , _name(std::move(name)) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
         QColor color = _color;
         if (mode == QIcon::Disabled)
             color.setAlphaF(color.alphaF() * kDisabledOpacity);
-        paintMaterialIcon(*painter, rect, _name, color);
+        _paint(*painter, QRectF(rect), color);
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
@@ -51,15 +52,16 @@ public:
         return {side, side};
     }
 
-    QIconEngine* clone() const override { return new MaterialIconEngine(_name, _color, _size); }
-    QString key() const override { return u"material_icon"_s; }
+    QIconEngine* clone() const override { return new PaintedIconEngine(_paint, _color, _size, _name); }
+    QString key() const override { return u"zira_painted_icon"_s; }
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {QSize(_size, _size)}; }
     QString iconName() override { return _name; }
 
 private:
-    QString _name;
+    IconPainter _paint;
     QColor _color;
     int _size;
+    QString _name;
 };
 
 } // namespace
@@ -112,6 +114,14 @@ void paintMaterialIcon(QPainter& painter, const QRectF& rect, QStringView name, 
     painter.restore();
 }
 
+QIcon paintedIcon(IconPainter paint, const QColor& color, int size, const QString& name) {
+    return QIcon(new PaintedIconEngine(std::move(paint), color, size, name));
+}
+
 QIcon materialIcon(QStringView name, const QColor& color, int size) {
-    return QIcon(new MaterialIconEngine(name.toString(), color, size));
+    return paintedIcon(
+        [name = name.toString()](QPainter& painter, const QRectF& rect, const QColor& tint) {
+            paintMaterialIcon(painter, rect, name, tint);
+        },
+        color, size, name.toString());
 }

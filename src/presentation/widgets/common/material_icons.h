@@ -6,6 +6,8 @@
 #include <QRectF>
 #include <QStringView>
 
+#include <functional>
+
 class QPainter;
 
 // Icons from the embedded icon font, a subset of Material Symbols, named as in
@@ -25,6 +27,13 @@ QString materialIconText(QStringView name);
 // Draws the icon as large as fits in `rect`, centred, in `color`. An unknown name draws nothing.
 void paintMaterialIcon(QPainter& painter, const QRectF& rect, QStringView name, const QColor& color);
 
-// The icon for buttons and menus. Drawn at whatever size and pixel density the widget asks for;
-// `size` is the size it reports when asked for its natural one. Disabled widgets get a paler one.
+// Draws an icon as large as fits in the rectangle, centred, in the colour.
+using IconPainter = std::function<void(QPainter& painter, const QRectF& rect, const QColor& color)>;
+
+// An icon for buttons and menus drawn by `paint`: at whatever size and pixel density the widget
+// asks for, never scaled from a smaller picture; `size` is the size it reports when asked for its
+// natural one. Disabled widgets get a paler one. Every icon of the program goes through this.
+QIcon paintedIcon(IconPainter paint, const QColor& color, int size, const QString& name = {});
+
+// The font's icon of that name as a painted icon.
 QIcon materialIcon(QStringView name, const QColor& color, int size);

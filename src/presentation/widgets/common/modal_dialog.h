@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presentation/shell/notice.h"
 #include "presentation/theme/page_palette.h"
 
 #include <QPointer>
@@ -37,7 +38,15 @@ public:
     void setDefaultButton(QPushButton* button);
     QPushButton* defaultButton() const { return _defaultButton; }
 
+signals:
+    // What the dialog wants the user told, for the page's banner.
+    void noticeRequested(const SnackbarNotice& notice);
+
 protected:
+    void notify(const QString& title, const QString& message, bool isError = false) {
+        emit noticeRequested(SnackbarNotice{.title = title, .message = message, .isError = isError});
+    }
+
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     // Clicks on the card stay on the card: they must not reach the barrier and close it.

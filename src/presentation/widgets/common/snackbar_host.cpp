@@ -163,6 +163,7 @@ SnackbarHost::~SnackbarHost() {
 
 void SnackbarHost::enqueue(const SnackbarNotice& notice) {
     _notices.push_back(notice);
+    emit enqueued(notice);
     if (_phase == Phase::Idle)
         _showNext();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presentation/shell/page_state.h"
+#include "presentation/shell/notice.h"
 
 #include <QColor>
 #include <QPointer>
@@ -55,6 +55,8 @@ public:
 
 signals:
     void phaseChanged(SnackbarHost::Phase phase);
+    // A notice joined the queue (it shows now or after those before it).
+    void enqueued(const SnackbarNotice& notice);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

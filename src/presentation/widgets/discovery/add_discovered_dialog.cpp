@@ -2,7 +2,7 @@
 
 #include "domain/entities/text_limit.h"
 #include "presentation/controllers/my_equipments_controller.h"
-#include "presentation/shell/page_state.h"
+#include "presentation/shell/notice.h"
 #include "presentation/widgets/common/dialog_parts.h"
 
 #include <QComboBox>
@@ -71,5 +71,5 @@ QCoro::Task<> AddDiscoveredDialog::_save() {
     if (!saved || !self || !self->isOpen())
         co_return;
     dismiss();
-    PageState::showCompactSnackbar(kSavedTitle, kSavedMessage);
+    notify(kSavedTitle, kSavedMessage);
 }

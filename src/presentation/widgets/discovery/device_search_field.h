@@ -23,7 +23,6 @@ public:
     void setPagePalette(const PagePalette& palette);
     // Shows `text` unless it is already shown, so that the caret stays where the user left it.
     void showSearch(const QString& text);
-    QAction* clearAction() const { return _clearAction; }
 
     QSize sizeHint() const override;
 

@@ -2,6 +2,7 @@
 
 #include "presentation/controllers/device_controller.h"
 #include "presentation/widgets/common/buttons.h"
+#include "presentation/widgets/common/empty_state_icon.h"
 #include "presentation/widgets/common/ui_fonts.h"
 #include "presentation/widgets/discovery/device_table_delegate.h"
 #include "presentation/widgets/discovery/device_table_header.h"
@@ -104,29 +105,6 @@ private:
     QColor _border;
 };
 
-class DeviceTableCard::EmptyIcon : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit EmptyIcon(QWidget* parent)
-        : QWidget(parent) {
-        setFixedSize(kEmptyIconPx, kEmptyIconPx);
-    }
-    void setColor(const QColor& color) {
-        _color = color;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        paintTableIcon(painter, TableIcon::WifiSearch, QRectF(rect()), _color);
-    }
-
-private:
-    QColor _color;
-};
-
 DeviceTableCard::DeviceTableCard(DeviceController& controller, QWidget* parent)
     : QWidget(parent)
     , _controller(controller)
@@ -222,7 +200,7 @@ void DeviceTableCard::_buildEmptyState() {
     layout->setContentsMargins(kEmptySideMargin, 0, kEmptySideMargin, 0);
     layout->setSpacing(0);
 
-    _emptyIcon = new EmptyIcon(_emptyPage);
+    _emptyIcon = new EmptyStateIcon(tableIconName(TableIcon::WifiSearch), kEmptyIconPx, QColor(), _emptyPage);
     _emptyTitle = new QLabel(_emptyPage);
     _emptyTitle->setObjectName(u"emptyTitle"_s);
     _emptyTitle->setTextFormat(Qt::PlainText);

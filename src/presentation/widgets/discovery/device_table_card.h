@@ -3,7 +3,7 @@
 #include "core/coalesced_call.h"
 #include "core/subscription.h"
 #include "domain/entities/device.h"
-#include "presentation/controllers/device_list_query.h"
+#include "domain/queries/device_list_query.h"
 #include "presentation/theme/page_palette.h"
 
 #include <QPersistentModelIndex>
@@ -17,6 +17,7 @@ class DeviceController;
 class DeviceTableDelegate;
 class DeviceTableHeader;
 class DeviceTableModel;
+class EmptyStateIcon;
 class QLabel;
 class QListView;
 class QMenu;
@@ -101,7 +102,6 @@ protected:
 
 private:
     class Frame;
-    class EmptyIcon;
 
     void _buildTable();
     void _buildEmptyState();
@@ -124,7 +124,7 @@ private:
     DeviceTableHeader* _header = nullptr;
     QListView* _list = nullptr;
     QWidget* _emptyPage = nullptr;
-    EmptyIcon* _emptyIcon = nullptr;
+    EmptyStateIcon* _emptyIcon = nullptr;
     QLabel* _emptyTitle = nullptr;
     QLabel* _emptyHint = nullptr;
     // Offers to clear whatever hides the devices, in place of the hint to scan.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presentation/controllers/device_list_query.h"
+#include "domain/queries/device_list_query.h"
 #include "presentation/theme/page_palette.h"
 
 #include <QStringList>

@@ -2,7 +2,6 @@
 
 #include "presentation/widgets/common/material_icons.h"
 
-#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -11,9 +10,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// How much of the colour a disabled icon keeps, as for the font's icons.
-constexpr double kDisabledOpacity = 0.38;
 
 // The icon font has no glyph for these two: they are drawn here, with two-unit strokes on
 // Material's 24-unit grid, so that they sit beside the font's icons.
@@ -45,45 +41,6 @@ void paintDrawnIcon(QPainter& painter, TableIcon icon, const QRectF& box, const 
     }
     painter.restore();
 }
-
-class DrawnIconEngine : public QIconEngine {
-public:
-    DrawnIconEngine(TableIcon icon, QColor color, int size)
-        : _icon(icon)
-        , _color(color)
-        , _size(size) {}
-
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
-        QColor color = _color;
-        if (mode == QIcon::Disabled)
-            color.setAlphaF(float(color.alphaF() * kDisabledOpacity));
-        paintDrawnIcon(*painter, _icon, rect, color);
-    }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return scaledPixmap(size, mode, state, 1.0);
-    }
-    QPixmap scaledPixmap(const QSize& deviceSize, QIcon::Mode mode, QIcon::State state,
-                         qreal scale) override {
-        QPixmap pixmap(deviceSize);
-        pixmap.setDevicePixelRatio(scale);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        paint(&painter, QRect(QPoint(0, 0), (QSizeF(deviceSize) / scale).toSize()), mode, state);
-        return pixmap;
-    }
-    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
-        const int side = std::min(size.width(), size.height());
-        return {side, side};
-    }
-    QIconEngine* clone() const override { return new DrawnIconEngine(_icon, _color, _size); }
-    QString key() const override { return u"zira_drawn_icon"_s; }
-    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {QSize(_size, _size)}; }
-
-private:
-    TableIcon _icon;
-    QColor _color;
-    int _size;
-};
 
 } // namespace
 
@@ -124,6 +81,8 @@ void paintTableIcon(QPainter& painter, TableIcon icon, const QRectF& box, const 
 
 QIcon tableIcon(TableIcon icon, const QColor& color, int size) {
     if (isDrawnHere(icon))
-        return QIcon(new DrawnIconEngine(icon, color, size));
+        return paintedIcon([icon](QPainter& painter, const QRectF& rect,
+                                  const QColor& tint) { paintDrawnIcon(painter, icon, rect, tint); },
+                           color, size);
     return materialIcon(tableIconName(icon), color, size);
 }

@@ -3,7 +3,7 @@
 #include "core/observable.h"
 #include "core/subscription.h"
 #include "domain/entities/device.h"
-#include "presentation/controllers/device_list_query.h"
+#include "domain/queries/device_list_query.h"
 #include "presentation/controllers/saved_device_matcher.h"
 
 #include <QAbstractListModel>

@@ -1,6 +1,6 @@
 #include "presentation/widgets/discovery/scan_diagnosis_dialog.h"
 
-#include "presentation/shell/page_state.h"
+#include "presentation/shell/notice.h"
 #include "presentation/widgets/common/buttons.h"
 #include "presentation/widgets/common/dialog_parts.h"
 
@@ -55,7 +55,7 @@ ScanDiagnosisDialog::ScanDiagnosisDialog(QWidget* page, const PagePalette& palet
     _copy->setObjectName(u"copyDiagnosisButton"_s);
     QObject::connect(_copy, &QPushButton::clicked, this, [this] {
         QGuiApplication::clipboard()->setText(reportText());
-        PageState::showCompactSnackbar(kCopiedTitle, kCopiedMessage);
+        notify(kCopiedTitle, kCopiedMessage);
     });
     actionsLayout()->addWidget(_copy);
 

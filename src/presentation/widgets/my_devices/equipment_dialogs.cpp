@@ -1,7 +1,7 @@
 #include "presentation/widgets/my_devices/equipment_dialogs.h"
 
 #include "presentation/controllers/my_equipments_controller.h"
-#include "presentation/shell/page_state.h"
+#include "presentation/shell/notice.h"
 #include "presentation/widgets/common/dialog_parts.h"
 
 #include <QLabel>
@@ -67,7 +67,7 @@ ManualAddDialog::ManualAddDialog(QWidget* page, const PagePalette& palette,
 QCoro::Task<> ManualAddDialog::_save() {
     const auto fields = NormalisedEquipmentFields::from(_name->text(), _address->text(), _port->text());
     if (fields.address.isEmpty()) {
-        PageState::showCompactSnackbar(kErrorTitle, kAddressMissing, true);
+        notify(kErrorTitle, kAddressMissing, true);
         co_return;
     }
     QPointer<ManualAddDialog> self(this);
@@ -132,7 +132,7 @@ QCoro::Task<> EditEquipmentDialog::_save() {
     }
     if (self && self->isOpen()) {
         self->dismiss();
-        PageState::showCompactSnackbar(kUpdatedTitle, kEditedMessage);
+        notify(kUpdatedTitle, kEditedMessage);
     }
 }
 
@@ -164,6 +164,6 @@ QCoro::Task<> MoveGroupDialog::_move() {
         co_return;
     if (self && self->isOpen()) {
         self->dismiss();
-        PageState::showCompactSnackbar(kUpdatedTitle, kMovedMessage);
+        notify(kUpdatedTitle, kMovedMessage);
     }
 }

@@ -1,7 +1,7 @@
 #include "presentation/widgets/my_devices/export_group_dialog.h"
 
 #include "presentation/controllers/my_equipments_controller.h"
-#include "presentation/shell/page_state.h"
+#include "presentation/shell/notice.h"
 #include "presentation/widgets/common/buttons.h"
 #include "presentation/widgets/common/dialog_parts.h"
 #include "presentation/widgets/common/ui_fonts.h"
@@ -240,7 +240,7 @@ void ExportGroupDialog::_setTicked(const QString& id, bool ticked) {
 
 QCoro::Task<> ExportGroupDialog::_export() {
     if (_selection.isEmpty()) {
-        PageState::showCompactSnackbar(kNoticeTitle, kEmptySelection, true);
+        notify(kNoticeTitle, kEmptySelection, true);
         co_return;
     }
     // The dialog goes before the file dialog comes: the question of where to save must not sit

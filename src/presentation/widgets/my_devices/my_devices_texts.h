@@ -38,5 +38,6 @@ inline const QString kDeleteGroupLabel = QStringLiteral("Excluir Grupo");
 inline const QString kEditDeviceLabel = QStringLiteral("Editar");
 inline const QString kMoveDeviceLabel = QStringLiteral("Mover para");
 inline const QString kRemoveDeviceLabel = QStringLiteral("Remover");
+inline const QString kHistoryDeviceLabel = QStringLiteral("Histórico");
 
 } // namespace MyDevicesTexts

@@ -2,6 +2,7 @@
 
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/widgets/common/buttons.h"
+#include "presentation/widgets/common/empty_state_icon.h"
 #include "presentation/widgets/common/focus_ring.h"
 #include "presentation/widgets/common/material_icons.h"
 #include "presentation/widgets/common/stat_card.h"
@@ -40,23 +41,6 @@ constexpr int kEmptyTitlePx = 15;
 constexpr int kEmptyHintPx = 12;
 constexpr int kNoMatchesPx = 14; // as the discovery table's empty title
 constexpr int kFocusRadius = 10;
-
-class EmptyIcon : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit EmptyIcon(QWidget* parent)
-        : QWidget(parent) {
-        setFixedSize(kEmptyIconPx, kEmptyIconPx);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        paintMaterialIcon(painter, QRectF(rect()), u"add_circle_outline",
-                          PageColors::withOpacity(PageColors::kAccent, kEmptyIconOpacity));
-    }
-};
 
 QString trimmedGroupKey(const SavedEquipment& device) {
     // An absent group never matches, not even a group whose id is blank.
@@ -195,7 +179,8 @@ QWidget* MyEquipmentsView::_buildEmptyState() {
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    _emptyIcon = new EmptyIcon(page);
+    _emptyIcon = new EmptyStateIcon(u"add_circle_outline"_s, kEmptyIconPx,
+                                    PageColors::withOpacity(PageColors::kAccent, kEmptyIconOpacity), page);
     _emptyTitleLabel = new QLabel(kEmptyTitle, page);
     _emptyHintLabel = new QLabel(kEmptyHint, page);
     _emptyTitleLabel->setFont(uiFont(kEmptyTitlePx, QFont::Medium));
@@ -520,8 +505,8 @@ void MyEquipmentsView::_onDeviceMenu(const QString& value, const SavedEquipment&
         emit editEquipmentRequested(device);
     else if (value == SavedDevicesView::kMoveValue)
         emit moveEquipmentRequested(device);
+    else if (value == SavedDevicesView::kHistoryValue)
+        emit historyRequested(device);
     else if (value == SavedDevicesView::kDeleteValue)
         _controller.removeEquipment(device.id()); // at once: no question, no banner
 }
-
-#include "my_equipments_view.moc"

@@ -4,7 +4,7 @@
 #include "core/observable.h"
 #include "core/subscription.h"
 #include "domain/entities/saved_equipment.h"
-#include "presentation/controllers/device_list_query.h"
+#include "domain/queries/device_list_query.h"
 #include "presentation/theme/page_palette.h"
 
 #include <QHash>
@@ -70,6 +70,7 @@ signals:
     void exportGroupRequested(const QString& groupId, const QString& groupName);
     void editEquipmentRequested(const SavedEquipment& device);
     void moveEquipmentRequested(const SavedEquipment& device);
+    void historyRequested(const SavedEquipment& device);
 
 private:
     // Where one device of `equipments` is shown: the groups (by row of the model) and its row in each.

@@ -2,6 +2,9 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace ReachabilityTexts {
@@ -38,6 +41,29 @@ QString rowStatus(const ReachabilityHistory* history, bool isOnline, qint64 nowM
     }
     const auto lastSeen = history->lastSeenMs();
     return lastSeen ? lastSeenAgo(*lastSeen, nowMs) : QString();
+}
+
+QString availabilityPercent(double fraction) {
+    const qint64 tenths = qint64(std::floor(std::clamp(fraction, 0.0, 1.0) * 1000.0));
+    return u"%1,%2 %"_s.arg(tenths / 10).arg(tenths % 10);
+}
+
+QString duration(qint64 ms) {
+    const qint64 seconds = std::max<qint64>(0, ms) / 1000;
+    if (seconds < 60)
+        return u"%1 s"_s.arg(seconds);
+    const qint64 minutes = seconds / 60;
+    if (minutes < 60)
+        return u"%1 min"_s.arg(minutes);
+    const qint64 hours = minutes / 60;
+    if (hours < 24)
+        return u"%1 h %2 min"_s.arg(hours).arg(minutes % 60, 2, 10, QChar(u'0'));
+    return u"%1 d %2 h"_s.arg(hours / 24).arg(hours % 24);
+}
+
+QString availabilityLine(std::optional<double> fraction) {
+    return fraction ? u"Disponibilidade em 24 h: "_s + availabilityPercent(*fraction)
+                    : u"Não monitorado nas últimas 24 h"_s;
 }
 
 } // namespace ReachabilityTexts

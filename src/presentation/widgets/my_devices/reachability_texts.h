@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // How a saved device's reachability history reads in "Meus Dispositivos".
 namespace ReachabilityTexts {
 
@@ -17,5 +19,12 @@ QString lastSeenLine(qint64 lastSeenMs);
 // What follows the address in a row: the latest connect time while online, how long ago the
 // device was last seen while offline, or nothing when it has not answered since start-up.
 QString rowStatus(const ReachabilityHistory* history, bool isOnline, qint64 nowMs);
+// "98,5 %": one decimal, cut rather than rounded, so that a device that missed a test never
+// reads "100,0 %".
+QString availabilityPercent(double fraction);
+// "45 s", "12 min", "3 h 05 min", "2 d 4 h".
+QString duration(qint64 ms);
+// The tooltip's line: "Disponibilidade em 24 h: 98,5 %", or that it was not watched.
+QString availabilityLine(std::optional<double> fraction);
 
 } // namespace ReachabilityTexts

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolTip>
@@ -200,6 +201,8 @@ StatusToolTip::Content SavedDevicesView::_statusContent(const SavedEquipment& de
         if (const auto lastSeen = history->lastSeenMs())
             content.lastSeen = ReachabilityTexts::lastSeenLine(*lastSeen);
     }
+    if (_availabilityId == device.id())
+        content.availability = _availabilityLine;
     return content;
 }
 
@@ -212,6 +215,23 @@ void SavedDevicesView::_showStatusToolTip(const QModelIndex& index, const QPoint
     _statusTip->setPagePalette(_palette);
     _statusTip->showContent(_statusContent(*device), globalPos);
     _statusTipIndex = index;
+    _fetchAvailability(device->id());
+}
+
+QCoro::Task<> SavedDevicesView::_fetchAvailability(QString equipmentId) {
+    if (!_controller)
+        co_return;
+    const QPointer<SavedDevicesView> self(this);
+    const qint64 now = _controller->clock().currentMSecsSinceEpoch();
+    constexpr qint64 kDayMs = qint64(24) * 3600 * 1000;
+    const ReachabilityTimeline day = co_await _controller->historyTimeline(equipmentId, now - kDayMs, now);
+    if (!self)
+        co_return;
+    _availabilityId = equipmentId;
+    _availabilityLine = ReachabilityTexts::availabilityLine(day.availability());
+    const SavedEquipment* shown = _statusTipIndex.isValid() ? _model.deviceAt(_statusTipIndex) : nullptr;
+    if (_statusTip && _statusTip->isVisible() && shown && shown->id() == equipmentId)
+        _statusTip->setContent(_statusContent(*shown));
 }
 
 void SavedDevicesView::showStatusToolTip(const QString& groupId, qsizetype row, const QPoint& globalPos) {

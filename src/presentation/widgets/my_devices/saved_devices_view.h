@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QTreeView>
 
+#include <QCoro/QCoroTask>
+
 class MyEquipmentsController;
 class QMenu;
 class QTimer;
@@ -30,6 +32,7 @@ public:
     static inline const QString kExportValue = QStringLiteral("export");
     static inline const QString kDeleteValue = QStringLiteral("delete");
     static inline const QString kMoveValue = QStringLiteral("move");
+    static inline const QString kHistoryValue = QStringLiteral("history");
 
     SavedDevicesView(SavedDevicesModel& model, const PagePalette& palette, QWidget* parent = nullptr);
     ~SavedDevicesView() override;
@@ -102,6 +105,9 @@ private:
     void _setHovered(const QModelIndex& index);
     StatusToolTip::Content _statusContent(const SavedEquipment& device) const;
     void _showStatusToolTip(const QModelIndex& index, const QPoint& globalPos);
+    // Reads the device's last 24 hours from the history and adds them to the tooltip if it
+    // still shows that device.
+    QCoro::Task<> _fetchAvailability(QString equipmentId);
     void _hideStatusToolTip();
     void _onDataChanged(const QModelIndex& first, const QModelIndex& last);
     void _setKeyboardItem(const QModelIndex& index);
@@ -117,6 +123,9 @@ private:
     QPersistentModelIndex _hovered;
     QPersistentModelIndex _statusTipIndex;
     StatusToolTip* _statusTip = nullptr;
+    // The tooltip's availability line, and the device it was read for.
+    QString _availabilityId;
+    QString _availabilityLine;
     QTimer* _highlightTimer = nullptr;
     Hit _pressed;
     QPointer<QMenu> _menu;

@@ -108,6 +108,7 @@ QMenu* SavedDevicesView::_openDeviceMenu(const QModelIndex& index) {
         QColor color;
     } entries[] = {{kEditValue, kEditDeviceLabel, u"edit"_s, _palette.accent},
                    {kMoveValue, kMoveDeviceLabel, u"drive_file_move"_s, _palette.accent},
+                   {kHistoryValue, kHistoryDeviceLabel, u"wifi_find"_s, _palette.accent},
                    {kDeleteValue, kRemoveDeviceLabel, u"delete"_s, PageColors::kRedAccent}};
     for (const auto& entry : entries) {
         QAction* action = menu->addAction(materialIcon(entry.icon, entry.color, kMenuIconPx), entry.label);

@@ -31,6 +31,8 @@ QString StatusToolTip::Content::text() const {
             strip.append(online ? u'●' : u'○');
         lines.append(strip);
     }
+    if (!availability.isEmpty())
+        lines.append(availability);
     if (!lastSeen.isEmpty())
         lines.append(lastSeen);
     return lines.join(u'\n');
@@ -56,8 +58,10 @@ QSize StatusToolTip::sizeHint() const {
         width = std::max(width, int(_content.results.size()) * (kSquarePx + kSquareGap) - kSquareGap);
         height += kLineGap + kSquarePx;
     }
-    if (!_content.lastSeen.isEmpty()) {
-        width = std::max(width, lineMetrics.horizontalAdvance(_content.lastSeen));
+    for (const QString* line : {&_content.availability, &_content.lastSeen}) {
+        if (line->isEmpty())
+            continue;
+        width = std::max(width, lineMetrics.horizontalAdvance(*line));
         height += kLineGap + lineMetrics.height();
     }
     return {width + 2 * kPadding, height + 2 * kPadding};
@@ -115,12 +119,15 @@ void StatusToolTip::paintEvent(QPaintEvent*) {
     if (!_content.results.isEmpty())
         y += kLineGap + kSquarePx;
 
-    if (!_content.lastSeen.isEmpty()) {
-        const QFont lineFont = uiFont(kLinePx);
-        const QFontMetrics lineMetrics(lineFont);
-        painter.setFont(lineFont);
-        painter.setPen(_palette.subtext);
+    const QFont lineFont = uiFont(kLinePx);
+    const QFontMetrics lineMetrics(lineFont);
+    painter.setFont(lineFont);
+    for (const QString* line : {&_content.availability, &_content.lastSeen}) {
+        if (line->isEmpty())
+            continue;
+        painter.setPen(line == &_content.availability ? _palette.text : _palette.subtext);
         painter.drawText(QRect(kPadding, y + kLineGap, width() - 2 * kPadding, lineMetrics.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, _content.lastSeen);
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, *line);
+        y += kLineGap + lineMetrics.height();
     }
 }

@@ -7,7 +7,8 @@
 #include <QWidget>
 
 // The tooltip of a saved device's status dot: "Online" or "Offline", the latest test results as
-// a strip of small squares (oldest first), and when the device was last seen. Drawn by hand, so
+// a strip of small squares (oldest first), its availability over the last 24 hours, and when the
+// device was last seen. Drawn by hand, so
 // that the strip has its colours and every text is plain.
 class StatusToolTip : public QWidget {
     Q_OBJECT
@@ -15,8 +16,9 @@ class StatusToolTip : public QWidget {
 public:
     struct Content {
         QString state;
-        QList<bool> results; // oldest first, true for a test that connected
-        QString lastSeen;    // empty when the device has not answered since start-up
+        QList<bool> results;    // oldest first, true for a test that connected
+        QString lastSeen;       // empty when the device has not answered since start-up
+        QString availability{}; // the last 24 hours from the history, once it has been read
         // The same as one text, for tests and screen readers: the strip as ● and ○.
         QString text() const;
     };

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/time_source.h"
+#include "domain/repositories/reachability_history_repository.h"
+
+#include <QList>
+#include <QMutex>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QThreadPool;
+
+// The reachability history in an SQLite file of its own, beside (never inside) the saved-device
+// store: the state changes of every device for kStateChangesKeptMs, and per-minute connection
+// figures for kMinutesKeptMs; older rows are pruned as new ones come.
+//
+// Every call returns at once: the file is opened, written and read on a worker thread of its
+// own, one job after the other in the order of the calls, and a pass's results go in one
+// transaction. The file is opened on the first job, not at construction, so that a large
+// history costs start-up nothing. A file that cannot be opened or is damaged is renamed aside
+// and a new one started, and `noticeRaised` says so; if not even that works, the history is
+// kept in memory for the run. Every value reaches SQL as a bound parameter.
+class ReachabilityHistoryStore final : public ReachabilityHistoryRepository {
+    Q_OBJECT
+
+public:
+    static constexpr qint64 kDayMs = qint64(24) * 3600 * 1000;
+    static constexpr qint64 kStateChangesKeptMs = 90 * kDayMs;
+    static constexpr qint64 kMinutesKeptMs = 7 * kDayMs;
+    static constexpr qint64 kPruneEveryMs = qint64(3600) * 1000;
+    static inline const QString kFileName = QStringLiteral("reachability_history.sqlite3");
+
+    // The file in the program's data folder (QStandardPaths::AppDataLocation).
+    static QString defaultPath();
+
+    ReachabilityHistoryStore(QString path, std::shared_ptr<const TimeSource> clock);
+    // Waits for the jobs handed over: nothing given to it is dropped.
+    ~ReachabilityHistoryStore() override;
+    ReachabilityHistoryStore(const ReachabilityHistoryStore&) = delete;
+    ReachabilityHistoryStore& operator=(const ReachabilityHistoryStore&) = delete;
+
+    void record(QList<ReachabilityRecord> results) override;
+    void forget(QStringList equipmentIds) override;
+    QCoro::Task<ReachabilityTimeline> timeline(QString equipmentId, qint64 fromMs, qint64 toMs) override;
+
+    const QString& path() const { return _path; }
+    // Blocks until every job handed over is done; for tests and benchmarks.
+    void waitForWrites();
+
+protected:
+    // A notice raised before anyone listened is handed to the first listener.
+    void connectNotify(const QMetaMethod& signal) override;
+
+private:
+    struct Database;
+    void _post(std::function<void(Database&)> job);
+    void _raise(const QString& title, const QString& message);
+
+    QString _path;
+    std::shared_ptr<Database> _database;
+    std::unique_ptr<QThreadPool> _worker;
+    QMutex _heldLock;
+    QList<std::pair<QString, QString>> _heldNotices;
+};
