@@ -391,8 +391,11 @@ if $run_tests; then
     # discovery_e2e and discovery_two_subnets_e2e make their own namespaces and wineservers
     # (run_in_netns.sh, run_in_two_subnets.sh, wine-run.sh).
     ctest_exclude="^discovery_e2e\$|^discovery_two_subnets_e2e\$${excluded_pattern:+|$excluded_pattern}"
+    # Now and then a Windows program under Wine does not leave after its last case has passed
+    # (seen with service_registry_test and observable_test, a few milliseconds of work each):
+    # a test that runs out of time is run once more; one that fails is not.
     (cd "$build" && in_namespace_with_wineserver ctest --output-on-failure --parallel 2 --timeout 600 \
-        -E "$ctest_exclude") || test_failures=$?
+        --repeat after-timeout:2 -E "$ctest_exclude") || test_failures=$?
     if [[ ! -v "wine_exclusions[discovery_e2e]" ]]; then
         (cd "$build" && WINEPREFIX=$WINEPREFIX ctest --output-on-failure --timeout 600 -R '^discovery_e2e$') ||
             test_failures=$?
