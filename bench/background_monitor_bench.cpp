@@ -23,11 +23,11 @@
 #include "core/tcp_probe.h"
 #include "core/ticker.h"
 #include "domain/repositories/device_repository.h"
+#include "presentation/app/zira_resources.h"
 #include "presentation/controllers/background_monitor.h"
 #include "presentation/controllers/device_controller.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/pages/main_screen.h"
-#include "presentation/widgets/common/zira_resources.h"
 #include "presentation/widgets/my_devices/my_equipments_view.h"
 
 #include <QApplication>
@@ -292,14 +292,14 @@ int main(int argc, char* argv[]) {
     page.show();
 
     // The user opened the list once, turned the watch on, went back and closed the window.
-    MainScreen::activeTab().set(MainScreen::kMyDevicesTab);
+    page.activeTab().set(MainScreen::kMyDevicesTab);
     auto saved = registry.find<MyEquipmentsController>();
     waitUntil([&] { return saved->equipments().size() == devices; });
     waitUntil([&] { return page.findChild<MyEquipmentsView*>(u"myEquipmentsView"_s) != nullptr; });
     monitor->setEnabled(true);
     for (int i = 0; i < 200; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    MainScreen::activeTab().set(MainScreen::kDiscoveryTab);
+    page.activeTab().set(MainScreen::kDiscoveryTab);
     page.hide();
 
     // The time the watch spends on the results of a pass: between a callback connected before

@@ -27,10 +27,10 @@
 #include "core/service_registry.h"
 #include "data/datasources/reachability_history_store.h"
 #include "domain/repositories/device_repository.h"
+#include "presentation/app/zira_resources.h"
 #include "presentation/controllers/device_controller.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/pages/main_screen.h"
-#include "presentation/widgets/common/zira_resources.h"
 #include "presentation/widgets/my_devices/history_dialog.h"
 #include "presentation/widgets/my_devices/my_equipments_view.h"
 
@@ -312,7 +312,7 @@ int main(int argc, char* argv[]) {
                                            std::make_shared<NoFileDialogs>()});
     page.resize(1000, 700);
     page.show();
-    MainScreen::activeTab().set(MainScreen::kMyDevicesTab);
+    page.activeTab().set(MainScreen::kMyDevicesTab);
     auto saved = registry.find<MyEquipmentsController>();
     waitUntil([&] { return saved->equipments().size() == devices; });
     for (int i = 0; i < 100; ++i)

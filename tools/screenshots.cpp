@@ -301,7 +301,7 @@ void prepareSavedDevices(const Studio& studio, StoryNetwork& network, StoryClock
 // nights; the inverter on the roof drops out for a while each afternoon and was down for two hours
 // on the fourth day; its connect times climb in the heat of the day.
 void prepareHistoryWeek(const Studio& studio, ReachabilityHistoryStore& history, const StoryClock& clock) {
-    const MyEquipmentsController& saved = *studio.saved;
+    MyEquipmentsController& saved = *studio.saved;
     constexpr qint64 kMinute = 60'000;
     constexpr qint64 kHour = 60 * kMinute;
     constexpr qint64 kDay = 24 * kHour;
@@ -327,8 +327,8 @@ void prepareHistoryWeek(const Studio& studio, ReachabilityHistoryStore& history,
                 online = !((dayPart == 15 && (sinceStart / kMinute) % 60 < 6 + day) ||
                            (day == 3 && dayPart >= 9 && dayPart < 11));
             const qint64 heat = std::max<qint64>(0, 6 - std::abs(dayPart - 14)) * 2'500;
-            const qint64 micros =
-                3'000 + qint64(i) * 1'200 + (inverter ? heat : heat / 4) + ((sinceStart / kMinute) * 7'919 % 2'300);
+            const qint64 micros = 3'000 + qint64(i) * 1'200 + (inverter ? heat : heat / 4) +
+                                  ((sinceStart / kMinute) * 7'919 % 2'300);
             pass.append({device.id(), {.atMs = at, .online = online, .connectMicros = online ? micros : -1}});
         }
         history.record(std::move(pass));

@@ -4,6 +4,8 @@
 #include "domain/entities/mac_address.h"
 #include "domain/entities/model_catalogue.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -36,8 +38,13 @@ QString Device::nomeModelo() const {
 }
 
 bool Device::hasZeroMac() const {
+    // Only dashes, colons and spaces are read as separators here, as the warning has always read
+    // them: an address written with dots (or tabs) is taken as it stands and is never unset.
+    const bool otherSeparators = std::any_of(_fields.mac.cbegin(), _fields.mac.cend(), [](QChar c) {
+        return isMacSeparator(c) && c != u'-' && c != u':' && c != u' ';
+    });
     // Also the placeholder, which is nothing but dashes.
-    return macMatchKey(_fields.mac).isEmpty();
+    return !otherSeparators && macMatchKey(_fields.mac).isEmpty();
 }
 
 DeviceIdentity Device::identity() const {

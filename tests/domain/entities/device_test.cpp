@@ -118,6 +118,7 @@ private slots:
         QTest::newRow("factory, lower case dashes") << factoryMacWith(u'-').toLower() << true;
         QTest::newRow("factory, spaces") << factoryMacWith(u' ') << true;
         QTest::newRow("factory, dots") << factoryMacWith(u'.') << false;
+        QTest::newRow("zeros, dots") << u"00.00.00.00.00.00"_s << false;
         QTest::newRow("real address") << u"AA:BB:CC:DD:EE:FF"_s << false;
         QTest::newRow("zeros and a one") << u"00:00:00:00:00:01"_s << false;
     }

@@ -26,6 +26,9 @@ struct MonitorFixture {
             saved.store,
             [this] { return std::shared_ptr<MyEquipmentsController>(saved.controller.get(), [](auto*) {}); },
             tray, std::move(ownedTicker));
+        // As the page does: the monitor's notices go to the banner.
+        QObject::connect(monitor.get(), &BackgroundMonitor::noticeRequested,
+                         [this](const SnackbarNotice& notice) { saved.banners.append(notice); });
         monitor->onInit();
     }
     ~MonitorFixture() { monitor->onClose(); }

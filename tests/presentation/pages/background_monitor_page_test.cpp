@@ -27,7 +27,7 @@ class BackgroundMonitorPageTest : public QObject {
 private slots:
     void switch_belowTheList_offUntilClicked() {
         PageFixture f;
-        MainScreen::activeTab().set(MainScreen::kMyDevicesTab);
+        f.page->activeTab().set(MainScreen::kMyDevicesTab);
         QCheckBox* check = monitorCheck(f);
         QVERIFY(check);
         QTRY_VERIFY(check->isVisible());
@@ -51,7 +51,6 @@ private slots:
         QVERIFY(!check->isChecked());
         QVERIFY(!f.tray->shown);
         QCOMPARE(f.saved.stored(BackgroundMonitor::kPreferenceKey), u"false"_s);
-        MainScreen::activeTab().set(MainScreen::kDiscoveryTab);
     }
 
     void closeWindow_watchOn_hidesToTheTrayUntilOpened() {
@@ -87,7 +86,7 @@ private slots:
     void noTray_theSettingSaysSo_andTheWindowCloses() {
         PageFixture f;
         f.tray->available = false;
-        MainScreen::activeTab().set(MainScreen::kMyDevicesTab);
+        f.page->activeTab().set(MainScreen::kMyDevicesTab);
         QCheckBox* check = monitorCheck(f);
         QVERIFY(check);
         auto* note = child<QLabel>(f.page, u"noTrayNote"_s);
@@ -99,7 +98,6 @@ private slots:
         QVERIFY(qApp->quitOnLastWindowClosed());
         QVERIFY(f.window().close());
         QVERIFY(f.tray->messages.isEmpty());
-        MainScreen::activeTab().set(MainScreen::kDiscoveryTab);
     }
 };
 

@@ -1,9 +1,9 @@
 #include "presentation/widgets/my_devices/history_dialog.h"
 
 #include "core/whole_file.h"
-#include "presentation/controllers/device_list_export.h"
+#include "data/exports/device_list_export.h"
+#include "data/exports/reachability_history_export.h"
 #include "presentation/controllers/my_equipments_controller.h"
-#include "presentation/controllers/reachability_history_export.h"
 #include "presentation/widgets/common/dialog_parts.h"
 #include "presentation/widgets/common/ui_fonts.h"
 #include "presentation/widgets/my_devices/history_charts.h"

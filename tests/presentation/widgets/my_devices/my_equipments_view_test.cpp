@@ -333,7 +333,7 @@ private slots:
         QStringList labels;
         for (QAction* action : menu->actions())
             labels.append(action->text());
-        QCOMPARE(labels, (QStringList{u"Editar"_s, u"Mover para"_s, u"Remover"_s}));
+        QCOMPARE(labels, (QStringList{u"Editar"_s, u"Mover para"_s, u"Histórico"_s, u"Remover"_s}));
         entry(menu, value)->trigger();
         // Removing takes effect before anything else runs, with no dialog and no banner.
         QStringList ids;
@@ -503,16 +503,18 @@ private slots:
             << QString() << int(Qt::Key_Space) << QStringList{} << both << false << QStringList{};
         QTest::newRow("Space on a device")
             << u"1"_s << int(Qt::Key_Space) << QStringList{} << both << false << QStringList{};
-        QTest::newRow("Enter on a device") << u"1"_s << int(Qt::Key_Return) << QStringList{} << both << true
-                                           << QStringList{u"Editar"_s, u"Mover para"_s, u"Remover"_s};
+        QTest::newRow("Enter on a device")
+            << u"1"_s << int(Qt::Key_Return) << QStringList{} << both << true
+            << QStringList{u"Editar"_s, u"Mover para"_s, u"Histórico"_s, u"Remover"_s};
         QTest::newRow("Enter on a group")
             << QString() << int(Qt::Key_Enter) << QStringList{} << both << true
             << QStringList{u"Editar Nome"_s, u"Exportar Grupo"_s, u"Excluir Grupo"_s};
         QTest::newRow("Shift+F10 on a group")
             << QString() << (Qt::Key_F10 | Qt::ShiftModifier).toCombined() << QStringList{} << both << true
             << QStringList{u"Editar Nome"_s, u"Exportar Grupo"_s, u"Excluir Grupo"_s};
-        QTest::newRow("menu key on a device") << u"2"_s << int(Qt::Key_Menu) << QStringList{} << both << true
-                                              << QStringList{u"Editar"_s, u"Mover para"_s, u"Remover"_s};
+        QTest::newRow("menu key on a device")
+            << u"2"_s << int(Qt::Key_Menu) << QStringList{} << both << true
+            << QStringList{u"Editar"_s, u"Mover para"_s, u"Histórico"_s, u"Remover"_s};
     }
 
     void keyboard_keysOnItems() {

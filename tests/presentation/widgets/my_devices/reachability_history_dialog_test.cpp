@@ -2,7 +2,7 @@
 // disk in a temporary folder and a clock the test moves: the dialog from the row menu with its
 // bars, figures and export; the CSV byte for byte; a removed device's history; a damaged file.
 
-#include "presentation/controllers/reachability_history_export.h"
+#include "data/exports/reachability_history_export.h"
 #include "presentation/widgets/my_devices/history_charts.h"
 #include "presentation/widgets/my_devices/history_dialog.h"
 #include "presentation/widgets/my_devices/saved_devices_view.h"
@@ -52,7 +52,7 @@ struct HistoryPage {
     }
     MyEquipmentsController& saved() { return *f.registry.find<MyEquipmentsController>(); }
     void openMyDevices() {
-        MainScreen::activeTab().set(MainScreen::kMyDevicesTab);
+        f.page->activeTab().set(MainScreen::kMyDevicesTab);
         QTRY_VERIFY(f.myDevicesView());
         QTRY_COMPARE(saved().equipments().size(), 2);
         QTRY_VERIFY(saved().reachabilityHistory(u"2"_s));

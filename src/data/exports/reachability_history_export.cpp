@@ -1,6 +1,6 @@
-#include "presentation/controllers/reachability_history_export.h"
+#include "data/exports/reachability_history_export.h"
 
-#include "presentation/controllers/device_list_export.h"
+#include "data/exports/device_list_export.h"
 
 #include <QDateTime>
 #include <QStringList>
