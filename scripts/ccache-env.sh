@@ -3,11 +3,15 @@
 # the checkout are hashed relative to it, and the compile folder is left out of the key: the
 # only thing it changes is the folder named in the debug information. The sloppiness is what a
 # precompiled header needs: its defines and timestamps are checked by the compiler itself.
+# The settings that shape the key go into the launcher itself, so that a build run later by hand
+# (ninja in the build folder) stores and finds the same entries; without the sloppiness ccache
+# passes over every source that uses the precompiled header.
 zira_launcher=()
 if command -v ccache >/dev/null; then
-    zira_launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
     export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(pwd -P)}"
     export CCACHE_NOHASHDIR=1
     export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
     export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+    zira_ccache="env;CCACHE_BASEDIR=$CCACHE_BASEDIR;CCACHE_NOHASHDIR=1;CCACHE_SLOPPINESS=$CCACHE_SLOPPINESS;ccache"
+    zira_launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER="$zira_ccache" -DCMAKE_C_COMPILER_LAUNCHER="$zira_ccache")
 fi
