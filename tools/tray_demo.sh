@@ -6,7 +6,7 @@
 # is closed (its simulator stopped): the next passes raise the notification, which a desktop
 # without a notification service shows as Qt's own balloon by the icon. Screenshots follow each
 # step, the tray menu in the dark theme and, in a second run, in the light one, where the device
-# comes back.
+# comes back; each run ends with the inverter's "Histórico", where the outage shows.
 #
 #   sudo tools/tray_demo.sh <build folder> <output folder> [--display N]
 #
@@ -100,6 +100,14 @@ session() {
     }
     # The tray icon: trayer sits at the right end of the top edge.
     tray_menu() { xdotool mousemove 1384 16 click 3; sleep 1; }
+    # "Histórico" of the inverter: its row's menu button (the second row of the centred window),
+    # then the menu's third entry.
+    history_dialog() {
+        xdotool mousemove 1149 544 click 1
+        sleep 1
+        xdotool key Down Down Down Return
+        sleep 2
+    }
 
     local pdu inverter
     device 10.206.0.2 PDU-Rack-1 30311
@@ -145,6 +153,10 @@ session() {
     xdotool key Down Return
     sleep 2
     shot reopened
+    history_dialog
+    shot history_dark
+    xdotool key Escape
+    sleep 1
     tray_menu
     xdotool key Up Return # "Sair"
     sleep 2
@@ -166,6 +178,15 @@ session() {
         sleep 2
         import -window root "$OUT/back_$(printf %02d "$i").png"
     done
+    tray_menu
+    xdotool key Down Return # "Abrir"
+    sleep 2
+    xdotool mousemove 794 209 click 1 # this start opened on "Encontrar Dispositivos"
+    sleep 2
+    history_dialog
+    shot history_light
+    xdotool key Escape
+    sleep 1
     tray_menu
     xdotool key Up Return
     sleep 1

@@ -1,5 +1,6 @@
 #include "presentation/app/close_to_tray.h"
 
+#include "presentation/app/window_preparation.h"
 #include "presentation/controllers/background_monitor.h"
 
 #include <QApplication>
@@ -34,12 +35,7 @@ void CloseToTray::_followSetting() {
 }
 
 void CloseToTray::openWindow() {
-    if (_window.isMinimized())
-        _window.showNormal();
-    else
-        _window.show();
-    _window.raise();
-    _window.activateWindow();
+    showAsActiveWindow(_window);
 }
 
 void CloseToTray::quit() {

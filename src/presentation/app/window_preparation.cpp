@@ -60,6 +60,8 @@ void centreOnDisplayUnderPointer(QWidget& window) {
     window.move(centredPosition(window.frameGeometry().size(), area));
 }
 
+} // namespace
+
 void showAsActiveWindow(QWidget& window) {
     if (window.isMinimized())
         window.showNormal();
@@ -69,8 +71,6 @@ void showAsActiveWindow(QWidget& window) {
     window.activateWindow();
     window.setFocus(Qt::ActiveWindowFocusReason);
 }
-
-} // namespace
 
 QPoint centredPosition(QSize window, QRect availableArea) {
     return {centredOn(availableArea.x(), availableArea.width(), window.width()),

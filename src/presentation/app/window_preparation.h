@@ -32,6 +32,9 @@ QPoint centredPosition(QSize window, QRect availableArea);
 // offers its whole size from the origin.
 QRect targetArea(const QList<DisplayArea>& displays, QPoint pointer, qsizetype primaryIndex);
 
+// Shows `window` (back from minimised or hidden), in front and active, with the keyboard in it.
+void showAsActiveWindow(QWidget& window);
+
 // Gives the top-level `window` its starting state: normal title bar with its buttons and a
 // taskbar entry, not full screen, maximised or minimised, 1000 x 600 and centred on the display
 // under the mouse pointer, that minimum size, and the title. Then shows it as the active window.

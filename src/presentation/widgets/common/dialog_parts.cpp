@@ -28,6 +28,16 @@ constexpr int kLabelGap = 4;
 
 namespace DialogParts {
 
+QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    QPalette colors = label->palette();
+    colors.setColor(QPalette::WindowText, color);
+    label->setPalette(colors);
+    return label;
+}
+
 QLabel* addTitle(QVBoxLayout* layout, QWidget* owner, const PagePalette& palette, QStringView iconName,
                  const QString& text, int width) {
     auto* row = new QHBoxLayout();

@@ -25,6 +25,10 @@ namespace DialogParts {
 QLabel* addTitle(QVBoxLayout* layout, QWidget* owner, const PagePalette& palette, QStringView iconName,
                  const QString& text, int width);
 
+// A label that shows its text as it is (never as markup: names come from devices and files), in
+// `font` and `color`.
+QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent);
+
 // A small label in the subtext colour, then a single-line field under it.
 QLineEdit* addTextField(QVBoxLayout* layout, QWidget* owner, const PagePalette& palette, const QString& label,
                         const QString& text);

@@ -95,16 +95,6 @@ private:
     PagePalette _palette;
 };
 
-QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette colors = label->palette();
-    colors.setColor(QPalette::WindowText, color);
-    label->setPalette(colors);
-    return label;
-}
-
 } // namespace
 
 QString DeviceInfoDialog::modelLine(const Device& device) {
@@ -129,7 +119,7 @@ DeviceInfoDialog::DeviceInfoDialog(QWidget* page, const PagePalette& palette, co
     , _images(std::move(images)) {
     auto* title = new QHBoxLayout();
     title->addWidget(new TitleIconTile(palette.accent, this));
-    title->addWidget(plainLabel(kTitle, uiFont(kTitlePx, QFont::Bold), palette.text, this), 1);
+    title->addWidget(DialogParts::plainLabel(kTitle, uiFont(kTitlePx, QFont::Bold), palette.text, this), 1);
     contentLayout()->addLayout(title);
     contentLayout()->addSpacing(16);
 
@@ -179,7 +169,7 @@ QWidget* DeviceInfoDialog::_buildPictureBox() {
                                  kPlaceholderIcon)
                         .pixmap(kPlaceholderIcon, kPlaceholderIcon));
     column->addWidget(icon);
-    auto* text = plainLabel(kUnavailable, uiFont(12), palette.subtext, unavailable);
+    auto* text = DialogParts::plainLabel(kUnavailable, uiFont(12), palette.subtext, unavailable);
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
     column->addStretch();
@@ -192,10 +182,10 @@ QWidget* DeviceInfoDialog::_buildInfoRow(const QString& label, const QString& va
     auto* row = new QWidget(this);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, kRowSpacing, 0, kRowSpacing);
-    auto* name = plainLabel(label, uiFont(kLabelPx, QFont::Medium), palette.subtext, row);
+    auto* name = DialogParts::plainLabel(label, uiFont(kLabelPx, QFont::Medium), palette.subtext, row);
     name->setFixedWidth(kLabelColumn);
     layout->addWidget(name, 0, Qt::AlignTop);
-    auto* text = plainLabel(value, uiFont(kValuePx, QFont::DemiBold), palette.text, row);
+    auto* text = DialogParts::plainLabel(value, uiFont(kValuePx, QFont::DemiBold), palette.text, row);
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(text, 1, Qt::AlignTop);
@@ -232,3 +222,4 @@ void DeviceInfoDialog::_showUnavailable() {
 }
 
 #include "device_info_dialog.moc"
+#include "presentation/widgets/common/dialog_parts.h"

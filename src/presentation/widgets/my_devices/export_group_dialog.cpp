@@ -40,16 +40,6 @@ constexpr qreal kBoxRadius = 3.0;
 constexpr qreal kBoxBorder = 2.0;
 constexpr qreal kTickWidth = 2.0;
 
-QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette colors = label->palette();
-    colors.setColor(QPalette::WindowText, color);
-    label->setPalette(colors);
-    return label;
-}
-
 // Draws the rows' boxes: filled with the accent and a white tick when ticked, an outline in the
 // subtext colour when not. The application's style would draw its own look, and a style sheet
 // that colours the box drops the tick altogether.
@@ -139,7 +129,8 @@ ExportGroupDialog::ExportGroupDialog(QWidget* page, const PagePalette& palette,
 
     _title = DialogParts::addTitle(contentLayout(), this, palette, u"file_download",
                                    u"Exportar Grupo \""_s + groupName + u"\""_s, kContentWidth);
-    contentLayout()->addWidget(plainLabel(kInstruction, uiFont(kInstructionPx), palette.subtext, this));
+    contentLayout()->addWidget(
+        DialogParts::plainLabel(kInstruction, uiFont(kInstructionPx), palette.subtext, this));
 
     auto* bulk = new QHBoxLayout();
     _selectAllButton = Buttons::textButton(kSelectAll, PageColors::kAccent, this);
@@ -223,9 +214,10 @@ QWidget* ExportGroupDialog::_buildRow(const SavedEquipment& device, QWidget* par
 
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    texts->addWidget(plainLabel(device.customName(), uiFont(kRowTitlePx, QFont::Bold), palette.text, row));
-    texts->addWidget(plainLabel(device.ip() + kPortSeparator + device.porta(), monospaceFont(kRowSubtitlePx),
-                                palette.subtext, row));
+    texts->addWidget(
+        DialogParts::plainLabel(device.customName(), uiFont(kRowTitlePx, QFont::Bold), palette.text, row));
+    texts->addWidget(DialogParts::plainLabel(device.ip() + kPortSeparator + device.porta(),
+                                             monospaceFont(kRowSubtitlePx), palette.subtext, row));
     layout->addLayout(texts, 1);
     return row;
 }

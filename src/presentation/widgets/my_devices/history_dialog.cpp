@@ -58,16 +58,6 @@ const QString kExportErrorMessage = u"Não foi possível exportar o histórico: 
 const QString kNoticeTitle = u"Atenção"_s;
 const QString kNothingToExport = u"Não há medições neste período para exportar."_s;
 
-QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette colors = label->palette();
-    colors.setColor(QPalette::WindowText, color);
-    label->setPalette(colors);
-    return label;
-}
-
 // A small square of a state's colour and its name.
 class LegendEntry : public QWidget {
 public:
@@ -120,15 +110,15 @@ ReachabilityHistoryDialog::ReachabilityHistoryDialog(QWidget* page, const PagePa
     QVBoxLayout* content = contentLayout();
     _title = DialogParts::addTitle(content, this, palette, u"wifi_find",
                                    kTitlePrefix + _device.customName() + u'"', kContentWidth);
-    content->addWidget(plainLabel(_device.ip() + MyDevicesTexts::kPortJoin + _device.porta(),
-                                  monospaceFont(kSmallPx), palette.subtext, this));
+    content->addWidget(DialogParts::plainLabel(_device.ip() + MyDevicesTexts::kPortJoin + _device.porta(),
+                                               monospaceFont(kSmallPx), palette.subtext, this));
     content->addSpacing(kSectionGap);
 
     const auto addBarSection = [&](const QString& heading, QLabel*& figure, HistoryTimelineBar*& bar) {
         auto* row = new QHBoxLayout();
-        row->addWidget(plainLabel(heading, uiFont(kSectionPx, QFont::Bold), palette.text, this));
+        row->addWidget(DialogParts::plainLabel(heading, uiFont(kSectionPx, QFont::Bold), palette.text, this));
         row->addStretch();
-        figure = plainLabel(kLoading, uiFont(kFigurePx, QFont::Bold), palette.text, this);
+        figure = DialogParts::plainLabel(kLoading, uiFont(kFigurePx, QFont::Bold), palette.text, this);
         row->addWidget(figure);
         content->addLayout(row);
         bar = new HistoryTimelineBar(this);
@@ -162,13 +152,14 @@ ReachabilityHistoryDialog::ReachabilityHistoryDialog(QWidget* page, const PagePa
     connect(_dayButton, &QPushButton::clicked, this, [this] { setRange(Range::Day); });
     connect(_weekButton, &QPushButton::clicked, this, [this] { setRange(Range::Week); });
     choice->addSpacing(12);
-    _summary = plainLabel(kLoading, uiFont(kFigurePx), palette.text, this);
+    _summary = DialogParts::plainLabel(kLoading, uiFont(kFigurePx), palette.text, this);
     _summary->setObjectName(u"historySummary"_s);
     choice->addWidget(_summary, 1);
     content->addLayout(choice);
     content->addSpacing(kSectionGap);
 
-    content->addWidget(plainLabel(kLatencyTitle, uiFont(kSectionPx, QFont::Bold), palette.text, this));
+    content->addWidget(
+        DialogParts::plainLabel(kLatencyTitle, uiFont(kSectionPx, QFont::Bold), palette.text, this));
     content->addSpacing(4);
     _chart = new HistoryLatencyChart(this);
     _chart->setPagePalette(palette);
