@@ -18,6 +18,7 @@
 #include "domain/usecases/discover_devices.h"
 #include "presentation/controllers/device_controller.h"
 #include "support/bench_replies.h"
+#include "support/figures.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -15,43 +15,33 @@
 //
 //   background_monitor_bench [--passes N] [--devices N]
 
-#include "core/browser.h"
-#include "core/file_dialogs.h"
-#include "core/image_loader.h"
 #include "core/preference_store.h"
 #include "core/service_registry.h"
 #include "core/tcp_probe.h"
-#include "core/ticker.h"
-#include "domain/repositories/device_repository.h"
-#include "presentation/app/zira_resources.h"
 #include "presentation/controllers/background_monitor.h"
 #include "presentation/controllers/device_controller.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/pages/main_screen.h"
 #include "presentation/widgets/my_devices/my_equipments_view.h"
+#include "support/arguments.h"
+#include "support/event_loop.h"
+#include "support/fakes.h"
+#include "support/figures.h"
+#include "support/listeners.h"
+#include "support/memory.h"
+#include "support/page.h"
+#include "support/saved_devices.h"
+#include "tests/support/fake_device_repository.h"
+#include "tests/support/manual_ticker.h"
+#include "tests/support/recording_tray.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
-#include <QTimer>
-
-#include <QCoro/QCoroTask>
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-#if defined(Q_OS_UNIX)
-#include <ctime>
-#endif
 
 using namespace Qt::StringLiterals;
 
@@ -62,240 +52,66 @@ constexpr int kFlipBlock = 50;
 // The device's own "port" in the saved list stands for the device; the probe maps it to a real
 // listener or to the refusing port.
 constexpr int kFirstDevicePort = 20'000;
-
-class NoFileDialogs final : public FileDialogs {
-public:
-    QCoro::Task<std::optional<QString>> saveFileName(QString, FileTypeFilter) override {
-        co_return std::nullopt;
-    }
-    QCoro::Task<std::optional<QString>> openFileName(FileTypeFilter) override { co_return std::nullopt; }
-};
-
-class NoBrowser final : public Browser {
-public:
-    QCoro::Task<bool> canOpen(QUrl) override { co_return false; }
-    QCoro::Task<bool> open(QUrl) override { co_return false; }
-};
-
-class NoPictures final : public ImageLoader {
-public:
-    QCoro::Task<std::optional<QImage>> load(QUrl) override { co_return std::nullopt; }
-};
-
-class StandInRepository final : public DeviceRepository {
-public:
-    Stream<Device> onDeviceDiscovered() const override { return devices.stream(); }
-    QCoro::Task<DiscoveryBroadcast> sendDiscoveryBroadcast() override { co_return {}; }
-    StreamController<Device> devices;
-};
-
-// A tray that draws nothing and keeps the length of what it was told.
-class CountingTray final : public SystemTray {
-public:
-    bool isAvailable() const override { return true; }
-    void show() override { shown = true; }
-    void hide() override { shown = false; }
-    bool isShown() const override { return shown; }
-    void setStatus(Status s, const QString&) override { status = s; }
-    void showMessage(const QString&, const QString& message, bool) override {
-        ++messages;
-        lastLength = message.size();
-    }
-    bool shown = false;
-    Status status = Status::AllOnline;
-    int messages = 0;
-    qsizetype lastLength = 0;
-};
-
-// The watch's ticker, moved by the benchmark.
-class HandTicker final : public Ticker {
-public:
-    void start(std::chrono::milliseconds, std::function<void()> onTick) override { tick = std::move(onTick); }
-    void stop() override { tick = nullptr; }
-    bool isActive() const override { return static_cast<bool>(tick); }
-    std::function<void()> tick;
-};
-
-QString savedJson(int count) {
-    QStringList objects;
-    for (int i = 0; i < count; ++i)
-        objects.append(u"{\"id\":\"%1\",\"customName\":\"Dispositivo %1\",\"mac\":\"\",\"ip\":\"127.0.0.1\","
-                       "\"porta\":\"%2\",\"groupId\":\"g%3\",\"createdAt\":\"2025-03-07T14:05:09.120\","
-                       "\"updatedAt\":\"2025-03-07T14:05:09.120\"}"_s.arg(i)
-                           .arg(kFirstDevicePort + i)
-                           .arg(i % 10));
-    return u'[' + objects.join(u',') + u']';
-}
-
-qint64 threadCpuNs() {
-#if defined(Q_OS_UNIX)
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-#else
-    return -1;
-#endif
-}
-
-long long heapInUse() {
-#if defined(__GLIBC__)
-    return static_cast<long long>(mallinfo2().uordblks);
-#else
-    return -1;
-#endif
-}
-
-long long residentKb() {
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').front().toLongLong();
-    }
-    return -1;
-}
-
-// Accepts and closes every connection, on a thread of its own.
-class Listeners : public QObject {
-public:
-    explicit Listeners(int count) {
-        thread.start();
-        QMetaObject::invokeMethod(
-            &thread.worker,
-            [this, count] {
-                for (int i = 0; i < count; ++i) {
-                    auto* server = new QTcpServer(&thread.worker);
-                    server->listen(QHostAddress::LocalHost, 0);
-                    server->setMaxPendingConnections(4096);
-                    QObject::connect(server, &QTcpServer::newConnection, server, [server] {
-                        while (QTcpSocket* socket = server->nextPendingConnection()) {
-                            socket->abort();
-                            socket->deleteLater();
-                        }
-                    });
-                    ports.push_back(server->serverPort());
-                }
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    ~Listeners() override {
-        QMetaObject::invokeMethod(
-            &thread.worker, [this] { qDeleteAll(thread.worker.children()); }, Qt::BlockingQueuedConnection);
-        thread.quit();
-        thread.wait();
-    }
-    std::vector<quint16> ports;
-
-private:
-    struct WorkerThread : QThread {
-        QObject worker;
-        WorkerThread() { worker.moveToThread(this); }
-    } thread;
-};
-
-quint16 refusingPort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
-
-struct StallWatch {
-    QTimer timer;
-    QElapsedTimer clock;
-    qint64 lastNs = 0;
-    qint64 longestNs = 0;
-    StallWatch() {
-        timer.setTimerType(Qt::PreciseTimer);
-        timer.setInterval(1);
-        QObject::connect(&timer, &QTimer::timeout, [this] { tick(); });
-    }
-    void tick() {
-        const qint64 now = clock.nsecsElapsed();
-        longestNs = std::max(longestNs, now - lastNs);
-        lastNs = now;
-    }
-    void start() {
-        clock.start();
-        lastNs = 0;
-        longestNs = 0;
-        timer.start();
-    }
-    void stop() {
-        tick();
-        timer.stop();
-    }
-    double ms() const { return double(longestNs) / 1e6; }
-};
-
-void waitUntil(const std::function<bool()>& condition, int limitMs = 60'000) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition() && waited.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-int argument(const QStringList& args, const QString& name, int fallback) {
-    const auto at = args.indexOf(name);
-    return at >= 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
-}
+// Longer than any pass may take; a wait that reaches it goes on with what there is.
+constexpr qint64 kWaitLimitMs = 60'000;
 
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    initZiraResources();
-#if !defined(NDEBUG)
-    std::printf("warning: not an optimised build; the figures are not the program's\n");
-#endif
+    bench::PageApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int devices = std::clamp(argument(args, u"--devices"_s, 1000), 100, 20'000);
-    const int passes = std::clamp(argument(args, u"--passes"_s, 20), 4, 1000);
+    const int devices = std::clamp(bench::intArgument(args, u"--devices"_s, 1000), 100, 20'000);
+    const int passes = std::clamp(bench::intArgument(args, u"--passes"_s, 20), 4, 1000);
 
-    Listeners listeners(kListeners);
-    const quint16 refused = refusingPort();
+    const bench::Listeners listeners(kListeners);
+    const bench::RefusingPort refused;
+    if (listeners.ports().empty() || refused.port() == 0) {
+        std::fprintf(stderr, "could not listen on 127.0.0.1\n");
+        return 1;
+    }
+    const std::vector<quint16>& ports = listeners.ports();
     std::vector<bool> up(std::size_t(devices), true);
     const ConnectionProbe probe = [&](QString host, quint16 port, std::chrono::milliseconds timeout) {
         const int index = int(port) - kFirstDevicePort;
         const bool isUp = index >= 0 && index < devices && up[std::size_t(index)];
-        const quint16 target = isUp ? listeners.ports[std::size_t(index) % listeners.ports.size()] : refused;
+        const quint16 target = isUp ? ports[std::size_t(index) % ports.size()] : refused.port();
         return canConnect(std::move(host), target, timeout);
     };
 
     QTemporaryDir folder;
     auto store = std::make_shared<SettingsPreferenceStore>(folder.filePath(u"store.ini"_s));
-    QStringList groups;
-    for (int g = 0; g < 10; ++g)
-        groups.append(u"{\"id\":\"g%1\",\"name\":\"Grupo %1\"}"_s.arg(g));
-    store->setValue(u"saved_groups_v1"_s, u'[' + groups.join(u',') + u']');
-    store->setValue(u"saved_equipments_v1"_s, savedJson(devices));
+    bench::storeSavedList(*store, bench::savedListJson(devices, [](int i) {
+        return bench::SavedEntry{.id = QString::number(i),
+                                 .mac = QString(),
+                                 .ip = u"127.0.0.1"_s,
+                                 .port = QString::number(kFirstDevicePort + i),
+                                 .groupId = u"g"_s + QString::number(i % 10)};
+    }));
 
     ServiceRegistry registry;
-    auto repository = std::make_shared<StandInRepository>();
-    registry.lazyPut<DeviceController>([&] {
-        return std::make_shared<DeviceController>(std::make_shared<DiscoverDevices>(repository), repository);
-    });
+    auto repository = std::make_shared<FakeDeviceRepository>();
+    bench::registerDiscovery(registry, repository);
     registry.lazyPut<MyEquipmentsController>([&] {
-        return std::make_shared<MyEquipmentsController>(store, std::make_shared<NoFileDialogs>(), probe);
+        return std::make_shared<MyEquipmentsController>(store, std::make_shared<bench::NoFileDialogs>(),
+                                                        probe);
     });
-    auto tray = std::make_shared<CountingTray>();
-    auto ownedTicker = std::make_unique<HandTicker>();
-    HandTicker* ticker = ownedTicker.get();
+    auto tray = std::make_shared<RecordingTray>();
+    // The watch's ticker, moved by the benchmark a period at a time.
+    auto ownedTicker = std::make_unique<ManualTicker>();
+    ManualTicker* ticker = ownedTicker.get();
     auto monitor = std::make_shared<BackgroundMonitor>(
         store, [&] { return registry.find<MyEquipmentsController>(); }, tray, std::move(ownedTicker));
     registry.put(monitor);
-    MainScreen page(registry,
-                    PageServices{std::make_shared<NoBrowser>(), std::make_shared<NoPictures>(), nullptr});
+    MainScreen page(registry, bench::quietPageServices());
     page.resize(1000, 700);
     page.show();
 
     // The user opened the list once, turned the watch on, went back and closed the window.
     page.activeTab().set(MainScreen::kMyDevicesTab);
     auto saved = registry.find<MyEquipmentsController>();
-    waitUntil([&] { return saved->equipments().size() == devices; });
-    waitUntil([&] { return page.findChild<MyEquipmentsView*>(u"myEquipmentsView"_s) != nullptr; });
+    bench::runUntil([&] { return saved->equipments().size() == devices; }, kWaitLimitMs);
+    bench::runUntil([&] { return page.findChild<MyEquipmentsView*>(u"myEquipmentsView"_s) != nullptr; },
+                    kWaitLimitMs);
     monitor->setEnabled(true);
     for (int i = 0; i < 200; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -319,7 +135,7 @@ int main(int argc, char* argv[]) {
 
     std::printf("Background passes over %d saved devices, window hidden, watch on\n", devices);
     std::printf("  pass      ms   CPU ms   stall ms   weigh ms   down   notices (chars)   heap in use\n");
-    StallWatch watch;
+    bench::StallWatch watch;
     double worstStall = 0;
     double worstWeigh = 0;
     std::vector<double> passMs;
@@ -333,28 +149,28 @@ int main(int argc, char* argv[]) {
         const int before = passesDone;
         QElapsedTimer timer;
         watch.start();
-        const qint64 cpuStart = threadCpuNs();
+        const qint64 cpuStart = bench::threadCpuNs();
         timer.start();
-        ticker->tick();
-        waitUntil([&] { return passesDone > before; });
+        ticker->advanceMs(ticker->periodMs());
+        bench::runUntil([&] { return passesDone > before; }, kWaitLimitMs);
         QCoreApplication::processEvents();
         const double ms = double(timer.nsecsElapsed()) / 1e6;
-        const double cpuMs = double(threadCpuNs() - cpuStart) / 1e6;
-        watch.stop();
-        worstStall = std::max(worstStall, watch.ms());
+        const double cpuMs = double(bench::threadCpuNs() - cpuStart) / 1e6;
+        const double stallMs = watch.stop();
+        worstStall = std::max(worstStall, stallMs);
         worstWeigh = std::max(worstWeigh, double(weighNs) / 1e6);
         passMs.push_back(ms);
         int down = 0;
         for (const auto& equipment : saved->equipments().items())
             down += equipment.isOnline() ? 0 : 1;
-        std::printf("  %4d %7.1f %8.1f %10.2f %10.3f %6d %9d (%5lld) %13lld\n", pass, ms, cpuMs, watch.ms(),
-                    double(weighNs) / 1e6, down, tray->messages, static_cast<long long>(tray->lastLength),
-                    heapInUse());
+        const qsizetype lastLength = tray->messages.isEmpty() ? 0 : tray->messages.last().message.size();
+        std::printf("  %4d %7.1f %8.1f %10.2f %10.3f %6d %9lld (%5lld) %13lld\n", pass, ms, cpuMs, stallMs,
+                    double(weighNs) / 1e6, down, static_cast<long long>(tray->messages.size()),
+                    static_cast<long long>(lastLength), bench::heapInUse());
     }
-    std::sort(passMs.begin(), passMs.end());
     std::printf("\n  median pass %.1f ms; longest stall over all passes %.2f ms; longest weighing %.3f ms\n",
-                passMs[passMs.size() / 2], worstStall, worstWeigh);
-    std::printf("  notifications %d over %d passes; peak resident %lld kB\n", tray->messages, passes,
-                residentKb());
+                bench::median(passMs), worstStall, worstWeigh);
+    std::printf("  notifications %lld over %d passes; peak resident %lld kB\n",
+                static_cast<long long>(tray->messages.size()), passes, bench::statusField("VmHWM:"));
     return 0;
 }

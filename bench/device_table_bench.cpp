@@ -7,16 +7,16 @@
 #include "core/stream.h"
 #include "domain/repositories/device_repository.h"
 #include "domain/usecases/discover_devices.h"
-#include "presentation/app/zira_resources.h"
 #include "presentation/controllers/device_controller.h"
 #include "presentation/widgets/discovery/device_table_card.h"
 #include "presentation/widgets/discovery/device_table_delegate.h"
 #include "presentation/widgets/discovery/device_table_model.h"
 #include "support/bench_replies.h"
 #include "support/event_loop.h"
+#include "support/figures.h"
+#include "support/page.h"
 #include "tests/support/fake_device_repository.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QListView>
 
@@ -156,11 +156,7 @@ RunFigures runOnce(Follower follower) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    initZiraResources();
-    bench::warnIfUnoptimised();
+    bench::PageApplication app(argc, argv);
 
     std::printf(
         "Found-devices card, %d x %d, %s devices listed; burst of %s replies (%s repeated MACs, %s new), "

@@ -14,16 +14,12 @@
 //     the median over a word typed and erased letter by letter;
 //   - the click on a column title that sorts the 10,000 rows.
 
-#include "core/browser.h"
-#include "core/file_dialogs.h"
-#include "core/image_loader.h"
 #include "core/preference_store.h"
 #include "core/service_registry.h"
 #include "core/stream.h"
 #include "data/datasources/device_udp_datasource.h"
 #include "domain/repositories/device_repository.h"
 #include "domain/usecases/discover_devices.h"
-#include "presentation/app/zira_resources.h"
 #include "presentation/controllers/device_controller.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/pages/main_screen.h"
@@ -32,6 +28,9 @@
 #include "presentation/widgets/discovery/device_table_model.h"
 #include "support/bench_replies.h"
 #include "support/event_loop.h"
+#include "support/fakes.h"
+#include "support/figures.h"
+#include "support/page.h"
 #include "tests/support/fake_device_repository.h"
 
 #include <QApplication>
@@ -60,25 +59,6 @@ static_assert(kListed <= DeviceController::kMaxFoundDevices);
 constexpr int kRuns = 5;
 constexpr QSize kWindow(1000, 600);
 const QString kTyped = u"sensenode"_s;
-
-class NoBrowser final : public Browser {
-public:
-    QCoro::Task<bool> canOpen(QUrl) override { co_return false; }
-    QCoro::Task<bool> open(QUrl) override { co_return false; }
-};
-
-class NoPictures final : public ImageLoader {
-public:
-    QCoro::Task<std::optional<QImage>> load(QUrl) override { co_return std::nullopt; }
-};
-
-class NoDialogs final : public FileDialogs {
-public:
-    QCoro::Task<std::optional<QString>> saveFileName(QString, FileTypeFilter) override {
-        co_return std::nullopt;
-    }
-    QCoro::Task<std::optional<QString>> openFileName(FileTypeFilter) override { co_return std::nullopt; }
-};
 
 // As device_table_bench: every fiftieth device shares its address with the one before, and
 // `moved` puts it on an address of its own. Host names carry accents, so the name sort has
@@ -125,16 +105,14 @@ RunFigures runOnce(View view) {
     RunFigures figures;
     ServiceRegistry registry;
     auto repository = std::make_shared<FakeDeviceRepository>();
-    registry.lazyPut<DeviceController>([&] {
-        return std::make_shared<DeviceController>(std::make_shared<DiscoverDevices>(repository), repository);
-    });
+    bench::registerDiscovery(registry, repository);
     // An empty saved list: the page still asks it about every row it paints.
     QTemporaryDir folder;
     auto store = std::make_shared<SettingsPreferenceStore>(folder.filePath(u"store.ini"_s));
-    registry.lazyPut<MyEquipmentsController>(
-        [&] { return std::make_shared<MyEquipmentsController>(store, std::make_shared<NoDialogs>()); });
-    MainScreen page(registry, PageServices{std::make_shared<NoBrowser>(), std::make_shared<NoPictures>(),
-                                           std::make_shared<NoDialogs>()});
+    registry.lazyPut<MyEquipmentsController>([&] {
+        return std::make_shared<MyEquipmentsController>(store, std::make_shared<bench::NoFileDialogs>());
+    });
+    MainScreen page(registry, bench::quietPageServices(std::make_shared<bench::NoFileDialogs>()));
     page.resize(kWindow);
     page.show();
     auto controller = registry.find<DeviceController>();
@@ -238,11 +216,7 @@ RunFigures runOnce(View view) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    initZiraResources();
-    bench::warnIfUnoptimised();
+    bench::PageApplication app(argc, argv);
 
     std::printf("Discovery tab, %d x %d, %s devices listed; burst of %s replies (a rescan: "
                 "every device again, half renamed, one in ten moved); median of %d runs\n\n",

@@ -9,9 +9,6 @@
 // Nothing leaves the two namespaces: both are made here and vanish with the processes. Without
 // root (unshare -n) it says so and stops.
 
-#include "core/browser.h"
-#include "core/file_dialogs.h"
-#include "core/image_loader.h"
 #include "core/service_registry.h"
 #include "data/datasources/device_udp_datasource.h"
 #include "data/repositories/device_repository_impl.h"
@@ -23,6 +20,11 @@
 #include "presentation/pages/main_screen.h"
 #include "presentation/widgets/common/snackbar_host.h"
 #include "support/bench_replies.h"
+#include "support/fakes.h"
+#include "support/figures.h"
+#include "support/kernel_counters.h"
+#include "support/memory.h"
+#include "support/page.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -75,35 +77,6 @@ bool sh(const QString& command) {
     return status == 0;
 }
 
-long long statusKb(const char* field) {
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').front().toLongLong();
-    }
-    return -1;
-}
-
-long long udpCounter(const char* name) {
-    QFile snmp(u"/proc/net/snmp"_s);
-    if (!snmp.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> lines = snmp.readAll().split('\n');
-    for (int i = 0; i + 1 < lines.size(); ++i) {
-        if (lines[i].startsWith("Udp:") && lines[i + 1].startsWith("Udp:")) {
-            const QList<QByteArray> names = lines[i].simplified().split(' ');
-            const QList<QByteArray> values = lines[i + 1].simplified().split(' ');
-            for (int k = 0; k < names.size() && k < values.size(); ++k) {
-                if (names[k] == name)
-                    return values[k].toLongLong();
-            }
-        }
-    }
-    return -1;
-}
-
 // The sending side: waits for its end of the pair, then sends at the rate, paced per
 // millisecond, and prints how many it sent.
 int runSender(const Options& options) {
@@ -145,30 +118,11 @@ int runSender(const Options& options) {
     return 0;
 }
 
-class NoBrowser final : public Browser {
-public:
-    QCoro::Task<bool> canOpen(QUrl) override { co_return false; }
-    QCoro::Task<bool> open(QUrl) override { co_return false; }
-};
-class NoImages final : public ImageLoader {
-public:
-    QCoro::Task<std::optional<QImage>> load(QUrl) override { co_return std::nullopt; }
-};
-
 class MemoryPreferenceStore final : public PreferenceStore {
 public:
     std::optional<QVariant> value(const QString&) const override { return std::nullopt; }
     void setValue(const QString&, const QVariant&) override {}
     QStringList keys() const override { return {}; }
-};
-
-// The bench answers no dialog: nothing here imports or exports.
-class NoFileDialogs final : public FileDialogs {
-public:
-    QCoro::Task<std::optional<QString>> saveFileName(QString, FileTypeFilter) override {
-        co_return std::nullopt;
-    }
-    QCoro::Task<std::optional<QString>> openFileName(FileTypeFilter) override { co_return std::nullopt; }
 };
 
 // The receiving side, in its own namespace: the program's chain and page, the pair's other end
@@ -180,21 +134,18 @@ int runReceiver(const Options& options, const QString& self) {
     auto transport = std::make_shared<DeviceUdpDatasourceImpl>();
     auto repository = std::make_shared<DeviceRepositoryImpl>(transport);
     ServiceRegistry registry;
-    registry.lazyPut<DeviceController>([&] {
-        return std::make_shared<DeviceController>(std::make_shared<DiscoverDevices>(repository), repository);
-    });
+    bench::registerDiscovery(registry, repository);
     registry.put(std::make_shared<ThemeController>(std::make_shared<MemoryPreferenceStore>()));
     // Device replies are matched against the saved devices, as in the program: none are saved
     // here, and no saved device is ever tested.
     registry.lazyPut<MyEquipmentsController>([] {
-        return std::make_shared<MyEquipmentsController>(
-            std::make_shared<MemoryPreferenceStore>(), std::make_shared<NoFileDialogs>(),
-            [](QString, quint16, std::chrono::milliseconds) -> QCoro::Task<bool> { co_return false; });
+        return std::make_shared<MyEquipmentsController>(std::make_shared<MemoryPreferenceStore>(),
+                                                        std::make_shared<bench::NoFileDialogs>(),
+                                                        bench::noDeviceAnswers);
     });
     int banners = 0;
     QString lastBanner;
-    MainScreen page(registry,
-                    PageServices{std::make_shared<NoBrowser>(), std::make_shared<NoImages>(), nullptr});
+    MainScreen page(registry, bench::quietPageServices());
     QObject::connect(page.findChild<SnackbarHost*>(u"snackbarHost"_s), &SnackbarHost::enqueued,
                      [&](const SnackbarNotice& notice) {
                          ++banners;
@@ -234,11 +185,11 @@ int runReceiver(const Options& options, const QString& self) {
     qint64 longestFlood = 0;
     qint64 longestAfter = 0;
     long long ticks = 0;
-    const long long rssStart = statusKb("VmRSS:");
+    const long long rssStart = bench::statusField("VmRSS:");
     long long rssPeak = rssStart;
     long long lastDelivered = 0;
     qint64 lastArrival = 0;
-    const long long dropsBefore = udpCounter("RcvbufErrors");
+    const long long dropsBefore = bench::kernelCounter("/proc/net/snmp", "Udp:", "RcvbufErrors");
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
@@ -259,7 +210,7 @@ int runReceiver(const Options& options, const QString& self) {
         else
             longestAfter = std::max(longestAfter, gap);
         if (ticks % 20 == 0)
-            rssPeak = std::max(rssPeak, statusKb("VmRSS:"));
+            rssPeak = std::max(rssPeak, bench::statusField("VmRSS:"));
     });
     ticker.start(1);
     QByteArray sentText;
@@ -275,7 +226,7 @@ int runReceiver(const Options& options, const QString& self) {
     while (clock.nsecsElapsed() < quietUntil)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     ticker.stop();
-    const long long rssFinal = statusKb("VmRSS:");
+    const long long rssFinal = bench::statusField("VmRSS:");
 
     const double floodSeconds = floodStart >= 0 ? double(lastArrival - floodStart) / 1e9 : 0;
     std::printf(
@@ -284,7 +235,8 @@ int runReceiver(const Options& options, const QString& self) {
     std::printf(
         "sent %s; handed to the listeners %s (%.0f/s over %.1f s); dropped by the kernel (RcvbufErrors) %s\n",
         sentText.constData(), grouped(delivered).c_str(), floodSeconds > 0 ? delivered / floodSeconds : 0.0,
-        floodSeconds, grouped(udpCounter("RcvbufErrors") - dropsBefore).c_str());
+        floodSeconds,
+        grouped(bench::kernelCounter("/proc/net/snmp", "Udp:", "RcvbufErrors") - dropsBefore).c_str());
     std::printf("found devices listed %s; banners %d%s%s\n", grouped(controller->devices().size()).c_str(),
                 banners, banners ? ": " : "", qPrintable(lastBanner));
     std::printf("longest event-loop stall: before %.1f ms, during the flood %.1f ms, after %.1f ms (%s ticks "

@@ -20,33 +20,32 @@
 //
 //   history_bench [--devices N] [--days N] [--period SECONDS] [--passes N]
 
-#include "core/browser.h"
-#include "core/file_dialogs.h"
-#include "core/image_loader.h"
 #include "core/preference_store.h"
 #include "core/service_registry.h"
 #include "data/datasources/reachability_history_store.h"
-#include "domain/repositories/device_repository.h"
-#include "presentation/app/zira_resources.h"
 #include "presentation/controllers/device_controller.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/pages/main_screen.h"
 #include "presentation/widgets/my_devices/history_dialog.h"
 #include "presentation/widgets/my_devices/my_equipments_view.h"
+#include "support/arguments.h"
+#include "support/event_loop.h"
+#include "support/fakes.h"
+#include "support/figures.h"
+#include "support/memory.h"
+#include "support/page.h"
+#include "support/saved_devices.h"
+#include "tests/support/fake_device_repository.h"
+#include "tests/support/manual_clock.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <QCoro/QCoroTask>
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -59,103 +58,6 @@ constexpr qint64 kSecondMs = 1000;
 constexpr qint64 kMinuteMs = 60 * kSecondMs;
 constexpr qint64 kHourMs = 60 * kMinuteMs;
 constexpr qint64 kDayMs = 24 * kHourMs;
-
-class BenchClock final : public TimeSource {
-public:
-    qint64 currentMSecsSinceEpoch() const override { return wallMs; }
-    qint64 steadyMicros() const override { return steady; }
-    qint64 wallMs = 1741356309000;
-    qint64 steady = 0;
-};
-
-class NoFileDialogs final : public FileDialogs {
-public:
-    QCoro::Task<std::optional<QString>> saveFileName(QString, FileTypeFilter) override {
-        co_return std::nullopt;
-    }
-    QCoro::Task<std::optional<QString>> openFileName(FileTypeFilter) override { co_return std::nullopt; }
-};
-
-class NoBrowser final : public Browser {
-public:
-    QCoro::Task<bool> canOpen(QUrl) override { co_return false; }
-    QCoro::Task<bool> open(QUrl) override { co_return false; }
-};
-
-class NoPictures final : public ImageLoader {
-public:
-    QCoro::Task<std::optional<QImage>> load(QUrl) override { co_return std::nullopt; }
-};
-
-class StandInRepository final : public DeviceRepository {
-public:
-    Stream<Device> onDeviceDiscovered() const override { return devices.stream(); }
-    QCoro::Task<DiscoveryBroadcast> sendDiscoveryBroadcast() override { co_return {}; }
-    StreamController<Device> devices;
-};
-
-long long statusKb(const char* key) {
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(qsizetype(qstrlen(key))).trimmed().split(' ').front().toLongLong();
-    }
-    return -1;
-}
-
-qint64 threadCpuNs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-// The longest gap between two ticks of a 1 ms timer, on the wall clock and in this thread's CPU.
-struct StallWatch {
-    QTimer timer;
-    QElapsedTimer clock;
-    qint64 lastNs = 0;
-    qint64 lastCpuNs = 0;
-    qint64 longestNs = 0;
-    qint64 longestCpuNs = 0;
-    StallWatch() {
-        timer.setTimerType(Qt::PreciseTimer);
-        timer.setInterval(1);
-        QObject::connect(&timer, &QTimer::timeout, [this] { tick(); });
-    }
-    void tick() {
-        const qint64 now = clock.nsecsElapsed();
-        const qint64 cpu = threadCpuNs();
-        longestNs = std::max(longestNs, now - lastNs);
-        longestCpuNs = std::max(longestCpuNs, cpu - lastCpuNs);
-        lastNs = now;
-        lastCpuNs = cpu;
-    }
-    void start() {
-        clock.start();
-        lastNs = 0;
-        lastCpuNs = threadCpuNs();
-        longestNs = longestCpuNs = 0;
-        timer.start();
-    }
-    void stop() {
-        tick();
-        timer.stop();
-    }
-};
-
-void waitUntil(const std::function<bool()>& condition, int limitMs = 120'000) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition() && waited.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-QCoro::Task<> runPass(MyEquipmentsController& controller, bool& done) {
-    co_await controller.checkAllConnections();
-    done = true;
-}
 
 QCoro::Task<> readWeek(const MyEquipmentsController& controller, QString id, qint64 nowMs,
                        std::optional<ReachabilityTimeline>& week) {
@@ -179,20 +81,6 @@ qint64 connectMicros(int i, qint64 atMs) {
     return 800 + (i * 37 + atMs / kMinuteMs * 13) % 9000;
 }
 
-QString savedJson(int count) {
-    QStringList objects;
-    for (int i = 0; i < count; ++i)
-        objects.append(
-            u"{\"id\":\"%1\",\"customName\":\"Dispositivo %2\",\"ip\":\"10.1.%3.%4\",\"porta\":\"80\","
-            "\"groupId\":\"g%5\",\"createdAt\":\"2025-03-07T14:05:09.120\","
-            "\"updatedAt\":\"2025-03-07T14:05:09.120\"}"_s.arg(deviceId(i))
-                .arg(i)
-                .arg(i / 250)
-                .arg(i % 250 + 1)
-                .arg(i % 10));
-    return u'[' + objects.join(u',') + u']';
-}
-
 qint64 fileBytes(const QString& path) {
     qint64 total = 0;
     for (const QString& suffix : {QString(), u"-wal"_s, u"-shm"_s})
@@ -200,42 +88,20 @@ qint64 fileBytes(const QString& path) {
     return total;
 }
 
-double median(std::vector<double> values) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    initZiraResources();
-    int devices = 1000;
-    int days = 7;
-    int periodSeconds = 30;
-    int controllerPasses = 20;
+    bench::PageApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    for (qsizetype i = 1; i + 1 < arguments.size(); ++i) {
-        if (arguments[i] == u"--devices"_s)
-            devices = arguments[i + 1].toInt();
-        else if (arguments[i] == u"--days"_s)
-            days = arguments[i + 1].toInt();
-        else if (arguments[i] == u"--period"_s)
-            periodSeconds = std::max(1, arguments[i + 1].toInt());
-        else if (arguments[i] == u"--passes"_s)
-            controllerPasses = arguments[i + 1].toInt();
-    }
-#if !defined(NDEBUG)
-    std::printf("warning: a build without NDEBUG; the figures are not the program's\n");
-#endif
+    const int devices = bench::intArgument(arguments, u"--devices"_s, 1000);
+    const int days = bench::intArgument(arguments, u"--days"_s, 7);
+    const int periodSeconds = std::max(1, bench::intArgument(arguments, u"--period"_s, 30));
+    // At least one, so that the longest and the median stall have a pass to come from.
+    const int controllerPasses = std::max(1, bench::intArgument(arguments, u"--passes"_s, 20));
 
     QTemporaryDir folder;
     const QString fullPath = folder.filePath(u"full/"_s + ReachabilityHistoryStore::kFileName);
-    auto clock = std::make_shared<BenchClock>();
+    auto clock = std::make_shared<ManualClock>();
     const qint64 weekStart = clock->wallMs;
 
     // ---- 1. the week ----
@@ -281,15 +147,18 @@ int main(int argc, char* argv[]) {
     }
     std::printf("  history file after the week: %.1f MB (%.0f bytes per device and day)\n",
                 double(fileBytes(fullPath)) / 1e6, double(fileBytes(fullPath)) / devices / days);
-    std::printf("  resident %lld kB, peak %lld kB\n\n", statusKb("VmRSS:"), statusKb("VmHWM:"));
+    std::printf("  resident %lld kB, peak %lld kB\n\n", bench::statusField("VmRSS:"),
+                bench::statusField("VmHWM:"));
 
     // ---- 2. the controller's passes over the full file, with the window ----
     auto store = std::make_shared<SettingsPreferenceStore>(folder.filePath(u"store.ini"_s));
-    QStringList groups;
-    for (int g = 0; g < 10; ++g)
-        groups.append(u"{\"id\":\"g%1\",\"name\":\"Grupo %1\"}"_s.arg(g));
-    store->setValue(u"saved_groups_v1"_s, u'[' + groups.join(u',') + u']');
-    store->setValue(u"saved_equipments_v1"_s, savedJson(devices));
+    bench::storeSavedList(*store, bench::savedListJson(devices, [](int i) {
+        return bench::SavedEntry{.id = deviceId(i),
+                                 .mac = std::nullopt,
+                                 .ip = u"10.1.%1.%2"_s.arg(i / 250).arg(i % 250 + 1),
+                                 .port = u"80"_s,
+                                 .groupId = u"g"_s + QString::number(i % 10)};
+    }));
     const auto probe = [clock](QString host, quint16, std::chrono::milliseconds) -> QCoro::Task<bool> {
         const int i = (host.section(u'.', 2, 2).toInt() * 250) + host.section(u'.', 3, 3).toInt() - 1;
         const bool online = answers(i, clock->wallMs);
@@ -298,23 +167,20 @@ int main(int argc, char* argv[]) {
     };
     auto history = std::make_shared<ReachabilityHistoryStore>(fullPath, clock);
     ServiceRegistry registry;
-    auto repository = std::make_shared<StandInRepository>();
-    registry.lazyPut<DeviceController>([&] {
-        return std::make_shared<DeviceController>(std::make_shared<DiscoverDevices>(repository), repository);
-    });
+    auto repository = std::make_shared<FakeDeviceRepository>();
+    bench::registerDiscovery(registry, repository);
     registry.lazyPut<ReachabilityHistoryRepository>(
         [&]() -> std::shared_ptr<ReachabilityHistoryRepository> { return history; });
     registry.lazyPut<MyEquipmentsController>([&] {
-        return std::make_shared<MyEquipmentsController>(store, std::make_shared<NoFileDialogs>(), probe,
-                                                        clock, history);
+        return std::make_shared<MyEquipmentsController>(store, std::make_shared<bench::NoFileDialogs>(),
+                                                        probe, clock, history);
     });
-    MainScreen page(registry, PageServices{std::make_shared<NoBrowser>(), std::make_shared<NoPictures>(),
-                                           std::make_shared<NoFileDialogs>()});
+    MainScreen page(registry, bench::quietPageServices(std::make_shared<bench::NoFileDialogs>()));
     page.resize(1000, 700);
     page.show();
     page.activeTab().set(MainScreen::kMyDevicesTab);
     auto saved = registry.find<MyEquipmentsController>();
-    waitUntil([&] { return saved->equipments().size() == devices; });
+    bench::runUntil([&] { return saved->equipments().size() == devices; });
     for (int i = 0; i < 100; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     history->waitForWrites();
@@ -322,7 +188,7 @@ int main(int argc, char* argv[]) {
     std::printf("Passes of the controller over %d devices, the full history file, the tab on screen\n",
                 devices);
     std::printf("  pass      ms   stall ms (CPU ms)   until written ms\n");
-    StallWatch watch;
+    bench::StallWatch watch;
     std::vector<double> stalls;
     for (int pass = 0; pass < controllerPasses; ++pass) {
         clock->wallMs += 10 * kSecondMs;
@@ -330,8 +196,8 @@ int main(int argc, char* argv[]) {
         QElapsedTimer timer;
         timer.start();
         watch.start();
-        auto running = runPass(*saved, done);
-        waitUntil([&] { return done; });
+        auto running = bench::runPass(*saved, done);
+        bench::runUntil([&] { return done; });
         const double passMs = double(timer.nsecsElapsed()) / 1e6;
         // The writer's transaction runs meanwhile; the loop turns as between two real passes,
         // the watch still running, for long enough that the writer is done.
@@ -341,12 +207,12 @@ int main(int argc, char* argv[]) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         watch.stop();
         history->waitForWrites();
-        stalls.push_back(double(watch.longestNs) / 1e6);
-        std::printf("  %4d %7.2f %10.2f (%.2f) %10.2f\n", pass + 1, passMs, double(watch.longestNs) / 1e6,
-                    double(watch.longestCpuNs) / 1e6, double(writer.nsecsElapsed()) / 1e6);
+        stalls.push_back(watch.wallMs());
+        std::printf("  %4d %7.2f %10.2f (%.2f) %10.2f\n", pass + 1, passMs, watch.wallMs(), watch.cpuMs(),
+                    double(writer.nsecsElapsed()) / 1e6);
     }
     std::printf("  longest stall %.2f ms, median %.2f ms\n\n",
-                *std::max_element(stalls.begin(), stalls.end()), median(stalls));
+                *std::max_element(stalls.begin(), stalls.end()), bench::median(stalls));
 
     // ---- 3. "Histórico" opened over the full file ----
     std::printf("\"Histórico\" opened over the full file (request to the dialog drawn with its week)\n");
@@ -358,7 +224,7 @@ int main(int argc, char* argv[]) {
         timer.start();
         page._showHistoryModal(&page, *saved, device);
         auto* dialog = page.findChild<ReachabilityHistoryDialog*>();
-        waitUntil([&] { return dialog && dialog->isLoaded(); });
+        bench::runUntil([&] { return dialog && dialog->isLoaded(); });
         dialog->repaint();
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         opens.push_back(ms);
@@ -369,7 +235,7 @@ int main(int argc, char* argv[]) {
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
     }
-    std::printf("  median %.2f ms, worst %.2f ms\n\n", median(opens),
+    std::printf("  median %.2f ms, worst %.2f ms\n\n", bench::median(opens),
                 *std::max_element(opens.begin(), opens.end()));
 
     // ---- 4. starting over a full file against an empty one ----
@@ -383,21 +249,22 @@ int main(int argc, char* argv[]) {
         QElapsedTimer timer;
         timer.start();
         auto fresh = std::make_shared<ReachabilityHistoryStore>(path, clock);
-        MyEquipmentsController controller(store, std::make_shared<NoFileDialogs>(), probe, clock, fresh);
+        MyEquipmentsController controller(store, std::make_shared<bench::NoFileDialogs>(), probe, clock,
+                                          fresh);
         controller.onInit();
-        waitUntil([&] { return controller.reachabilityHistory(deviceId(devices - 1)) != nullptr; });
+        bench::runUntil([&] { return controller.reachabilityHistory(deviceId(devices - 1)) != nullptr; });
         const double loadedMs = double(timer.nsecsElapsed()) / 1e6;
         fresh->waitForWrites();
         const double writtenMs = double(timer.nsecsElapsed()) / 1e6;
         std::optional<ReachabilityTimeline> week;
         auto reading = readWeek(controller, deviceId(0), clock->wallMs, week);
-        waitUntil([&] { return week.has_value(); });
+        bench::runUntil([&] { return week.has_value(); });
         std::printf("  %-5s file: first pass in %7.2f ms, written by %7.2f ms, a week read by %7.2f ms\n",
                     full ? "full" : "empty", loadedMs, writtenMs, double(timer.nsecsElapsed()) / 1e6);
         controller.onClose();
     }
     std::printf("\nPeak resident size %lld kB (week written, window built, dialogs opened)\n",
-                statusKb("VmHWM:"));
+                bench::statusField("VmHWM:"));
     std::printf("(the week began at %lld ms)\n", static_cast<long long>(weekStart));
     return 0;
 }

@@ -3,12 +3,9 @@
 // and the "Meus Dispositivos" tab shown, as a user would start an import. The file is made here:
 // N devices (100,000 by default) with distinct MAC addresses and addresses, in ten groups.
 
-#include "core/browser.h"
 #include "core/file_dialogs.h"
-#include "core/image_loader.h"
 #include "core/preference_store.h"
 #include "core/service_registry.h"
-#include "domain/repositories/device_repository.h"
 #include "domain/usecases/discover_devices.h"
 #include "presentation/app/zira_resources.h"
 #include "presentation/controllers/device_controller.h"
@@ -16,6 +13,12 @@
 #include "presentation/controllers/theme_controller.h"
 #include "presentation/pages/main_screen.h"
 #include "support/bench_replies.h"
+#include "support/event_loop.h"
+#include "support/fakes.h"
+#include "support/figures.h"
+#include "support/memory.h"
+#include "support/page.h"
+#include "tests/support/fake_device_repository.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -23,7 +26,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -45,30 +47,6 @@ public:
         co_return chosen;
     }
     QString path;
-};
-
-QCoro::Task<bool> offline(QString, quint16, std::chrono::milliseconds) {
-    co_return false;
-}
-
-// Nothing ever opens a page or a picture here.
-class NoBrowser final : public Browser {
-public:
-    QCoro::Task<bool> canOpen(QUrl) override { co_return false; }
-    QCoro::Task<bool> open(QUrl) override { co_return false; }
-};
-class NoImages final : public ImageLoader {
-public:
-    QCoro::Task<std::optional<QImage>> load(QUrl) override { co_return std::nullopt; }
-};
-
-class SilentRepository final : public DeviceRepository {
-public:
-    Stream<Device> onDeviceDiscovered() const override { return _devices.stream(); }
-    QCoro::Task<DiscoveryBroadcast> sendDiscoveryBroadcast() override { co_return DiscoveryBroadcast{}; }
-
-private:
-    StreamController<Device> _devices;
 };
 
 // A backup as the program writes it, indented by two, with `count` distinct devices.
@@ -100,52 +78,6 @@ QByteArray backupFile(int count) {
     return text;
 }
 
-long long statusKb(const char* field) {
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').front().toLongLong();
-    }
-    return -1;
-}
-
-// The longest gap between two ticks of a 1 ms timer on the program's thread: how long the
-// window could not be drawn or answer a click.
-struct StallMeter {
-    StallMeter() {
-        timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer, &QTimer::timeout, [this] { tick(); });
-    }
-    void start() {
-        longest = 0;
-        ticks = 0;
-        clock.start();
-        last = 0;
-        timer.start(1);
-    }
-    void tick() {
-        const qint64 now = clock.nsecsElapsed();
-        if (now - last > longest) {
-            longest = now - last;
-            longestEnd = now;
-        }
-        last = now;
-        ++ticks;
-    }
-    void stop() {
-        tick();
-        timer.stop();
-    }
-    QTimer timer;
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    qint64 longestEnd = 0;
-    long long ticks = 0;
-};
-
 struct Run {
     double importMs = 0;
     double settledMs = 0;
@@ -156,7 +88,7 @@ struct Run {
 };
 
 Run importOnce(MyEquipmentsController& controller, QString& lastBanner) {
-    StallMeter meter;
+    bench::StallWatch meter;
     Run run;
     lastBanner.clear();
     meter.start();
@@ -172,16 +104,15 @@ Run importOnce(MyEquipmentsController& controller, QString& lastBanner) {
     // The meter's own 1 ms tick is no work of the program's: a turn that did nothing else does
     // not count as busy.
     while (idle.elapsed() < 200) {
-        const long long ticksBefore = meter.ticks;
+        const long long ticksBefore = meter.ticks();
         if (QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents) &&
-            meter.ticks == ticksBefore)
+            meter.ticks() == ticksBefore)
             idle.restart();
     }
     run.settledMs = double(clock.nsecsElapsed()) / 1e6 - 200;
-    meter.stop();
-    run.stallMs = double(meter.longest) / 1e6;
-    run.stallEndMs = double(meter.longestEnd) / 1e6;
-    run.ticks = meter.ticks;
+    run.stallMs = meter.stop();
+    run.stallEndMs = meter.longestEndMs();
+    run.ticks = meter.ticks();
     run.banner = lastBanner;
     return run;
 }
@@ -220,17 +151,13 @@ int main(int argc, char* argv[]) {
     dialogs->path = file;
     ServiceRegistry registry;
     registry.lazyPut<MyEquipmentsController>(
-        [&] { return std::make_shared<MyEquipmentsController>(store, dialogs, offline); });
+        [&] { return std::make_shared<MyEquipmentsController>(store, dialogs, bench::noDeviceAnswers); });
     // The discovery side hears nothing here.
-    registry.lazyPut<DeviceController>([] {
-        auto repository = std::make_shared<SilentRepository>();
-        return std::make_shared<DeviceController>(std::make_shared<DiscoverDevices>(repository), repository);
-    });
+    bench::registerDiscovery(registry, std::make_shared<FakeDeviceRepository>());
     registry.put(std::make_shared<ThemeController>(store));
     std::unique_ptr<MainScreen> page;
     if (withView) {
-        page = std::make_unique<MainScreen>(
-            registry, PageServices{std::make_shared<NoBrowser>(), std::make_shared<NoImages>(), nullptr});
+        page = std::make_unique<MainScreen>(registry, bench::quietPageServices());
         page->activeTab().set(MainScreen::kMyDevicesTab);
         page->resize(1000, 600);
         page->show();
@@ -247,10 +174,10 @@ int main(int argc, char* argv[]) {
         QCoreApplication::processEvents();
     std::printf("page with the \"Meus Dispositivos\" tab shown: %s; platform %s\n", withView ? "yes" : "no",
                 qPrintable(QGuiApplication::platformName()));
-    const long long rssBefore = statusKb("VmRSS:");
+    const long long rssBefore = bench::statusField("VmRSS:");
 
     const Run first = importOnce(*controller, lastBanner);
-    const long long hwmAfterFirst = statusKb("VmHWM:");
+    const long long hwmAfterFirst = bench::statusField("VmHWM:");
     const Run second = importOnce(*controller, lastBanner); // everything is a duplicate now
     std::printf("\n%-26s %10s %12s %12s %12s %8s\n", "", "import ms", "settled ms", "stall ms", "stall at ms",
                 "ticks");
@@ -263,6 +190,6 @@ int main(int argc, char* argv[]) {
                 grouped(QFileInfo(folder.filePath(u"store.ini"_s)).size()).c_str());
     std::printf("memory: VmRSS before %s kB, VmHWM after the first import %s kB, VmRSS now %s kB\n",
                 grouped(rssBefore).c_str(), grouped(hwmAfterFirst).c_str(),
-                grouped(statusKb("VmRSS:")).c_str());
+                grouped(bench::statusField("VmRSS:")).c_str());
     return 0;
 }

@@ -11,6 +11,8 @@
 #include "presentation/controllers/device_controller.h"
 #include "support/bench_replies.h"
 #include "support/event_loop.h"
+#include "support/figures.h"
+#include "support/memory.h"
 #include "tests/support/fake_device_repository.h"
 
 #include <QCoreApplication>

@@ -4,14 +4,14 @@
 // what a keystroke in the search and the folding of one group cost afterwards. The goals: under
 // 100 ms to open with 1,000 groups and 10,000 devices, under 1 s with 100,000 devices.
 
-#include "core/file_dialogs.h"
 #include "core/preference_store.h"
 #include "presentation/app/zira_resources.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/widgets/my_devices/my_equipments_view.h"
 #include "presentation/widgets/my_devices/saved_devices_model.h"
 #include "presentation/widgets/my_devices/saved_devices_view.h"
-#include "support/bench_replies.h"
+#include "support/fakes.h"
+#include "support/figures.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -30,14 +30,6 @@ namespace {
 
 constexpr int kRuns = 5;
 constexpr QSize kWindow(1000, 700);
-
-class NoFileDialogs final : public FileDialogs {
-public:
-    QCoro::Task<std::optional<QString>> saveFileName(QString, FileTypeFilter) override {
-        co_return std::nullopt;
-    }
-    QCoro::Task<std::optional<QString>> openFileName(FileTypeFilter) override { co_return std::nullopt; }
-};
 
 struct Figures {
     double buildMs = 0;
@@ -60,12 +52,9 @@ void untilPainted(const MyEquipmentsView& view, long long before) {
 
 Figures runOnce(int groups, int devices) {
     QTemporaryDir folder;
-    ConnectionProbe probe = [](QString, quint16, std::chrono::milliseconds) -> QCoro::Task<bool> {
-        co_return false;
-    };
     MyEquipmentsController controller(
         std::make_shared<SettingsPreferenceStore>(folder.filePath(u"store.ini"_s)),
-        std::make_shared<NoFileDialogs>(), probe);
+        std::make_shared<bench::NoFileDialogs>(), bench::noDeviceAnswers);
     QList<EquipmentGroup> groupList;
     for (int g = 0; g < groups; ++g)
         groupList.append(EquipmentGroup(u"g"_s + QString::number(g), u"Grupo "_s + QString::number(g)));
@@ -124,12 +113,9 @@ Figures runOnce(int groups, int devices) {
 // hover) costs once the names have been elided.
 void longNames() {
     QTemporaryDir folder;
-    ConnectionProbe probe = [](QString, quint16, std::chrono::milliseconds) -> QCoro::Task<bool> {
-        co_return false;
-    };
     MyEquipmentsController controller(
         std::make_shared<SettingsPreferenceStore>(folder.filePath(u"store.ini"_s)),
-        std::make_shared<NoFileDialogs>(), probe);
+        std::make_shared<bench::NoFileDialogs>(), bench::noDeviceAnswers);
     const QString huge = u"Nome "_s + QString(10'000'000, u'x');
     controller.groups().reset({EquipmentGroup(u"g"_s, huge)});
     controller.equipments().reset({SavedEquipment(

@@ -6,23 +6,23 @@
 // that gap is how long the window would not answer.
 
 #include "core/delay.h"
-#include "core/file_dialogs.h"
 #include "core/preference_store.h"
 #include "presentation/app/zira_resources.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/widgets/common/stat_card.h"
 #include "presentation/widgets/my_devices/my_equipments_view.h"
 #include "presentation/widgets/my_devices/saved_devices_view.h"
+#include "support/event_loop.h"
+#include "support/fakes.h"
+#include "support/saved_devices.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <QCoro/QCoroTask>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -36,14 +36,6 @@ constexpr int kSpreadMs = 50;
 constexpr int kRuns = 5;
 constexpr QSize kWindow(1000, 700);
 
-class NoFileDialogs final : public FileDialogs {
-public:
-    QCoro::Task<std::optional<QString>> saveFileName(QString, FileTypeFilter) override {
-        co_return std::nullopt;
-    }
-    QCoro::Task<std::optional<QString>> openFileName(FileTypeFilter) override { co_return std::nullopt; }
-};
-
 QString addressOf(int index) {
     return u"10.1."_s + QString::number(index / 250) + u'.' + QString::number(index % 250);
 }
@@ -56,12 +48,6 @@ struct RunFigures {
     long long paintedRows = 0;
     bool ok = false;
 };
-
-// A coroutine of its own, not a lambda: a lambda's captures would die with the temporary.
-QCoro::Task<> runPass(MyEquipmentsController& controller, bool& done) {
-    co_await controller.checkAllConnections();
-    done = true;
-}
 
 long long paintedRows(const MyEquipmentsView& view) {
     return view.list()->paintedRows();
@@ -82,7 +68,7 @@ RunFigures runOnce(bool everyOther, bool withView) {
     };
     MyEquipmentsController controller(
         std::make_shared<SettingsPreferenceStore>(folder.filePath(u"store.ini"_s)),
-        std::make_shared<NoFileDialogs>(), probe);
+        std::make_shared<bench::NoFileDialogs>(), probe);
     controller.onInit();
     QCoreApplication::processEvents();
 
@@ -117,28 +103,17 @@ RunFigures runOnce(bool everyOther, bool withView) {
     const long long paintsBefore = paintedRows(view);
 
     QElapsedTimer clock;
-    QElapsedTimer sinceTick;
-    qint64 longestNs = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestNs = std::max(longestNs, sinceTick.nsecsElapsed());
-        sinceTick.restart();
-    });
+    bench::StallWatch watch;
     const QString expected = QString::number(everyOther ? kDevices / 2 : (kDevices + 2) / 3);
     clock.start();
-    sinceTick.start();
-    ticker.start();
+    watch.start();
     bool done = false;
-    auto pass = runPass(controller, done);
+    auto pass = bench::runPass(controller, done);
     // Until the counter on screen shows the last result.
     while (!(done && online->valueText() == expected) && clock.elapsed() < 10'000)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     figures.totalMs = double(clock.nsecsElapsed()) / 1e6;
-    ticker.stop();
-    longestNs = std::max(longestNs, sinceTick.nsecsElapsed());
-    figures.longestStallMs = double(longestNs) / 1e6;
+    figures.longestStallMs = watch.stop();
     figures.viewUpdates = view.updateCount() - updatesBefore;
     figures.rebuilds = view.rebuildCount() - rebuildsBefore;
     figures.ok = done && online->valueText() == expected;

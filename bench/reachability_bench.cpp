@@ -8,46 +8,40 @@
 // 10.77.x.y inside a private network namespace that this program makes for itself and that goes
 // away with it.
 
-#include "core/file_dialogs.h"
 #include "core/preference_store.h"
 #include "core/tcp_probe.h"
 #include "data/datasources/equipment_storage_datasource.h"
 #include "domain/entities/equipment_group.h"
 #include "domain/entities/saved_equipment.h"
 #include "presentation/controllers/my_equipments_controller.h"
-#include "support/bench_replies.h"
+#include "support/fakes.h"
+#include "support/figures.h"
+#include "support/kernel_counters.h"
+#include "support/listeners.h"
+#include "support/memory.h"
+#include "tests/support/silent_tcp_target.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
-#include <QHostAddress>
 #include <QNetworkProxyFactory>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 #include <QCoro/QCoroTask>
 
 #include <algorithm>
-#include <arpa/inet.h>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <functional>
-#include <future>
 #include <memory>
-#include <netinet/in.h>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -110,162 +104,6 @@ const char* describe(SilentKind kind) {
     return "";
 }
 
-// ---- what the controller needs besides the network ----
-
-// The dialogs are never opened by a reachability pass; should one be, it is cancelled.
-class CancellingFileDialogs final : public FileDialogs {
-public:
-    QCoro::Task<std::optional<QString>> saveFileName(QString, FileTypeFilter) override {
-        co_return std::nullopt;
-    }
-    QCoro::Task<std::optional<QString>> openFileName(FileTypeFilter) override { co_return std::nullopt; }
-};
-
-// ---- the devices' side ----
-
-// A plain descriptor, closed when it goes.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1)
-        : _fd(fd) {}
-    ~Descriptor() {
-        if (_fd >= 0)
-            ::close(_fd);
-    }
-    Descriptor(Descriptor&& other) noexcept
-        : _fd(std::exchange(other._fd, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        if (this != &other) {
-            if (_fd >= 0)
-                ::close(_fd);
-            _fd = std::exchange(other._fd, -1);
-        }
-        return *this;
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return _fd; }
-
-private:
-    int _fd;
-};
-
-// A loopback port that never completes a handshake: a listener with a queue of length zero and
-// one connection already sitting in it, so the kernel drops every further SYN.
-struct FullQueueTarget {
-    Descriptor listener;
-    Descriptor filler;
-    quint16 port = 0;
-};
-
-std::optional<FullQueueTarget> makeFullQueueTarget() {
-    FullQueueTarget target{Descriptor(::socket(AF_INET, SOCK_STREAM, 0)), Descriptor(), 0};
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (target.listener.get() < 0 ||
-        ::bind(target.listener.get(), reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(target.listener.get(), 0) != 0 ||
-        ::getsockname(target.listener.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return std::nullopt;
-    target.port = ntohs(address.sin_port);
-    target.filler = Descriptor(::socket(AF_INET, SOCK_STREAM, 0));
-    if (target.filler.get() < 0 ||
-        ::connect(target.filler.get(), reinterpret_cast<sockaddr*>(&address), length) != 0)
-        return std::nullopt;
-    return target;
-}
-
-// A loopback port held by a socket that is bound but not listening: nobody else can take the
-// port while we run, and every connection to it is refused at once.
-struct RefusingTarget {
-    Descriptor holder;
-    quint16 port = 0;
-};
-
-std::optional<RefusingTarget> makeRefusingTarget() {
-    RefusingTarget target{Descriptor(::socket(AF_INET, SOCK_STREAM, 0)), 0};
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (target.holder.get() < 0 ||
-        ::bind(target.holder.get(), reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::getsockname(target.holder.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return std::nullopt;
-    target.port = ntohs(address.sin_port);
-    return target;
-}
-
-// Accepts and closes at once, without wrapping the connection in a QTcpSocket: the devices' side
-// should cost as little as it can, so that the figures are the program's.
-class DroppingServer final : public QTcpServer {
-    Q_OBJECT
-
-public:
-    explicit DroppingServer(std::atomic<long long>& accepted)
-        : _accepted(accepted) {}
-
-protected:
-    void incomingConnection(qintptr descriptor) override {
-        ::close(static_cast<int>(descriptor));
-        _accepted.fetch_add(1, std::memory_order_relaxed);
-    }
-
-private:
-    std::atomic<long long>& _accepted;
-};
-
-// The listening devices, on a thread of their own: accepting 500 connections is the devices'
-// work, and must not show up as a stall of the program's event loop.
-class ListenerThread final : public QThread {
-    Q_OBJECT
-
-public:
-    explicit ListenerThread(int count)
-        : _count(count) {}
-    ~ListenerThread() override {
-        quit();
-        wait();
-    }
-
-    // The ports, once every server listens; empty when one could not.
-    std::vector<quint16> startListening() {
-        auto ports = _ready.get_future();
-        start();
-        return ports.get();
-    }
-    long long accepted() const { return _accepted.load(std::memory_order_relaxed); }
-
-protected:
-    void run() override {
-        std::vector<std::unique_ptr<DroppingServer>> servers;
-        std::vector<quint16> ports;
-        servers.reserve(static_cast<std::size_t>(_count));
-        for (int i = 0; i < _count; ++i) {
-            auto server = std::make_unique<DroppingServer>(_accepted);
-            if (!server->listen(QHostAddress(QHostAddress::LocalHost), 0)) {
-                std::fprintf(stderr, "server %d could not listen: %s\n", i,
-                             server->errorString().toLocal8Bit().constData());
-                ports.clear();
-                break;
-            }
-            ports.push_back(server->serverPort());
-            servers.push_back(std::move(server));
-        }
-        const bool listening = !ports.empty();
-        _ready.set_value(std::move(ports));
-        if (listening)
-            exec();
-    }
-
-private:
-    int _count;
-    std::promise<std::vector<quint16>> _ready;
-    std::atomic<long long> _accepted{0};
-};
-
 // ---- what the process reads about itself ----
 
 struct MemoryFigures {
@@ -274,20 +112,7 @@ struct MemoryFigures {
 };
 
 MemoryFigures readMemory() {
-    MemoryFigures figures;
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        std::istringstream fields(line);
-        std::string name;
-        long long kb = -1;
-        fields >> name >> kb;
-        if (name == "VmHWM:")
-            figures.hwmKb = kb;
-        else if (name == "VmRSS:")
-            figures.rssKb = kb;
-    }
-    return figures;
+    return {.hwmKb = bench::statusField("VmHWM:"), .rssKb = bench::statusField("VmRSS:")};
 }
 
 // Lowers VmHWM to the resident size now, so that the next reading is the peak of what follows
@@ -314,22 +139,8 @@ struct ListenDrops {
 };
 
 ListenDrops readListenDrops() {
-    ListenDrops result;
-    std::ifstream netstat("/proc/net/netstat");
-    std::string header, values;
-    while (std::getline(netstat, header) && std::getline(netstat, values)) {
-        if (header.rfind("TcpExt:", 0) != 0)
-            continue;
-        std::istringstream names(header), numbers(values);
-        std::string name, number;
-        while (names >> name && numbers >> number) {
-            if (name == "ListenOverflows")
-                result.overflows = std::stoll(number);
-            else if (name == "ListenDrops")
-                result.drops = std::stoll(number);
-        }
-    }
-    return result;
+    return {.overflows = bench::kernelCounter("/proc/net/netstat", "TcpExt:", "ListenOverflows"),
+            .drops = bench::kernelCounter("/proc/net/netstat", "TcpExt:", "ListenDrops")};
 }
 
 std::string readLink(const char* path) {
@@ -412,7 +223,7 @@ struct PassResult {
 
 class Bench {
 public:
-    Bench(MyEquipmentsController& controller, int deviceCount, const ListenerThread& listeners)
+    Bench(MyEquipmentsController& controller, int deviceCount, const bench::Listeners& listeners)
         : _controller(controller)
         , _deviceCount(deviceCount)
         , _listeners(listeners) {
@@ -518,7 +329,7 @@ private:
 
     MyEquipmentsController& _controller;
     int _deviceCount;
-    const ListenerThread& _listeners;
+    const bench::Listeners& _listeners;
     Subscription _watch;
     TickLog _tickLog;
     QEventLoop* _loop = nullptr;
@@ -814,31 +625,32 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    ListenerThread listeners(serverCount);
-    const std::vector<quint16> listeningPorts = listeners.startListening();
+    // The listening devices, on a thread of their own: accepting 500 connections is the devices'
+    // work, and must not show up as a stall of the program's event loop.
+    const bench::Listeners listeners(serverCount);
+    const std::vector<quint16>& listeningPorts = listeners.ports();
     if (listeningPorts.empty())
         return 1;
 
-    std::vector<FullQueueTarget> fullQueues;
-    std::vector<RefusingTarget> refusing;
+    std::vector<std::unique_ptr<SilentTcpTarget>> silent;
+    std::vector<std::unique_ptr<bench::RefusingPort>> refusing;
     std::vector<quint16> quietPorts;
     for (int i = 0; i < kSilentPortCount && !isNamespaceMode(options.silent); ++i) {
         if (options.silent == SilentKind::FullQueue) {
-            auto target = makeFullQueueTarget();
-            if (!target) {
-                std::perror("could not make a silent port");
+            silent.push_back(std::make_unique<SilentTcpTarget>());
+            if (silent.back()->port() == 0) {
+                std::fprintf(stderr, "could not make a silent port: %s\n",
+                             silent.back()->whyNot().toLocal8Bit().constData());
                 return 1;
             }
-            quietPorts.push_back(target->port);
-            fullQueues.push_back(std::move(*target));
+            quietPorts.push_back(silent.back()->port());
         } else {
-            auto target = makeRefusingTarget();
-            if (!target) {
-                std::perror("could not make a refusing port");
+            refusing.push_back(std::make_unique<bench::RefusingPort>());
+            if (refusing.back()->port() == 0) {
+                std::fprintf(stderr, "could not make a refusing port\n");
                 return 1;
             }
-            quietPorts.push_back(target->port);
-            refusing.push_back(std::move(*target));
+            quietPorts.push_back(refusing.back()->port());
         }
     }
 
@@ -881,7 +693,8 @@ int main(int argc, char** argv) {
     printLegend();
 
     auto store = std::make_shared<SettingsPreferenceStore>(storePath);
-    MyEquipmentsController controller(store, std::make_shared<CancellingFileDialogs>(), canConnect);
+    // The dialogs are never opened by a reachability pass; should one be, it is cancelled.
+    MyEquipmentsController controller(store, std::make_shared<bench::NoFileDialogs>(), canConnect);
     QObject::connect(&controller, &MyEquipmentsController::noticeRequested,
                      [&banners](const SnackbarNotice& notice) {
                          ++banners;
@@ -948,5 +761,3 @@ int main(int argc, char** argv) {
         std::printf("\n%d banner(s) shown during the run (see above)\n", banners);
     return 0;
 }
-
-#include "reachability_bench.moc"

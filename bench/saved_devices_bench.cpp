@@ -16,41 +16,30 @@
 //
 //   saved_devices_bench [--passes N] [--devices N]
 
-#include "core/browser.h"
-#include "core/file_dialogs.h"
-#include "core/image_loader.h"
 #include "core/preference_store.h"
 #include "core/service_registry.h"
-#include "domain/repositories/device_repository.h"
-#include "presentation/app/zira_resources.h"
 #include "presentation/controllers/device_controller.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/controllers/saved_device_matcher.h"
 #include "presentation/pages/main_screen.h"
 #include "presentation/widgets/my_devices/my_equipments_view.h"
-#include "support/bench_replies.h"
+#include "support/arguments.h"
 #include "support/event_loop.h"
+#include "support/fakes.h"
+#include "support/figures.h"
+#include "support/listeners.h"
+#include "support/memory.h"
+#include "support/page.h"
+#include "support/saved_devices.h"
 #include "tests/support/fake_device_repository.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
-#include <QTimer>
-
-#include <QCoro/QCoroTask>
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 using namespace Qt::StringLiterals;
 
@@ -58,25 +47,6 @@ namespace {
 
 constexpr int kMatchRuns = 21;
 constexpr int kListeners = 16;
-
-class NoFileDialogs final : public FileDialogs {
-public:
-    QCoro::Task<std::optional<QString>> saveFileName(QString, FileTypeFilter) override {
-        co_return std::nullopt;
-    }
-    QCoro::Task<std::optional<QString>> openFileName(FileTypeFilter) override { co_return std::nullopt; }
-};
-
-class NoBrowser final : public Browser {
-public:
-    QCoro::Task<bool> canOpen(QUrl) override { co_return false; }
-    QCoro::Task<bool> open(QUrl) override { co_return false; }
-};
-
-class NoPictures final : public ImageLoader {
-public:
-    QCoro::Task<std::optional<QImage>> load(QUrl) override { co_return std::nullopt; }
-};
 
 QString macOf(int index, bool foundStyle) {
     const QString hex = u"02AB%1"_s.arg(index, 8, 16, QLatin1Char('0')).toUpper();
@@ -86,136 +56,44 @@ QString macOf(int index, bool foundStyle) {
     return foundStyle ? pairs.join(u'-').toLower() : pairs.join(u':');
 }
 
-// The saved list as the store holds it.
-QString savedJson(int count, const std::vector<quint16>& ports, const QString& groupId) {
-    QStringList objects;
-    for (int i = 0; i < count; ++i)
-        objects.append(
-            u"{\"id\":\"%1\",\"customName\":\"Dispositivo %1\",\"mac\":\"%2\",\"ip\":\"127.0.0.1\","
-            "\"porta\":\"%3\",\"groupId\":\"%4\",\"createdAt\":\"2025-03-07T14:05:09.120\","
-            "\"updatedAt\":\"2025-03-07T14:05:09.120\"}"_s.arg(i)
-                .arg(macOf(i, false))
-                .arg(ports[std::size_t(i) % ports.size()])
-                .arg(groupId + QString::number(i % 10)));
-    return u'[' + objects.join(u',') + u']';
-}
-
-long long heapInUse() {
-#if defined(__GLIBC__)
-    return static_cast<long long>(mallinfo2().uordblks);
-#else
-    return -1;
-#endif
-}
-
-long long residentKb() {
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').front().toLongLong();
-    }
-    return -1;
-}
-
-// Accepts and closes every connection, on a thread of its own: the devices' work stays off the
-// program's event loop.
-class Listeners : public QObject {
-public:
-    explicit Listeners(int count) {
-        thread.start();
-        QMetaObject::invokeMethod(
-            &thread.worker,
-            [this, count] {
-                for (int i = 0; i < count; ++i) {
-                    auto* server = new QTcpServer(&thread.worker);
-                    server->listen(QHostAddress::LocalHost, 0);
-                    server->setMaxPendingConnections(4096);
-                    QObject::connect(server, &QTcpServer::newConnection, server, [server] {
-                        while (QTcpSocket* socket = server->nextPendingConnection()) {
-                            socket->abort();
-                            socket->deleteLater();
-                        }
-                    });
-                    ports.push_back(server->serverPort());
-                }
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    ~Listeners() override {
-        QMetaObject::invokeMethod(
-            &thread.worker, [this] { qDeleteAll(thread.worker.children()); }, Qt::BlockingQueuedConnection);
-        thread.quit();
-        thread.wait();
-    }
-    std::vector<quint16> ports;
-
-private:
-    struct WorkerThread : QThread {
-        QObject worker;
-        WorkerThread() { worker.moveToThread(this); }
-    } thread;
-};
-
-// A port that nobody listens on: connections to it are refused at once.
-quint16 refusingPort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
-
-QCoro::Task<> runPass(MyEquipmentsController& controller, bool& done) {
-    co_await controller.checkAllConnections();
-    done = true;
-}
-
-int argument(const QStringList& args, const QString& name, int fallback) {
-    const auto at = args.indexOf(name);
-    return at >= 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    initZiraResources();
-#if !defined(NDEBUG)
-    std::printf("warning: not an optimised build; the figures are not the program's\n");
-#endif
+    bench::PageApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int devices = std::max(10, argument(args, u"--devices"_s, 1000));
-    const int passes = std::max(11, argument(args, u"--passes"_s, 30));
+    const int devices = std::max(10, bench::intArgument(args, u"--devices"_s, 1000));
+    const int passes = std::max(11, bench::intArgument(args, u"--passes"_s, 30));
 
-    Listeners listeners(kListeners);
-    std::vector<quint16> ports = listeners.ports;
+    const bench::Listeners listeners(kListeners);
+    const bench::RefusingPort refused;
+    if (listeners.ports().empty() || refused.port() == 0) {
+        std::fprintf(stderr, "could not listen on 127.0.0.1\n");
+        return 1;
+    }
     // Every other device refuses: half of the list through each port kind.
     std::vector<quint16> interleaved;
-    const quint16 refused = refusingPort();
-    for (const quint16 port : ports) {
+    for (const quint16 port : listeners.ports()) {
         interleaved.push_back(port);
-        interleaved.push_back(refused);
+        interleaved.push_back(refused.port());
     }
 
     QTemporaryDir folder;
     auto store = std::make_shared<SettingsPreferenceStore>(folder.filePath(u"store.ini"_s));
-    QStringList groups;
-    for (int g = 0; g < 10; ++g)
-        groups.append(u"{\"id\":\"g%1\",\"name\":\"Grupo %1\"}"_s.arg(g));
-    store->setValue(u"saved_groups_v1"_s, u'[' + groups.join(u',') + u']');
-    store->setValue(u"saved_equipments_v1"_s, savedJson(devices, interleaved, u"g"_s));
+    bench::storeSavedList(*store, bench::savedListJson(devices, [&](int i) {
+        return bench::SavedEntry{.id = QString::number(i),
+                                 .mac = macOf(i, false),
+                                 .ip = u"127.0.0.1"_s,
+                                 .port = QString::number(interleaved[std::size_t(i) % interleaved.size()]),
+                                 .groupId = u"g"_s + QString::number(i % 10)};
+    }));
 
     ServiceRegistry registry;
     auto repository = std::make_shared<FakeDeviceRepository>();
-    registry.lazyPut<DeviceController>([&] {
-        return std::make_shared<DeviceController>(std::make_shared<DiscoverDevices>(repository), repository);
+    bench::registerDiscovery(registry, repository);
+    registry.lazyPut<MyEquipmentsController>([&] {
+        return std::make_shared<MyEquipmentsController>(store, std::make_shared<bench::NoFileDialogs>());
     });
-    registry.lazyPut<MyEquipmentsController>(
-        [&] { return std::make_shared<MyEquipmentsController>(store, std::make_shared<NoFileDialogs>()); });
-    MainScreen page(registry,
-                    PageServices{std::make_shared<NoBrowser>(), std::make_shared<NoPictures>(), nullptr});
+    MainScreen page(registry, bench::quietPageServices());
     page.resize(1000, 700);
     page.show();
 
@@ -296,7 +174,7 @@ int main(int argc, char* argv[]) {
         watch.start();
         const qint64 cpuStart = bench::threadCpuNs();
         timer.start();
-        auto task = runPass(*saved, done);
+        auto task = bench::runPass(*saved, done);
         bench::runUntil([&] { return done; });
         // The view catches up on the turn after the last result.
         QCoreApplication::processEvents();
@@ -312,8 +190,8 @@ int main(int argc, char* argv[]) {
             if (const auto* history = saved->reachabilityHistory(equipment.id()))
                 samples += history->size();
         }
-        heap.push_back(heapInUse());
-        resident.push_back(residentKb());
+        heap.push_back(bench::heapInUse());
+        resident.push_back(bench::statusField("VmRSS:"));
         std::printf("  %4d %7.1f %8.1f %8.2f (%5.2f) %8d %8d %9lld %13lld %13lld\n", pass, ms, cpuMs,
                     watch.wallMs(), watch.cpuMs(), online, devices - online, samples, heap.back(),
                     resident.back());

@@ -9,6 +9,9 @@
 #include "domain/usecases/discover_devices.h"
 #include "presentation/controllers/device_controller.h"
 #include "support/bench_replies.h"
+#include "support/figures.h"
+#include "support/kernel_counters.h"
+#include "support/memory.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -94,23 +97,6 @@ std::unique_ptr<QThread> startSender(const std::vector<QByteArray>& payloads, qu
     return thread;
 }
 
-// The kernel's own count of UDP datagrams dropped for want of receive buffer, machine wide.
-long long udpReceiveBufferErrors() {
-    std::ifstream snmp("/proc/net/snmp");
-    std::string header, values;
-    while (std::getline(snmp, header) && std::getline(snmp, values)) {
-        if (header.rfind("Udp:", 0) != 0)
-            continue;
-        std::istringstream names(header), numbers(values);
-        std::string name, number;
-        while (names >> name && numbers >> number) {
-            if (name == "RcvbufErrors")
-                return std::stoll(number);
-        }
-    }
-    return -1;
-}
-
 std::string readFirstLine(const char* path) {
     std::ifstream file(path);
     std::string line;
@@ -135,7 +121,7 @@ struct RunResult {
 RunResult sendAndAwait(const std::vector<QByteArray>& payloads, quint16 port, SendPlan plan, QEventLoop& loop,
                        const std::function<long long()>& arrivedCount, const Clock::time_point& lastArrival) {
     const auto burst = static_cast<long long>(payloads.size());
-    const long long dropsBefore = udpReceiveBufferErrors();
+    const long long dropsBefore = bench::kernelCounter("/proc/net/snmp", "Udp:", "RcvbufErrors");
     const long long faultsBefore = bench::threadPageFaults();
     SendRecord record;
     auto sender = startSender(payloads, port, plan, record);
@@ -169,7 +155,7 @@ RunResult sendAndAwait(const std::vector<QByteArray>& payloads, quint16 port, Se
     result.sendMs = Ms(record.lastSend - firstSend).count();
     result.tailMs = Ms(lastArrival - record.lastSend).count();
     result.arrived = arrivedCount();
-    result.kernelDrops = udpReceiveBufferErrors() - dropsBefore;
+    result.kernelDrops = bench::kernelCounter("/proc/net/snmp", "Udp:", "RcvbufErrors") - dropsBefore;
     result.refused = record.refused;
     result.faultsPerThousand = static_cast<double>(bench::threadPageFaults() - faultsBefore) * 1000 / burst;
     return result;

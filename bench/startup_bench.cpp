@@ -13,7 +13,8 @@
 // ever started.
 
 #include "startup_probe.h"
-#include "support/bench_replies.h"
+#include "support/figures.h"
+#include "support/memory.h"
 
 #include <QCoreApplication>
 #include <QDir>

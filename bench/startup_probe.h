@@ -10,6 +10,8 @@
 // by hand, a probe falls back on the start time the kernel keeps in /proc/self/stat, which only
 // has a resolution of one clock tick (10 ms as a rule).
 
+#include "support/memory.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -107,21 +109,6 @@ inline std::optional<Origin> processOrigin() {
     return std::nullopt;
 }
 
-// "VmHWM:" -> its value in kB, from /proc/self/status; -1 where it is missing.
-inline long long statusField(const std::string& name) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        std::istringstream fields(line);
-        std::string key;
-        long long value = -1;
-        fields >> key >> value;
-        if (key == name)
-            return value;
-    }
-    return -1;
-}
-
 inline double milliseconds(const timeval& time) {
     return double(time.tv_sec) * 1e3 + double(time.tv_usec) / 1e3;
 }
@@ -196,13 +183,13 @@ private:
     }
 
     void _report(bool shown) const {
-        const long long hwmKb = statusField("VmHWM:");
-        const long long rssKb = statusField("VmRSS:");
+        const long long hwmKb = bench::statusField("VmHWM:");
+        const long long rssKb = bench::statusField("VmRSS:");
         // Split of the resident size: the heap and other private memory, and the mapped files
         // (the libraries, the plugins, the font files).
-        const long long anonymousKb = statusField("RssAnon:");
-        const long long fileKb = statusField("RssFile:");
-        const long long threads = statusField("Threads:");
+        const long long anonymousKb = bench::statusField("RssAnon:");
+        const long long fileKb = bench::statusField("RssFile:");
+        const long long threads = bench::statusField("Threads:");
         rusage usage{};
         ::getrusage(RUSAGE_SELF, &usage);
         const std::optional<Origin> origin = processOrigin();

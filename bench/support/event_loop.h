@@ -43,7 +43,8 @@ inline qint64 threadCpuNs() {
 // busy with one thing (a turn of replies, a layout, a paint) without looking at anything else; on
 // the wall clock and in the CPU time this thread spent in it. On a busy machine the wall-clock gap
 // also holds the time other programs had the processor; the CPU figure is what the program itself
-// kept the loop busy.
+// kept the loop busy. It also notes when the longest gap ended and counts the ticks, so that a
+// caller can tell a turn that ran only the watch's own tick from one that did work.
 class StallWatch {
 public:
     StallWatch() {
@@ -58,7 +59,8 @@ public:
         _clock.start();
         _lastNs = 0;
         _lastCpuNs = threadCpuNs();
-        _longestNs = _longestCpuNs = 0;
+        _longestNs = _longestCpuNs = _longestEndNs = 0;
+        _ticks = 0;
         _timer.start();
     }
     // Returns the longest wall-clock gap, in milliseconds.
@@ -69,15 +71,22 @@ public:
     }
     double wallMs() const { return double(_longestNs) / 1e6; }
     double cpuMs() const { return double(_longestCpuNs) / 1e6; }
+    // When the longest gap ended, in milliseconds after start().
+    double longestEndMs() const { return double(_longestEndNs) / 1e6; }
+    long long ticks() const { return _ticks; }
 
 private:
     void _tick() {
         const qint64 now = _clock.nsecsElapsed();
         const qint64 cpu = threadCpuNs();
-        _longestNs = std::max(_longestNs, now - _lastNs);
+        if (now - _lastNs > _longestNs) {
+            _longestNs = now - _lastNs;
+            _longestEndNs = now;
+        }
         _longestCpuNs = std::max(_longestCpuNs, cpu - _lastCpuNs);
         _lastNs = now;
         _lastCpuNs = cpu;
+        ++_ticks;
     }
 
     QTimer _timer;
@@ -86,6 +95,8 @@ private:
     qint64 _lastCpuNs = 0;
     qint64 _longestNs = 0;
     qint64 _longestCpuNs = 0;
+    qint64 _longestEndNs = 0;
+    long long _ticks = 0;
 };
 
 } // namespace bench
