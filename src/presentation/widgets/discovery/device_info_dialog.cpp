@@ -2,6 +2,7 @@
 
 #include "core/image_loader.h"
 #include "presentation/widgets/common/buttons.h"
+#include "presentation/widgets/common/dialog_parts.h"
 #include "presentation/widgets/common/material_icons.h"
 #include "presentation/widgets/common/spinner.h"
 #include "presentation/widgets/common/ui_fonts.h"
@@ -222,4 +223,3 @@ void DeviceInfoDialog::_showUnavailable() {
 }
 
 #include "device_info_dialog.moc"
-#include "presentation/widgets/common/dialog_parts.h"
