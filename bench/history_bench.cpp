@@ -40,6 +40,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include <QCoro/QCoroTask>
@@ -73,12 +74,12 @@ QString deviceId(int i) {
 bool answers(int i, qint64 atMs) {
     if (i % 10 != 0)
         return true;
-    const qint64 phase = (atMs / kMinuteMs + i * 7) % (6 * 60);
+    const qint64 phase = (atMs / kMinuteMs + qint64(i) * 7) % (qint64(6) * 60);
     return phase >= 20;
 }
 
 qint64 connectMicros(int i, qint64 atMs) {
-    return 800 + (i * 37 + atMs / kMinuteMs * 13) % 9000;
+    return 800 + (qint64(i) * 37 + atMs / kMinuteMs * 13) % 9000;
 }
 
 qint64 fileBytes(const QString& path) {

@@ -329,7 +329,7 @@ stage "Cross build into $build"
 source scripts/ccache-env.sh
 ZIRA_QT_WINDOWS_PREFIX=$qt_prefix ZIRA_JSON_PREFIX=$json_prefix ZIRA_SQLITE_PREFIX=$sqlite_prefix \
     cmake --preset windows-mingw-cross -B "$build" --log-level=WARNING "${zira_launcher[@]}" \
-    -DZIRA_BUILD_BENCHMARKS=$benchmarks >/dev/null
+    -DZIRA_BUILD_BENCHMARKS=$benchmarks -DZIRA_TEST_TIMEOUT=120 >/dev/null
 cmake --build "$build" --parallel
 stage_done
 
@@ -393,7 +393,8 @@ if $run_tests; then
     ctest_exclude="^discovery_e2e\$|^discovery_two_subnets_e2e\$${excluded_pattern:+|$excluded_pattern}"
     # Now and then a Windows program under Wine does not leave after its last case has passed
     # (seen with service_registry_test and observable_test, a few milliseconds of work each):
-    # a test that runs out of time is run once more; one that fails is not.
+    # a test that runs out of time (120 s here, where the slowest takes 30) is run once more; one
+    # that fails is not.
     (cd "$build" && in_namespace_with_wineserver ctest --output-on-failure --parallel 2 --timeout 600 \
         --repeat after-timeout:2 -E "$ctest_exclude") || test_failures=$?
     if [[ ! -v "wine_exclusions[discovery_e2e]" ]]; then

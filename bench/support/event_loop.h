@@ -9,7 +9,7 @@
 #include <functional>
 
 #if defined(Q_OS_UNIX)
-#include <time.h>
+#include <ctime>
 #endif
 
 namespace bench {

@@ -40,7 +40,8 @@ private:
 
 // The found-devices controller over `repository`, registered as the program registers it: made
 // when the page first asks for it.
-inline void registerDiscovery(ServiceRegistry& registry, std::shared_ptr<DeviceRepository> repository) {
+inline void registerDiscovery(ServiceRegistry& registry,
+                              const std::shared_ptr<DeviceRepository>& repository) {
     registry.lazyPut<DeviceController>([repository] {
         return std::make_shared<DeviceController>(std::make_shared<DiscoverDevices>(repository), repository);
     });

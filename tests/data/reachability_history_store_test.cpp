@@ -115,7 +115,7 @@ private slots:
         store->record({result(u"a"_s, t0, true), result(u"quiet"_s, t0, true)});
         store->record({result(u"a"_s, t0 + 20 * kSecond, false)});
         // A week and a bit later: the minutes of the first day are gone, the changes stay.
-        _clock->advanceMs(7 * kDay + 2 * 3600 * kSecond);
+        _clock->advanceMs(7 * kDay + qint64(2) * 3600 * kSecond);
         store->record({result(u"a"_s, _clock->wallMs, true)});
         ReachabilityTimeline old = read(*store, u"a"_s, t0, t0 + kMinute);
         QVERIFY(old.minutes().isEmpty());

@@ -23,7 +23,7 @@ QString macDigits(QStringView mac) {
 }
 
 QString macMatchKey(QStringView mac) {
-    const QString key = macDigits(mac);
+    QString key = macDigits(mac);
     if (key.isEmpty() || std::all_of(key.cbegin(), key.cend(), [](QChar c) { return c == u'0'; }) ||
         key == kFactoryDefaultMac)
         return {};

@@ -38,7 +38,7 @@ struct RangeShape {
     qint64 tickMs;
     qint64 bucketMs;
 };
-constexpr RangeShape kDayShape{kDayMs, 6 * kHourMs, 15 * 60'000};
+constexpr RangeShape kDayShape{kDayMs, 6 * kHourMs, qint64(15) * 60'000};
 constexpr RangeShape kWeekShape{7 * kDayMs, kDayMs, 2 * kHourMs};
 
 const QString kTitlePrefix = u"Histórico de \""_s;

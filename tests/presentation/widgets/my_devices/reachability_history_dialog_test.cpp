@@ -153,7 +153,7 @@ private slots:
         QVERIFY2(before != kAccent && before != kRed, qPrintable(before.name()));
         QCOMPARE(pixelAt(bar, {bar->width() / 6, y}), before);
         // A day of it, drawn by the same bar: hours of green, a ten-second outage still seen.
-        const qint64 dayStart = p.clock->wallMs - 24 * 3600 * kSecond;
+        const qint64 dayStart = p.clock->wallMs - qint64(24) * 3600 * kSecond;
         const qint64 hour = 3600 * kSecond;
         bar->setTimeline(
             ReachabilityTimeline(
@@ -182,7 +182,7 @@ private slots:
 
         // "Exportar CSV" writes the chosen range through the save dialog, and says so.
         const QString path = p.f.saved.folder.filePath(u"historico"_s);
-        p.f.listDialogs->answers.push_back(path);
+        p.f.listDialogs->answers.emplace_back(path);
         QSignalSpy notices(dialog, &ReachabilityHistoryDialog::noticeRequested);
         const int bannersBefore = p.f.snackbarHost()->queuedCount() + (p.f.snackbarHost()->current() ? 1 : 0);
         dialog->exportButton()->click();
