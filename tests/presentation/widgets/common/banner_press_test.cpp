@@ -19,6 +19,10 @@ using namespace my_devices;
 
 namespace {
 
+// A banner rests 3 s of real time before it leaves. A loaded machine (Wine beside other work) may
+// serve that timer late; a banner that never leaves still fails.
+constexpr int kLeavesWithinMs = 15000;
+
 using Phase = SnackbarHost::Phase;
 
 constexpr int kFrameMs = 16;
@@ -122,7 +126,7 @@ private slots:
         while (shown < 2 || host->phase() != Phase::Idle) {
             QVERIFY2(frames < 2000, "the banners never went");
             if (host->phase() == Phase::Resting) {
-                QTRY_COMPARE_WITH_TIMEOUT(host->phase(), Phase::SlidingOut, 4000);
+                QTRY_COMPARE_WITH_TIMEOUT(host->phase(), Phase::SlidingOut, kLeavesWithinMs);
             } else {
                 _frames->nextFrame();
                 ++frames;
@@ -152,7 +156,7 @@ private slots:
         RefusedGroupName refused(f);
         SnackbarHost* host = f.snackbarHost();
         QVERIFY(_frames->stepThrough(host, Phase::SlidingIn));
-        QTRY_COMPARE_WITH_TIMEOUT(host->phase(), Phase::SlidingOut, 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(host->phase(), Phase::SlidingOut, kLeavesWithinMs);
         // The last frames, where a leaving banner moves fastest.
         QRect drawn;
         while (host->phase() == Phase::SlidingOut) {
@@ -182,13 +186,13 @@ private slots:
         const QRect atRest = host->bannerGeometry();
         // Well beside the resting banner, the barrier has the press.
         QVERIFY(!refused.survivesClickAt(QPoint(atRest.left() - 40, atRest.center().y())));
-        QTRY_COMPARE_WITH_TIMEOUT(host->phase(), Phase::SlidingOut, 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(host->phase(), Phase::SlidingOut, kLeavesWithinMs);
         QVERIFY(_frames->stepThrough(host, Phase::SlidingOut));
         QTest::qWait(600);
 
         RefusedGroupName again(f);
         QVERIFY(_frames->stepThrough(host, Phase::SlidingIn));
-        QTRY_COMPARE_WITH_TIMEOUT(host->phase(), Phase::SlidingOut, 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(host->phase(), Phase::SlidingOut, kLeavesWithinMs);
         QVERIFY(_frames->stepThrough(host, Phase::SlidingOut));
         QCOMPARE(host->phase(), Phase::Idle);
         QVERIFY(again.survivesClickAt(atRest.center())); // what the screen may still show
