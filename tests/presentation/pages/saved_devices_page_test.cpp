@@ -16,6 +16,7 @@
 #include "support/manual_clock.h"
 #include "support/page_fixture.h"
 #include "support/recording_paint_device.h"
+#include "support/saved_devices_list.h"
 
 #include <QHelpEvent>
 #include <QLabel>
@@ -75,19 +76,6 @@ PaintRecord paintTableRow(DeviceTableCard* card, int row) {
     delegateOf(card)->paint(&painter, option, modelOf(card)->index(row));
     painter.end();
     return target.record();
-}
-
-PaintRecord paintList(SavedDevicesView* list) {
-    RecordingPaintDevice target(list->viewport()->size());
-    list->viewport()->render(&target);
-    return target.record();
-}
-
-QAction* entry(QMenu* menu, const QString& value) {
-    for (QAction* action : menu->actions())
-        if (action->data().toString() == value)
-            return action;
-    return nullptr;
 }
 
 // A page whose store already holds groups and devices when it starts.

@@ -7,6 +7,7 @@
 #include "support/controller_fixture.h"
 #include "support/find_child.h"
 #include "support/recording_paint_device.h"
+#include "support/saved_devices_list.h"
 
 #include <QAccessible>
 #include <QContextMenuEvent>
@@ -140,19 +141,6 @@ struct ViewFixture {
     RecordedActions recorded;
     std::unique_ptr<MyEquipmentsView> view;
 };
-
-PaintRecord paintList(SavedDevicesView* list) {
-    RecordingPaintDevice target(list->viewport()->size());
-    list->viewport()->render(&target);
-    return target.record();
-}
-
-QAction* entry(QMenu* menu, const QString& value) {
-    for (QAction* action : menu->actions())
-        if (action->data().toString() == value)
-            return action;
-    return nullptr;
-}
 
 } // namespace
 
