@@ -22,12 +22,15 @@ else
 fi
 
 if ((check)); then
-    unformatted=()
-    for file in "${files[@]}"; do
-        if ! clang-format --style=file "$file" | cmp -s - "$file"; then
-            unformatted+=("$file")
-        fi
-    done
+    # One clang-format per batch of files, a batch per core: it names every line it would change,
+    # and the files are what is listed. It fails on its own only when it cannot read a file.
+    report=$(printf '%s\0' "${files[@]}" |
+        xargs -0 -n 24 -P "$(nproc)" clang-format --style=file --dry-run --ferror-limit=1 2>&1) || {
+        printf '%s\n' "$report" >&2
+        exit 2
+    }
+    mapfile -t unformatted < <(sed -n 's/^\(.*\):[0-9]*:[0-9]*: warning: code should be clang-formatted.*/\1/p' \
+        <<<"$report" | sort -u)
     if ((${#unformatted[@]})); then
         printf 'Not formatted: %s\n' "${unformatted[@]}" >&2
         exit 1

@@ -7,6 +7,11 @@
 #
 #   bash scripts/windows-cross.sh [--prebuilt-only] [--from-source] [--qt-only]
 #                                 [--skip-tests] [--skip-installer] [--benchmarks]
+#                                 [--try-excluded]
+#
+# The tests excluded under Wine (listed below with the reason) are named in the output; with
+# --try-excluded each is also run once and its result shown, to see whether an exclusion is still
+# needed. That result fails nothing, so CI does not spend the time.
 #
 # The benchmarks are built by the Debian build, so they cannot rot; here they only cost CI time
 # unless asked for.
@@ -34,6 +39,7 @@ qt_only=false
 run_tests=true
 run_installer=true
 benchmarks=OFF
+try_excluded=false
 for argument in "$@"; do
     case "$argument" in
         --prebuilt-only) prebuilt_only=true ;;
@@ -42,6 +48,7 @@ for argument in "$@"; do
         --skip-tests) run_tests=false ;;
         --skip-installer) run_installer=false ;;
         --benchmarks) benchmarks=ON ;;
+        --try-excluded) try_excluded=true ;;
         *) echo "unknown option: $argument" >&2; exit 2 ;;
     esac
 done
@@ -404,6 +411,10 @@ if $run_tests; then
     (cd "$build" && WINEPREFIX=$WINEPREFIX ctest --output-on-failure --timeout 600 -R '^discovery_two_subnets_e2e$') ||
         test_failures=$?
     for name in "${!wine_exclusions[@]}"; do
+        if ! $try_excluded; then
+            say "  excluded under Wine: $name (not run): ${wine_exclusions[$name]}"
+            continue
+        fi
         result=failed
         if [[ $name == discovery_e2e ]]; then
             (cd "$build" && WINEPREFIX=$WINEPREFIX ctest --timeout 600 -R "^${name}\$" >/dev/null) && result=passed
