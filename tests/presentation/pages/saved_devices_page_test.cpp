@@ -374,7 +374,11 @@ private slots:
         const qint64 lastSeen = saved.reachabilityHistory(u"2"_s)->lastSeenMs().value();
         const QString seenLine = u"Visto pela última vez: "_s +
                                  QDateTime::fromMSecsSinceEpoch(lastSeen).toString(u"dd/MM/yyyy HH:mm:ss"_s);
-        QCOMPARE(tip->content().text(), u"Offline\n●●●○\n"_s + seenLine);
+        // The history on disk adds the last day's availability once it has been read (online for
+        // 30 s, offline for the 35 s the last test still covers); how soon depends on the machine,
+        // so the tip is compared once it is there.
+        QTRY_COMPARE(tip->content().availability, u"Disponibilidade em 24 h: 46,1 %"_s);
+        QCOMPARE(tip->content().text(), u"Offline\n●●●○\nDisponibilidade em 24 h: 46,1 %\n"_s + seenLine);
         QCOMPARE(list->toolTipAt(dot), tip->content().text());
         const QImage image = tip->grab().toImage();
         const qreal ratio = image.devicePixelRatio();
@@ -384,9 +388,6 @@ private slots:
         QCOMPARE(colourOf(0), kAccent);
         QCOMPARE(colourOf(2), kAccent);
         QCOMPARE(colourOf(3), kGrey);
-        // The history on disk adds the last day's availability once it has been read: online
-        // for 30 s, offline for the 35 s the last test still covers.
-        QTRY_COMPARE(tip->content().availability, u"Disponibilidade em 24 h: 46,1 %"_s);
 
         // It goes when the pointer leaves the dot.
         QTest::mouseMove(list->viewport(), list->rowRect(u"g1"_s, 1).center());
