@@ -5,13 +5,16 @@
 # precompiled header needs: its defines and timestamps are checked by the compiler itself.
 # The settings that shape the key go into the launcher itself, so that a build run later by hand
 # (ninja in the build folder) stores and finds the same entries; without the sloppiness ccache
-# passes over every source that uses the precompiled header.
+# passes over every source that uses the precompiled header. The inode cache keeps the hash of
+# each header by its inode and times: without it every compile, hit or miss, hashes the 160 to
+# 250 MB precompiled header again, about 1.5 s each.
 zira_launcher=()
 if command -v ccache >/dev/null; then
     export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(pwd -P)}"
     export CCACHE_NOHASHDIR=1
     export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
     export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-    zira_ccache="env;CCACHE_BASEDIR=$CCACHE_BASEDIR;CCACHE_NOHASHDIR=1;CCACHE_SLOPPINESS=$CCACHE_SLOPPINESS;ccache"
+    export CCACHE_INODECACHE=1
+    zira_ccache="env;CCACHE_BASEDIR=$CCACHE_BASEDIR;CCACHE_NOHASHDIR=1;CCACHE_SLOPPINESS=$CCACHE_SLOPPINESS;CCACHE_INODECACHE=1;ccache"
     zira_launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER="$zira_ccache" -DCMAKE_C_COMPILER_LAUNCHER="$zira_ccache")
 fi
