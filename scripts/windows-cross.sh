@@ -336,7 +336,7 @@ stage "Cross build into $build"
 source scripts/ccache-env.sh
 ZIRA_QT_WINDOWS_PREFIX=$qt_prefix ZIRA_JSON_PREFIX=$json_prefix ZIRA_SQLITE_PREFIX=$sqlite_prefix \
     cmake --preset windows-mingw-cross -B "$build" --log-level=WARNING "${zira_launcher[@]}" \
-    -DZIRA_BUILD_BENCHMARKS=$benchmarks -DZIRA_TEST_TIMEOUT=120 >/dev/null
+    -DZIRA_BUILD_BENCHMARKS=$benchmarks -DZIRA_TEST_TIMEOUT=60 >/dev/null
 cmake --build "$build" --parallel
 stage_done
 
@@ -398,10 +398,10 @@ if $run_tests; then
     # discovery_e2e and discovery_two_subnets_e2e make their own namespaces and wineservers
     # (run_in_netns.sh, run_in_two_subnets.sh, wine-run.sh).
     ctest_exclude="^discovery_e2e\$|^discovery_two_subnets_e2e\$${excluded_pattern:+|$excluded_pattern}"
-    # Now and then a Windows program under Wine does not leave after its last case has passed
-    # (seen with service_registry_test and observable_test, a few milliseconds of work each):
-    # a test that runs out of time (120 s here, where the slowest takes 30) is run once more; one
-    # that fails is not.
+    # A Windows program under Wine sometimes does not leave after its last case has passed: in
+    # most runs one of the first two tests started (service_registry_test, observable_test, a few
+    # milliseconds of work each). A test that runs out of time (60 s here, where the slowest takes
+    # 22 and import_kill_test keeps its own limit) is run once more; one that fails is not.
     (cd "$build" && in_namespace_with_wineserver ctest --output-on-failure --parallel 2 --timeout 600 \
         --repeat after-timeout:2 -E "$ctest_exclude") || test_failures=$?
     if [[ ! -v "wine_exclusions[discovery_e2e]" ]]; then
