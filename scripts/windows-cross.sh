@@ -398,10 +398,10 @@ if $run_tests; then
     # discovery_e2e and discovery_two_subnets_e2e make their own namespaces and wineservers
     # (run_in_netns.sh, run_in_two_subnets.sh, wine-run.sh).
     ctest_exclude="^discovery_e2e\$|^discovery_two_subnets_e2e\$${excluded_pattern:+|$excluded_pattern}"
-    # A Windows program under Wine sometimes does not leave after its last case has passed: in
-    # most runs one of the first two tests started (service_registry_test, observable_test, a few
-    # milliseconds of work each). A test that runs out of time (60 s here, where the slowest takes
-    # 22 and import_kill_test keeps its own limit) is run once more; one that fails is not.
+    # A test whose output pipe outlived it (held by a Wine service it started; wine-run.sh now
+    # gives the program a file instead) waited here until its time ran out. Should a test still
+    # run out of time (60 s here, where the slowest takes 22; import_kill_test keeps its own
+    # limit), it is run once more; one that fails is not.
     (cd "$build" && in_namespace_with_wineserver ctest --output-on-failure --parallel 2 --timeout 600 \
         --repeat after-timeout:2 -E "$ctest_exclude") || test_failures=$?
     if [[ ! -v "wine_exclusions[discovery_e2e]" ]]; then

@@ -83,4 +83,18 @@ if ! "$WINESERVER" -k0 2>/dev/null; then
     # No wineserver yet: the services start now, away from the caller's output (see above).
     "$WINELOADER" wineboot </dev/null >/dev/null 2>&1 || true
 fi
-exec "$WINELOADER" "$@"
+# Windows programs that a test starts on its way (the desktop's explorer.exe and rpcss.exe for the
+# first window, a headless conhost.exe for a console child) inherit its output and outlive it: with
+# the caller's pipe they kept CTest waiting for a test that had ended, until its time ran out. The
+# program writes to a file instead, relayed as it grows and to its end once the program has left.
+output=$(mktemp)
+"$WINELOADER" "$@" >"$output" 2>&1 &
+program=$!
+trap 'kill "$program" 2>/dev/null' TERM INT HUP
+tail -n +1 -s 0.2 -f --pid="$program" "$output" &
+relay=$!
+status=0
+wait "$program" || status=$?
+wait "$relay" || true
+rm -f "$output"
+exit "$status"
