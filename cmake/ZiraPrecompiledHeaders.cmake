@@ -10,6 +10,13 @@ option(ZIRA_PRECOMPILED_HEADERS "Precompile the Qt, QCoro, JSON and standard hea
 # generates, and a path of the checkout there would key every compile to the checkout's folder.
 set(zira_pch_include_root "${CMAKE_CURRENT_LIST_DIR}")
 
+# Clang is handed its header as GCC is (-include, and the compiler finds the .pch beside it)
+# rather than by -Xclang options: ccache writes the path of an -include relative to the checkout,
+# but not one behind -Xclang, which would key every compile to the checkout's folder.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND NOT CMAKE_CXX_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC")
+    set(CMAKE_CXX_COMPILE_OPTIONS_USE_PCH -include <PCH_HEADER>)
+endif()
+
 # zira_links_library(<target> <library> <out>): whether <target> links <library>, directly or
 # through the libraries of this project that it links.
 function(zira_links_library target library out)

@@ -7,7 +7,8 @@
 # (ninja in the build folder) stores and finds the same entries; without the sloppiness ccache
 # passes over every source that uses the precompiled header. The inode cache keeps the hash of
 # each header by its inode and times: without it every compile, hit or miss, hashes the 160 to
-# 250 MB precompiled header again, about 1.5 s each.
+# 250 MB precompiled header again, about 1.5 s each. The launcher is ccache-compile.sh, which
+# gives Clang's precompiled headers a checksum free of the checkout's folder for ccache to use.
 zira_launcher=()
 if command -v ccache >/dev/null; then
     export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(pwd -P)}"
@@ -15,6 +16,8 @@ if command -v ccache >/dev/null; then
     export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
     export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
     export CCACHE_INODECACHE=1
-    zira_ccache="env;CCACHE_BASEDIR=$CCACHE_BASEDIR;CCACHE_NOHASHDIR=1;CCACHE_SLOPPINESS=$CCACHE_SLOPPINESS;CCACHE_INODECACHE=1;ccache"
+    export CCACHE_PCH_EXTSUM=1
+    zira_compile="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd -P)/ccache-compile.sh"
+    zira_ccache="env;CCACHE_BASEDIR=$CCACHE_BASEDIR;CCACHE_NOHASHDIR=1;CCACHE_SLOPPINESS=$CCACHE_SLOPPINESS;CCACHE_INODECACHE=1;CCACHE_PCH_EXTSUM=1;bash;$zira_compile"
     zira_launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER="$zira_ccache" -DCMAKE_C_COMPILER_LAUNCHER="$zira_ccache")
 fi
