@@ -12,7 +12,7 @@ packages=(
     qt6-base-dev qt6-qpa-plugins libgl-dev qt6-translations-l10n
     qcoro-qt6-dev nlohmann-json3-dev libsqlite3-dev libbenchmark-dev
     iproute2 util-linux tzdata
-    clang-tidy clang-format ccache python3
+    clang-tidy clang-format ccache python3 lld
 )
 
 for group in "$@"; do
