@@ -2,10 +2,12 @@
 """clang-tidy with a memory: stands in for the clang-tidy binary under run-clang-tidy.
 
 A file is checked again only when what clang-tidy would see of it changes. The key is a hash of
-the clang-tidy version, the .clang-tidy file, the file's compile flags and its preprocessed text
-with comments (so a NOLINT counts), every path under the checkout written relative to it, so that a
-clone in another folder finds the results of this one. Only clean results are kept: a file with a
-finding is checked, and shown, every time.
+the clang-tidy version, the .clang-tidy file, the file's compile flags and every file its compile
+reads (the source and each header, as the preprocessor finds them: name and contents, so a NOLINT
+counts), every path under the checkout written relative to it, so that a clone in another folder
+finds the results of this one. Listing what a compile reads takes a tenth of the time that
+preprocessing it takes. Only clean results are kept: a file with a finding is checked, and shown,
+every time.
 
 Arguments are clang-tidy's, as run-clang-tidy passes them (-p=<build>, then the file last).
 ZIRA_TIDY_CACHE names the cache folder. The keys of the tree's last clean run also travel with the
@@ -54,7 +56,8 @@ def compile_entry(build_path, source):
     return None
 
 
-def preprocess_command(entry):
+def compile_words(entry):
+    """The file's compile command without its outputs: what decides what the compiler reads."""
     words = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
     command = []
     skip = 0
@@ -68,7 +71,19 @@ def preprocess_command(entry):
         if word in ("-c", "-MD", "-MMD"):
             continue
         command.append(word)
-    return command + ["-E", "-C", "-o", "-"]
+    return command
+
+
+def inputs(command, directory):
+    """Every file the compile reads, as the preprocessor lists them for make; None if it fails."""
+    listed = subprocess.run(command + ["-M"], cwd=directory, capture_output=True)
+    if listed.returncode != 0:
+        return None
+    # make's syntax: continued lines, a space in a name escaped, the target before the colon.
+    text = listed.stdout.replace(b"\\\n", b" ").replace(b"\\ ", b"\0")
+    words = text.split()[1:]
+    return [os.path.realpath(os.path.join(directory, word.replace(b"\0", b" ").decode()))
+            for word in words]
 
 
 def relative(data, build_dir):
@@ -94,13 +109,16 @@ def main():
     with open(os.path.join(ROOT, ".clang-tidy"), "rb") as config:
         key.update(config.read())
     key.update(relative(" ".join(a for a in args if a != files[0]).encode(), build_path))
-    command = preprocess_command(entry)
+    command = compile_words(entry)
     key.update(relative("\0".join(command).encode(), entry["directory"]))
     key.update(relative(os.path.relpath(source, ROOT).encode(), entry["directory"]))
-    preprocessed = subprocess.run(command, cwd=entry["directory"], capture_output=True)
-    if preprocessed.returncode != 0:
+    files_read = inputs(command, entry["directory"])
+    if files_read is None:
         return run_real(args)  # clang-tidy reports the error in its own words
-    key.update(relative(preprocessed.stdout, entry["directory"]))
+    for path in files_read:
+        with open(path, "rb") as read:
+            contents = hashlib.sha256(read.read()).hexdigest()
+        key.update(relative(f"\0{path}\0{contents}".encode(), entry["directory"]))
     digest = key.hexdigest()
     marker = os.path.join(CACHE, digest[:2], digest)
 

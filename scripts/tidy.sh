@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Runs clang-tidy (.clang-tidy at the root) over every C++ source of the tree that the build
 # compiles, through run-clang-tidy on the build's compile commands, and fails on any warning. A
-# file whose preprocessed text, flags, .clang-tidy and clang-tidy version were already found clean
-# is not checked again (scripts/clang_tidy_cached.py; the cache is $ZIRA_TIDY_CACHE, by default
-# ~/.cache/zira-tidy, and the keys of the last clean run over the whole tree are kept in
-# .clang-tidy-clean, committed with the sources, so that CI's new machine finds them). It reads the compile commands of build/ (or $BUILD_DIR) and builds first
-# where they are missing, because the sources include files that the build generates. Extra
-# arguments name source files to check instead of the tree.
+# file whose source and headers, flags, .clang-tidy and clang-tidy version were already found
+# clean is not checked again (scripts/clang_tidy_cached.py; the cache is $ZIRA_TIDY_CACHE, by
+# default ~/.cache/zira-tidy, and the keys of the last clean run over the whole tree are kept in
+# .clang-tidy-clean, committed with the sources, so that CI's new machine finds them). It reads the
+# compile commands of build/ (or $BUILD_DIR) and builds first where they are missing, because the
+# sources include files that the build generates. Extra arguments name source files to check
+# instead of the tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir="${BUILD_DIR:-build}"
