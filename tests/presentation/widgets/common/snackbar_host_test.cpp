@@ -146,11 +146,14 @@ private slots:
         qint64 previousRemoval = 0;
         for (qsizetype i = 0; i < titles.size(); ++i) {
             const qint64 start = recorder.seen.at(i * 4).atMs;
-            // Each one starts only once the one before it has gone, and without a long pause.
-            QVERIFY2(
-                start >= previousRemoval && start - previousRemoval <= kTolerance,
-                qPrintable(u"banner %1 started at %2 ms, previous removed at %3 ms"_s.arg(i).arg(start).arg(
-                    previousRemoval)));
+            // Each one starts only once the one before it has gone, and without a long pause. The
+            // first one's start is measured from before its enqueue, which builds its banner: a
+            // slow machine's first layout there is no pause between banners.
+            if (i > 0)
+                QVERIFY2(start >= previousRemoval && start - previousRemoval <= kTolerance,
+                         qPrintable(
+                             u"banner %1 started at %2 ms, previous removed at %3 ms"_s.arg(i).arg(start).arg(
+                                 previousRemoval)));
             for (int k = 0; k < cycle.size(); ++k) {
                 const Transition& t = recorder.seen.at(i * 4 + k);
                 QCOMPARE(t.phase, cycle.at(k));
