@@ -12,10 +12,10 @@ namespace {
 
 const QString kFsi = u"\u2068"_s;
 const QString kPdi = u"\u2069"_s;
-const QString kHebrew = u"\u05E9\u05DC\u05D5\u05DD"_s;           // "shalom"
-const QString kArabic = u"\u0645\u0631\u062D\u0628\u0627"_s;     // "marhaba"
-const QString kArabicDigits = u"\u0661\u0662\u0663"_s;           // 1 2 3 in Arabic-Indic digits
-const QString kAttack = u"\u202Eevil\u202Dgpj.exe"_s;           // an override that makes it read "evilexe.jpg"
+const QString kHebrew = u"\u05E9\u05DC\u05D5\u05DD"_s;       // "shalom"
+const QString kArabic = u"\u0645\u0631\u062D\u0628\u0627"_s; // "marhaba"
+const QString kArabicDigits = u"\u0661\u0662\u0663"_s;       // 1 2 3 in Arabic-Indic digits
+const QString kAttack = u"\u202Eevil\u202Dgpj.exe"_s;        // an override that makes it read "evilexe.jpg"
 
 // Where each character of `text` is drawn, left to right on one line, laid out left to right
 // as the window lays out its Portuguese texts.
@@ -66,7 +66,8 @@ private slots:
         QTest::newRow("Hebrew") << kHebrew << kFsi + kHebrew + kPdi;
         QTest::newRow("Arabic with a digit") << kArabic + u" 1"_s << kFsi + kArabic + u" 1"_s + kPdi;
         QTest::newRow("Arabic-Indic digits") << kArabicDigits << kFsi + kArabicDigits + kPdi;
-        QTest::newRow("Hebrew under an override") << u"\u202D"_s + kHebrew + u"\u202C"_s << kFsi + kHebrew + kPdi;
+        QTest::newRow("Hebrew under an override")
+            << u"\u202D"_s + kHebrew + u"\u202C"_s << kFsi + kHebrew + kPdi;
         QTest::newRow("mixed, with a stray isolate")
             << u"PDU "_s + kHebrew + u"\u2067 2"_s << kFsi + u"PDU "_s + kHebrew + u" 2"_s + kPdi;
         QTest::newRow("outside the BMP, right to left")

@@ -121,8 +121,8 @@ private slots:
         // The row, column by column, as painted; and as a screen reader has it.
         const PaintRecord painted = paintTableRow(f.deviceTable(), 0);
         for (const Field& field : kFields)
-            QVERIFY2(painted.text(field.shown), qPrintable(QLatin1StringView(field.column) + u": "_s +
-                                                           painted.describe()));
+            QVERIFY2(painted.text(field.shown),
+                     qPrintable(QLatin1StringView(field.column) + u": "_s + painted.describe()));
         for (const PaintedText& drawn : painted.texts)
             QVERIFY2(!hasBidiControl(drawn.text), qPrintable(painted.describe()));
         QCOMPARE(model->index(0).data(Qt::AccessibleTextRole).toString(), kOverriddenShown);
@@ -150,10 +150,9 @@ private slots:
         awaitTask(f.page->_exportDeviceList());
         for (const QString& name : {u"lista.csv"_s, u"lista.json"_s}) {
             const QByteArray written = readAll(folder.filePath(name));
-            for (const Field& field : kFields) {
-                if (field.received != kFields[1].received) // the model is written by its name
-                    QVERIFY2(written.contains(field.received.toUtf8()), qPrintable(name + u' ' + QLatin1StringView(field.column)));
-            }
+            for (const Field& field : kFields)
+                QVERIFY2(written.contains(field.received.toUtf8()),
+                         qPrintable(name + u' ' + QLatin1StringView(field.column)));
         }
     }
 
