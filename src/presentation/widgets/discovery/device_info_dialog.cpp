@@ -105,8 +105,8 @@ QString DeviceInfoDialog::modelLine(const Device& device) {
 
 QString DeviceInfoDialog::adapterLine(const Device& device) {
     // The system names the adapter, and a user may name it anything.
-    const QString name = displayText(device.adapterName());
-    const QString address = displayText(device.localAddress());
+    QString name = displayText(device.adapterName());
+    QString address = displayText(device.localAddress());
     if (name.isEmpty() && address.isEmpty())
         return kPlaceholder;
     if (name.isEmpty())
