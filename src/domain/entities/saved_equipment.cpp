@@ -1,5 +1,6 @@
 #include "domain/entities/saved_equipment.h"
 
+#include "core/display_text.h"
 #include "core/json_text.h"
 #include "domain/entities/text_limit.h"
 
@@ -11,8 +12,9 @@ Timestamp requiredJsonDate(const nlohmann::ordered_json& object, std::string_vie
     const QString text = requiredJsonString(object, key);
     if (auto date = Timestamp::parseIso8601(text))
         return *date;
+    // The message quotes the file, and reaches a banner.
     throw JsonFormatError(u"o campo \"%1\" não é uma data válida: %2"_s.arg(
-        QString::fromUtf8(key.data(), qsizetype(key.size())), text));
+        QString::fromUtf8(key.data(), qsizetype(key.size())), displayText(text)));
 }
 
 } // namespace

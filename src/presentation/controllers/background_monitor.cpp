@@ -1,5 +1,6 @@
 #include "presentation/controllers/background_monitor.h"
 
+#include "core/display_text.h"
 #include "presentation/controllers/my_equipments_controller.h"
 
 using namespace Qt::StringLiterals;
@@ -19,7 +20,9 @@ constexpr qsizetype kLongestNameShown = 60;
 
 QString shownName(const QString& name) {
     const QString trimmed = name.trimmed();
-    return trimmed.size() <= kLongestNameShown ? trimmed : trimmed.left(kLongestNameShown - 1) + u'…';
+    // Each name a sentence of the notification quotes keeps its direction to itself.
+    return displayText(trimmed.size() <= kLongestNameShown ? trimmed
+                                                           : trimmed.left(kLongestNameShown - 1) + u'…');
 }
 
 // "Inversor Telhado ficou offline" for one device; "3 dispositivos ficaram offline: A, B, C"

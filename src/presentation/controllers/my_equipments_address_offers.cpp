@@ -1,6 +1,7 @@
 // The address side of MyEquipmentsController: new addresses that scans found for saved devices,
 // applied only when the user asks, and what is forgotten when a device goes.
 
+#include "core/display_text.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/shell/notice.h"
 
@@ -50,7 +51,7 @@ QCoro::Task<bool> MyEquipmentsController::applyAddressOffer(QString equipmentId)
                 break;
             }
         }
-        notify(kUpdatedTitle, kUpdatedMessage + offer.ip + kPortJoin + offer.porta);
+        notify(kUpdatedTitle, kUpdatedMessage + displayText(offer.ip) + kPortJoin + displayText(offer.porta));
         co_return true;
     }
     co_return false;

@@ -1,5 +1,6 @@
 // The backup side of MyEquipmentsController: JSON files of the saved devices and groups.
 
+#include "core/display_text.h"
 #include "core/json_text.h"
 #include "core/whole_file.h"
 #include "data/models/backup_contents.h"
@@ -126,7 +127,7 @@ QCoro::Task<> MyEquipmentsController::exportSpecificGroup(QString groupId, QList
         if (!path || alive.expired())
             co_return;
         writeWholeFile(*path, bytesOf(text));
-        notify(kSuccessTitle, u"Grupo \""_s + exported.name() + u"\" exportado com sucesso!"_s);
+        notify(kSuccessTitle, u"Grupo \""_s + displayText(exported.name()) + u"\" exportado com sucesso!"_s);
     } catch (const std::exception& error) {
         if (!alive.expired())
             notify(kErrorTitle, u"Não foi possível exportar o grupo: "_s + describe(error), true);

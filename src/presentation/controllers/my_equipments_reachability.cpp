@@ -1,6 +1,7 @@
 // The reachability side of MyEquipmentsController: whether each saved device answers.
 
 #include "core/delay.h"
+#include "core/display_text.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/shell/notice.h"
 
@@ -149,7 +150,8 @@ void MyEquipmentsController::_updateEquipmentStatus(const QString& equipmentId, 
     const ReachabilitySample* previous = history.latest();
     // A turn needs a state before it: the first test after start-up is no change.
     if (changes && previous && previous->online != isOnline)
-        (isOnline ? changes->cameOnline : changes->wentOffline).append(_equipments.at(index).customName());
+        (isOnline ? changes->cameOnline : changes->wentOffline)
+            .append(displayText(_equipments.at(index).customName()));
     const ReachabilitySample sample{.atMs = _clock->currentMSecsSinceEpoch(),
                                     .online = isOnline,
                                     .connectMicros = isOnline ? connectMicros : -1};

@@ -1,5 +1,7 @@
 #include "presentation/controllers/scan_diagnosis.h"
 
+#include "core/display_text.h"
+
 #include <QStringList>
 
 using namespace Qt::StringLiterals;
@@ -54,7 +56,8 @@ QString firewallText(FirewallRuleState state) {
 }
 
 // A name the system gave, on one line and without control characters, so that it cannot break
-// the report's layout or pretend to be a line of it.
+// the report's layout or pretend to be a line of it. Shown through displayText besides, so that a
+// right-to-left name keeps to itself within its line.
 QString cleanName(const QString& name) {
     QString clean;
     clean.reserve(name.size());
@@ -79,7 +82,7 @@ QString scanDiagnosisText(const ScanReport& report, FirewallRuleState firewall) 
     }
     lines.append(kStarted.arg(report.startedAt.toString(u"dd/MM/yyyy HH:mm:ss"_s)));
     if (report.failure) {
-        lines.append(kFailed.arg(cleanName(*report.failure)));
+        lines.append(kFailed.arg(displayText(cleanName(*report.failure))));
         return lines.join(u'\n') + u'\n';
     }
     lines.append(kLimited.arg(sendText(report.limited)));
@@ -90,7 +93,7 @@ QString scanDiagnosisText(const ScanReport& report, FirewallRuleState firewall) 
 
     for (const AdapterScanReport& adapter : report.adapters) {
         lines.append(QString());
-        lines.append(kAdapter.arg(cleanName(adapter.name)));
+        lines.append(kAdapter.arg(displayText(cleanName(adapter.name))));
         lines.append(kAddresses.arg(adapter.addresses.join(u", "_s)));
         lines.append(kPinned.arg(sendText(adapter.pinned)));
         if (adapter.directedTargets.isEmpty())

@@ -288,6 +288,13 @@ private slots:
                               << u"Atenção|A ficou offline\nB voltou a responder"_s;
         QTest::newRow("long name") << QStringList{u"  "_s + QString(80, u'x')} << QStringList{}
                                    << u"Atenção|"_s + QString(59, u'x') + u"… ficou offline"_s;
+        // A name with an override reads in the order it was typed; a right-to-left one keeps its
+        // direction to itself, in isolates, so the list around it stays in order.
+        QTest::newRow("override in a name") << QStringList{u"\u202Eevil\u202Dgpj.exe"_s} << QStringList{}
+                                            << u"Atenção|evilgpj.exe ficou offline"_s;
+        QTest::newRow("right-to-left name")
+            << QStringList{} << QStringList{u"\u05E9\u05DC\u05D5\u05DD"_s, u"B"_s}
+            << u"Dispositivos Online|2 dispositivos voltaram a responder: \u2068\u05E9\u05DC\u05D5\u05DD\u2069, B"_s;
     }
     void notice_texts() {
         QFETCH(QStringList, down);

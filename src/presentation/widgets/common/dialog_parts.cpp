@@ -1,5 +1,6 @@
 #include "presentation/widgets/common/dialog_parts.h"
 
+#include "core/display_text.h"
 #include "domain/entities/text_limit.h"
 #include "presentation/widgets/common/material_icons.h"
 #include "presentation/widgets/common/modal_dialog.h"
@@ -127,7 +128,7 @@ void GroupPicker::_rebuild() {
     int shown = -1;
     const auto& groups = _groups.items();
     for (int i = 0; i < groups.size(); ++i) {
-        addItem(groups[i].name(), groups[i].id());
+        addItem(displayText(groups[i].name()), groups[i].id());
         if (shown < 0 && groups[i].id() == _heldId)
             shown = i;
     }

@@ -1,5 +1,6 @@
 #include "presentation/widgets/discovery/add_discovered_dialog.h"
 
+#include "core/display_text.h"
 #include "domain/entities/text_limit.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/shell/notice.h"
@@ -39,6 +40,7 @@ AddDiscoveredDialog::AddDiscoveredDialog(QWidget* page, const PagePalette& palet
     contentLayout()->addWidget(DialogParts::fieldLabel(kNameLabel, palette, this));
     _name = new QLineEdit(this);
     _name->setMaxLength(int(kMaxTextLength));
+    // An editable field holds the name as received: it is what would be saved.
     _name->setText(_device.host());
     contentLayout()->addWidget(_name);
     contentLayout()->addSpacing(kFieldSpacing);
@@ -47,7 +49,7 @@ AddDiscoveredDialog::AddDiscoveredDialog(QWidget* page, const PagePalette& palet
     _group = new QComboBox(this);
     int shown = 0;
     for (int i = 0; i < groups.size(); ++i) {
-        _group->addItem(groups[i].name(), groups[i].id());
+        _group->addItem(displayText(groups[i].name()), groups[i].id());
         if (groups[i].id() == _selectedGroupId)
             shown = i;
     }

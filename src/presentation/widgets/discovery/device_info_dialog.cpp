@@ -1,5 +1,6 @@
 #include "presentation/widgets/discovery/device_info_dialog.h"
 
+#include "core/display_text.h"
 #include "core/image_loader.h"
 #include "presentation/widgets/common/buttons.h"
 #include "presentation/widgets/common/dialog_parts.h"
@@ -99,12 +100,13 @@ private:
 } // namespace
 
 QString DeviceInfoDialog::modelLine(const Device& device) {
-    return device.nomeModelo() + u"  (nº: "_s + device.modelo() + u") "_s;
+    return displayText(device.nomeModelo()) + u"  (nº: "_s + displayText(device.modelo()) + u") "_s;
 }
 
 QString DeviceInfoDialog::adapterLine(const Device& device) {
-    const QString& name = device.adapterName();
-    const QString& address = device.localAddress();
+    // The system names the adapter, and a user may name it anything.
+    QString name = displayText(device.adapterName());
+    QString address = displayText(device.localAddress());
     if (name.isEmpty() && address.isEmpty())
         return kPlaceholder;
     if (name.isEmpty())
@@ -127,10 +129,10 @@ DeviceInfoDialog::DeviceInfoDialog(QWidget* page, const PagePalette& palette, co
     contentLayout()->addWidget(_buildPictureBox());
     contentLayout()->addSpacing(kAfterPicture);
     _lines = {
-        {u"Host"_s, device.host()},         {u"Modelo"_s, modelLine(device)},
-        {u"Endereço MAC"_s, device.mac()},  {u"Endereço IP"_s, device.ip()},
-        {u"Porta"_s, device.porta()},       {u"Zira OS"_s, device.ziraOs()},
-        {u"Hardware"_s, device.hardware()}, {u"Adaptador"_s, adapterLine(device)},
+        {u"Host"_s, displayText(device.host())},         {u"Modelo"_s, modelLine(device)},
+        {u"Endereço MAC"_s, displayText(device.mac())},  {u"Endereço IP"_s, displayText(device.ip())},
+        {u"Porta"_s, displayText(device.porta())},       {u"Zira OS"_s, displayText(device.ziraOs())},
+        {u"Hardware"_s, displayText(device.hardware())}, {u"Adaptador"_s, adapterLine(device)},
     };
     for (const auto& [label, value] : _lines)
         contentLayout()->addWidget(_buildInfoRow(label, value));

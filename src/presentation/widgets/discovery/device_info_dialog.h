@@ -22,7 +22,8 @@ public:
 
     enum class PictureState { Loading, Shown, Unavailable };
     PictureState pictureState() const { return _pictureState; }
-    // The label and value texts of the info lines, in order.
+    // The label and value texts of the info lines, in order, as shown: each text the device
+    // sent through displayText.
     QList<QPair<QString, QString>> infoLines() const;
 
     static QString modelLine(const Device& device);

@@ -1,5 +1,6 @@
 #include "presentation/widgets/discovery/device_table_delegate.h"
 
+#include "core/display_text.h"
 #include "presentation/widgets/common/ui_fonts.h"
 #include "presentation/widgets/discovery/device_table_model.h"
 #include "presentation/widgets/discovery/discovery_texts.h"
@@ -116,8 +117,9 @@ DeviceTableDelegate::DeviceTableDelegate(QObject* parent)
 QString DeviceTableDelegate::savedToolTip(const SavedDeviceMatcher::Match& saved) {
     QStringList lines;
     for (const auto& ref : saved.saved)
-        lines.append(ref.moved ? ref.name + u" — salvo com "_s + ref.ip + u" · Porta "_s + ref.porta
-                               : ref.name);
+        lines.append(ref.moved ? ::displayText(ref.name) + u" — salvo com "_s + ::displayText(ref.ip) +
+                                     u" · Porta "_s + ::displayText(ref.porta)
+                               : ::displayText(ref.name));
     return lines.join(u'\n');
 }
 
@@ -180,16 +182,16 @@ DeviceTableDelegate::rowGeometry(const QRect& rowRect, const Device& device, boo
             std::min(_savedTagFont.width(text) + 2 * kSavedTagPaddingX, geometry.hostLine.width());
         const int height = _savedTagFont.metrics.height() + 2;
         const int nameRoom = std::max(0, geometry.hostLine.width() - width - kSavedTagGap);
-        const int nameWidth = std::min(_hostFont.width(DeviceTableModel::hostLabel(device)), nameRoom);
+        const int nameWidth = std::min(_hostFont.width(DeviceTableModel::shownHost(device)), nameRoom);
         geometry.savedTag = QRect(geometry.hostLine.left() + nameWidth + (nameWidth > 0 ? kSavedTagGap : 0),
                                   geometry.hostLine.center().y() - height / 2, width, height);
         geometry.hostLine.setWidth(nameWidth);
     }
 
     if (device.hasZeroMac())
-        geometry.macTag = tagRect(geometry.columns[MacColumn], device.mac());
+        geometry.macTag = tagRect(geometry.columns[MacColumn], ::displayText(device.mac()));
     if (ipConflict)
-        geometry.ipTag = tagRect(geometry.columns[IpColumn], device.ip());
+        geometry.ipTag = tagRect(geometry.columns[IpColumn], ::displayText(device.ip()));
     geometry.menuButton = centredIn(geometry.columns[MenuColumn], kMenuButtonPx, kMenuButtonPx);
     return geometry;
 }
@@ -201,7 +203,7 @@ QString DeviceTableDelegate::toolTipAt(const QPoint& point, const QRect& rowRect
 }
 
 QString DeviceTableDelegate::_cutHostName(const Device& device, const RowGeometry& geometry) const {
-    const QString name = DeviceTableModel::hostLabel(device);
+    const QString name = DeviceTableModel::shownHost(device);
     return _hostFont.width(name) > geometry.hostLine.width() ? name : QString();
 }
 
@@ -288,7 +290,7 @@ void DeviceTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     // of slack for the last letter's edge.
     painter->setFont(_hostFont.font);
     painter->setPen(_palette.text);
-    const QString hostName = DeviceTableModel::hostLabel(*device);
+    const QString hostName = DeviceTableModel::shownHost(*device);
     const bool nameCut = !_cutHostName(*device, geometry).isEmpty();
     painter->drawText(nameCut ? geometry.hostLine : geometry.hostLine.adjusted(0, 0, 1, 0),
                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
@@ -309,24 +311,26 @@ void DeviceTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     }
     painter->setFont(_modelFont.font);
     painter->setPen(_palette.subtext);
-    painter->drawText(
-        geometry.modelLine, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-        _modelFont.metrics.elidedText(device->nomeModelo(), Qt::ElideRight, geometry.modelLine.width()));
+    painter->drawText(geometry.modelLine, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      _modelFont.metrics.elidedText(::displayText(device->nomeModelo()), Qt::ElideRight,
+                                                    geometry.modelLine.width()));
 
+    const QString mac = ::displayText(device->mac());
     if (geometry.macTag.isValid())
-        paintTag(*painter, geometry.macTag, PageColors::kRedAccent, TableIcon::Error, device->mac());
+        paintTag(*painter, geometry.macTag, PageColors::kRedAccent, TableIcon::Error, mac);
     else
-        paintCentredText(*painter, geometry.columns[MacColumn], _macFont, _palette.subtext, device->mac());
+        paintCentredText(*painter, geometry.columns[MacColumn], _macFont, _palette.subtext, mac);
 
+    const QString ip = ::displayText(device->ip());
     if (geometry.ipTag.isValid())
-        paintTag(*painter, geometry.ipTag, PageColors::kOrangeAccent, TableIcon::ShieldQuestion,
-                 device->ip());
+        paintTag(*painter, geometry.ipTag, PageColors::kOrangeAccent, TableIcon::ShieldQuestion, ip);
     else
-        paintCentredText(*painter, geometry.columns[IpColumn], _ipFont, _palette.accent, device->ip());
+        paintCentredText(*painter, geometry.columns[IpColumn], _ipFont, _palette.accent, ip);
 
-    paintCentredText(*painter, geometry.columns[PortColumn], _bodyFont, _palette.text, device->porta());
-    paintBadge(*painter, geometry.columns[FirmwareColumn], device->ziraOs());
-    paintBadge(*painter, geometry.columns[HardwareColumn], device->hardware());
+    paintCentredText(*painter, geometry.columns[PortColumn], _bodyFont, _palette.text,
+                     ::displayText(device->porta()));
+    paintBadge(*painter, geometry.columns[FirmwareColumn], ::displayText(device->ziraOs()));
+    paintBadge(*painter, geometry.columns[HardwareColumn], ::displayText(device->hardware()));
 
     paintTableIcon(*painter, TableIcon::MoreVertical,
                    QRectF(centredIn(geometry.menuButton, kMenuIconPx, kMenuIconPx)), _palette.accent);

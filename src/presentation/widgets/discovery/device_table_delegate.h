@@ -14,7 +14,8 @@
 // Paints a whole row of the found-devices table: host and model, MAC address, IP address, web
 // port, firmware and hardware versions and the menu dots, each in its column, with the warning
 // tags for an unconfigured MAC address and for an address used by more than one device. Every
-// text a device sent is drawn as plain text. Rows come from a DeviceTableModel.
+// text a device sent is drawn as plain text, through displayText, so that no field can reorder
+// itself or its neighbours. Rows come from a DeviceTableModel.
 class DeviceTableDelegate : public QStyledItemDelegate {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DeviceTableDelegate)

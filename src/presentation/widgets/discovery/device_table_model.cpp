@@ -1,5 +1,6 @@
 #include "presentation/widgets/discovery/device_table_model.h"
 
+#include "core/display_text.h"
 #include "presentation/controllers/device_controller.h"
 #include "presentation/widgets/discovery/discovery_texts.h"
 
@@ -65,7 +66,7 @@ QVariant DeviceTableModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return hostLabel(device);
+        return shownHost(device);
     case IpConflictRole:
         return hasIpConflict(index.row());
     default:
@@ -96,6 +97,10 @@ void DeviceTableModel::setSavedDeviceMatcher(std::shared_ptr<const SavedDeviceMa
 
 QString DeviceTableModel::hostLabel(const Device& device) {
     return device.host().isEmpty() ? DiscoveryTexts::kNoHostName : device.host();
+}
+
+QString DeviceTableModel::shownHost(const Device& device) {
+    return displayText(hostLabel(device));
 }
 
 void DeviceTableModel::_onDevicesChanged(const ListChange& change) {

@@ -66,8 +66,10 @@ public:
     // its values changed (rather than staying where it was among the others).
     bool isMovedInLayout(qsizetype arrival) const { return _movedInLayout.contains(arrival); }
 
-    // The host line of a row: the device's name, or a stand-in when it sent none.
+    // The host line of a row: the device's name, or a stand-in when it sent none. As received,
+    // for copies; shownHost is the same made fit to be drawn (displayText).
     static QString hostLabel(const Device& device);
+    static QString shownHost(const Device& device);
 
 private:
     // What happened since the view last caught up, gathered from the notices of one turn.

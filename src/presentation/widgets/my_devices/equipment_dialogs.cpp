@@ -1,5 +1,6 @@
 #include "presentation/widgets/my_devices/equipment_dialogs.h"
 
+#include "core/display_text.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/shell/notice.h"
 #include "presentation/widgets/common/dialog_parts.h"
@@ -84,8 +85,9 @@ EditEquipmentDialog::EditEquipmentDialog(QWidget* page, const PagePalette& palet
     : ModalDialog(page, palette, kContentWidth)
     , _controller(controller)
     , _device(std::move(device)) {
-    _title = DialogParts::addTitle(contentLayout(), this, palette, u"edit",
-                                   u"Editar \""_s + _device.customName() + u"\""_s, kContentWidth);
+    _title =
+        DialogParts::addTitle(contentLayout(), this, palette, u"edit",
+                              u"Editar \""_s + displayText(_device.customName()) + u"\""_s, kContentWidth);
     _name = DialogParts::addTextField(contentLayout(), this, palette, kNameLabel, _device.customName());
     _address = DialogParts::addTextField(contentLayout(), this, palette, kAddressLabel, _device.ip());
     _port = DialogParts::addTextField(contentLayout(), this, palette, kPortLabel, _device.porta());
@@ -141,8 +143,9 @@ MoveGroupDialog::MoveGroupDialog(QWidget* page, const PagePalette& palette,
     : ModalDialog(page, palette, kContentWidth)
     , _controller(controller)
     , _device(std::move(device)) {
-    _title = DialogParts::addTitle(contentLayout(), this, palette, u"drive_file_move",
-                                   u"Mover \""_s + _device.customName() + u"\""_s, kContentWidth);
+    _title =
+        DialogParts::addTitle(contentLayout(), this, palette, u"drive_file_move",
+                              u"Mover \""_s + displayText(_device.customName()) + u"\""_s, kContentWidth);
     contentLayout()->addWidget(DialogParts::fieldLabel(kDestinationLabel, palette, this));
     contentLayout()->addSpacing(kGroupGap);
     _group = new GroupPicker(controller.groups(), _device.groupId().value_or(QString()), this);

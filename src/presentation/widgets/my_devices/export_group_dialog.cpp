@@ -1,5 +1,6 @@
 #include "presentation/widgets/my_devices/export_group_dialog.h"
 
+#include "core/display_text.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/shell/notice.h"
 #include "presentation/widgets/common/buttons.h"
@@ -128,7 +129,7 @@ ExportGroupDialog::ExportGroupDialog(QWidget* page, const PagePalette& palette,
     _tickStyle->setParent(this);
 
     _title = DialogParts::addTitle(contentLayout(), this, palette, u"file_download",
-                                   u"Exportar Grupo \""_s + groupName + u"\""_s, kContentWidth);
+                                   u"Exportar Grupo \""_s + displayText(groupName) + u"\""_s, kContentWidth);
     contentLayout()->addWidget(
         DialogParts::plainLabel(kInstruction, uiFont(kInstructionPx), palette.subtext, this));
 
@@ -214,10 +215,11 @@ QWidget* ExportGroupDialog::_buildRow(const SavedEquipment& device, QWidget* par
 
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
+    texts->addWidget(DialogParts::plainLabel(displayText(device.customName()),
+                                             uiFont(kRowTitlePx, QFont::Bold), palette.text, row));
     texts->addWidget(
-        DialogParts::plainLabel(device.customName(), uiFont(kRowTitlePx, QFont::Bold), palette.text, row));
-    texts->addWidget(DialogParts::plainLabel(device.ip() + kPortSeparator + device.porta(),
-                                             monospaceFont(kRowSubtitlePx), palette.subtext, row));
+        DialogParts::plainLabel(displayText(device.ip()) + kPortSeparator + displayText(device.porta()),
+                                monospaceFont(kRowSubtitlePx), palette.subtext, row));
     layout->addLayout(texts, 1);
     return row;
 }

@@ -1,5 +1,6 @@
 #include "presentation/widgets/my_devices/group_dialogs.h"
 
+#include "core/display_text.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/widgets/common/dialog_parts.h"
 #include "presentation/widgets/common/ui_fonts.h"
@@ -71,8 +72,8 @@ DeleteGroupDialog::DeleteGroupDialog(QWidget* page, const PagePalette& palette,
     : ModalDialog(page, palette, kDeleteContentWidth)
     , _controller(controller)
     , _groupId(std::move(groupId)) {
-    _title = DialogParts::addTitle(contentLayout(), this, palette, {}, u"Excluir \""_s + groupName + u"\"?"_s,
-                                   kDeleteContentWidth);
+    _title = DialogParts::addTitle(contentLayout(), this, palette, {},
+                                   u"Excluir \""_s + displayText(groupName) + u"\"?"_s, kDeleteContentWidth);
     auto* warning = new QLabel(kDeleteWarning, this);
     warning->setTextFormat(Qt::PlainText);
     warning->setWordWrap(true);

@@ -1,5 +1,6 @@
 #include "presentation/widgets/my_devices/history_dialog.h"
 
+#include "core/display_text.h"
 #include "core/whole_file.h"
 #include "data/exports/device_list_export.h"
 #include "data/exports/reachability_history_export.h"
@@ -109,8 +110,8 @@ ReachabilityHistoryDialog::ReachabilityHistoryDialog(QWidget* page, const PagePa
     setObjectName(u"reachabilityHistoryDialog"_s);
     QVBoxLayout* content = contentLayout();
     _title = DialogParts::addTitle(content, this, palette, u"wifi_find",
-                                   kTitlePrefix + _device.customName() + u'"', kContentWidth);
-    content->addWidget(DialogParts::plainLabel(_device.ip() + MyDevicesTexts::kPortJoin + _device.porta(),
+                                   kTitlePrefix + displayText(_device.customName()) + u'"', kContentWidth);
+    content->addWidget(DialogParts::plainLabel(MyDevicesTexts::shownAddress(_device.ip(), _device.porta()),
                                                monospaceFont(kSmallPx), palette.subtext, this));
     content->addSpacing(kSectionGap);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/display_text.h"
+
 #include <QString>
 
 // The texts of "Meus Dispositivos": its counters, toolbar, empty state, group cards and their
@@ -28,6 +30,10 @@ inline const QString kRowMenuTip = QStringLiteral("Mais Ações");
 inline const QString kOnlineTip = QStringLiteral("Online");
 inline const QString kOfflineTip = QStringLiteral("Offline");
 inline const QString kPortJoin = QStringLiteral(" · Porta ");
+// "10.0.0.5 · Porta 80", each stored text shown apart, so that neither turns the other around.
+inline QString shownAddress(const QString& ip, const QString& porta) {
+    return displayText(ip) + kPortJoin + displayText(porta);
+}
 inline const QString kCountOf = QStringLiteral(" de ");
 inline const QString kOfferArrow = QStringLiteral("→");
 inline const QString kApplyOfferText = QStringLiteral("Atualizar endereço");

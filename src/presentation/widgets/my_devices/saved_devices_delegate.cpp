@@ -1,5 +1,6 @@
 #include "presentation/widgets/my_devices/saved_devices_delegate.h"
 
+#include "core/display_text.h"
 #include "presentation/widgets/common/material_icons.h"
 #include "presentation/widgets/common/ui_fonts.h"
 #include "presentation/widgets/my_devices/my_devices_texts.h"
@@ -240,7 +241,7 @@ void SavedDevicesDelegate::_paintHeader(QPainter& painter, const QModelIndex& in
     painter.setFont(nameFont);
     painter.setPen(_palette.text);
     painter.drawText(QRect(textX, top, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     _elide(u'g' + group.id, group.name, nameFont, textWidth));
+                     _elide(u'g' + group.id, ::displayText(group.name), nameFont, textWidth));
     painter.setFont(countFont);
     painter.setPen(_palette.subtext);
     painter.drawText(QRect(textX, top + nameMetrics.height(), textWidth, countMetrics.height()),
@@ -301,7 +302,7 @@ void SavedDevicesDelegate::_paintRow(QPainter& painter, const QModelIndex& index
     painter.setFont(nameFont);
     painter.setPen(_palette.text);
     painter.drawText(QRect(textX, top, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     _elide(u'n' + device.id(), device.customName(), nameFont, textWidth));
+                     _elide(u'n' + device.id(), ::displayText(device.customName()), nameFont, textWidth));
 
     // The address line: the saved address, what the latest tests found, and the address that a
     // scan found the device at instead, each after the other while there is room.
@@ -318,12 +319,12 @@ void SavedDevicesDelegate::_paintRow(QPainter& painter, const QModelIndex& index
         painter.drawText(QRect(x, line.top(), room, line.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
         x += QFontMetrics(font).horizontalAdvance(shown) + gap;
     };
-    drawPiece(u'a', device.ip() + kPortJoin + device.porta(), addressFont, _palette.subtext);
+    drawPiece(u'a', shownAddress(device.ip(), device.porta()), addressFont, _palette.subtext);
     drawPiece(u's', rowStatusText(device), uiFont(kStatusPx), _palette.subtext);
     if (offer) {
         drawPiece(u'r', kOfferArrow, uiFont(kAddressPx + 2, QFont::Bold), PageColors::kOrangeAccent,
                   kOfferArrowGap);
-        drawPiece(u'o', offer->ip + kPortJoin + offer->porta, monospaceFont(kAddressPx, QFont::Bold),
+        drawPiece(u'o', shownAddress(offer->ip, offer->porta), monospaceFont(kAddressPx, QFont::Bold),
                   PageColors::kOrangeAccent);
     }
 

@@ -1,5 +1,6 @@
 #include "presentation/widgets/my_devices/saved_devices_model.h"
 
+#include "core/display_text.h"
 #include "presentation/widgets/my_devices/my_devices_texts.h"
 
 #include <utility>
@@ -84,10 +85,10 @@ QVariant SavedDevicesModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return device ? device->customName() : owner.name;
+        return displayText(device ? device->customName() : owner.name);
     case Qt::AccessibleDescriptionRole:
         if (device)
-            return device->ip() + kPortJoin + device->porta() + u", "_s +
+            return shownAddress(device->ip(), device->porta()) + u", "_s +
                    (device->isOnline() ? kOnlineTip : kOfflineTip);
         return countLine(row);
     case GroupIdRole:
