@@ -133,10 +133,8 @@ void ModalDialog::_onFocusChanged(QWidget* now) {
         _lastFocus = now;
         return;
     }
-    for (QWidget* w = now; w; w = w->parentWidget()) {
-        if (auto* dialog = qobject_cast<ModalDialog*>(w); dialog && dialog->isOpen())
-            return; // inside a dialog opened from this one
-    }
+    // Only the dialog on top keeps the keyboard: one opened over this one has it by right, and a
+    // control of one under this one is as out of reach as the page.
     if (!_isTopmost())
         return;
     // Something handed the keyboard to the page under the barrier: whatever the user typed next

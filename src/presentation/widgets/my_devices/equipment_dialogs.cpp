@@ -176,7 +176,7 @@ QCoro::Task<> MoveGroupDialog::_move() {
 }
 
 RemoveEquipmentDialog::RemoveEquipmentDialog(QWidget* page, const PagePalette& palette,
-                                             MyEquipmentsController& controller, SavedEquipment device)
+                                             MyEquipmentsController& controller, const SavedEquipment& device)
     : ModalDialog(page, palette, kRemoveContentWidth)
     , _controller(controller)
     , _equipmentId(device.id()) {

@@ -112,7 +112,7 @@ class RemoveEquipmentDialog : public ModalDialog {
 
 public:
     RemoveEquipmentDialog(QWidget* page, const PagePalette& palette, MyEquipmentsController& controller,
-                          SavedEquipment device);
+                          const SavedEquipment& device);
 
     QLabel* titleLabel() const { return _title; }
     QPushButton* removeButton() const { return _removeButton; }

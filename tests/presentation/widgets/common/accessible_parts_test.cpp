@@ -3,6 +3,7 @@
 // pressed, and no push button anywhere in the window, hidden or shown, is nameless.
 
 #include "presentation/widgets/common/accessible_parts.h"
+
 #include "support/my_devices_dialogs_support.h"
 
 #include <QAccessible>
@@ -76,7 +77,8 @@ private slots:
             for (int i = 0; i < list->childCount(); ++i) {
                 QAccessibleInterface* tab = list->child(i);
                 read.append(tab->text(QAccessible::Name) + (tab->state().selected ? u" *"_s : QString()));
-                if (tab->role() != QAccessible::PageTab || tab->parent() != list || list->indexOfChild(tab) != i)
+                if (tab->role() != QAccessible::PageTab || tab->parent() != list ||
+                    list->indexOfChild(tab) != i)
                     read.append(u"(not a tab of the list)"_s);
             }
             return read;

@@ -30,9 +30,9 @@ namespace {
 
 // Every dialog of the program, by the name the tables use.
 const QStringList kDialogs{
-    u"details"_s,     u"save found"_s,  u"scan diagnosis"_s, u"new group"_s,
+    u"details"_s,      u"save found"_s,   u"scan diagnosis"_s, u"new group"_s,
     u"rename group"_s, u"delete group"_s, u"export group"_s,   u"manual add"_s,
-    u"edit device"_s, u"move device"_s, u"history"_s,        u"remove device"_s,
+    u"edit device"_s,  u"move device"_s,  u"history"_s,        u"remove device"_s,
 };
 
 void addDialogRows() {
@@ -122,14 +122,16 @@ ModalDialog* open(PageFixture& f, const QString& name) {
         return nullptr;
     ModalDialog* dialog = openDialog(f);
     // "Exportar CSV" of the history waits for the history to be read.
-    if (!QTest::qWaitFor([dialog] { return !dialog->defaultButton() || dialog->defaultButton()->isEnabled(); }))
+    if (!QTest::qWaitFor(
+            [dialog] { return !dialog->defaultButton() || dialog->defaultButton()->isEnabled(); }))
         return nullptr;
     QCoreApplication::processEvents();
     return dialog;
 }
 
 // The controls Tab visits from the one that has the keyboard, round to it again.
-QList<QWidget*> tabRound(PageFixture& f, ModalDialog* dialog, Qt::KeyboardModifiers modifiers, QString& fault) {
+QList<QWidget*> tabRound(PageFixture& f, ModalDialog* dialog, Qt::KeyboardModifiers modifiers,
+                         QString& fault) {
     constexpr int kMostControls = 40;
     QWidget* start = QApplication::focusWidget();
     QList<QWidget*> visited{start};
@@ -164,7 +166,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&f.window()));
         ModalDialog* open = ::open(f, dialog);
         QVERIFY(open);
-        QTRY_VERIFY2(open->isAncestorOf(QApplication::focusWidget()), qPrintable(describe(QApplication::focusWidget())));
+        QTRY_VERIFY2(open->isAncestorOf(QApplication::focusWidget()),
+                     qPrintable(describe(QApplication::focusWidget())));
         const bool dark = f.registry.find<ThemeController>()->isDarkMode().value();
 
         QString fault;
@@ -223,14 +226,14 @@ private slots:
         }
     }
 
-    // What the issue saw: Tab from the details onto "Procurar Dispositivos" and Space scanned; six
+    // What a user saw: Tab from the details onto "Procurar Dispositivos" and Space scanned; six
     // Tabs from "Adicionar Dispositivo" onto the theme switch and Space turned the page dark.
     void space_afterTabs_neverActsOnThePage_data() {
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<int>("tabs");
         QTest::newRow("details, one Tab") << u"details"_s << 1;
         QTest::newRow("manual add, six Tabs") << u"manual add"_s << 6;
-        QTest::newRow("save found, three Tabs") << u"save found"_s << 3;
+        QTest::newRow("save found, four Tabs") << u"save found"_s << 4;
     }
     void space_afterTabs_neverActsOnThePage() {
         QFETCH(QString, dialog);
@@ -274,26 +277,60 @@ private slots:
         QWidget* had = QApplication::focusWidget();
         QVERIFY(open->isAncestorOf(had));
         const bool dark = f.registry.find<ThemeController>()->isDarkMode().value();
-        for (QWidget* pageControl : {static_cast<QWidget*>(f.themeButton()), static_cast<QWidget*>(f.tabs())}) {
+        for (QWidget* pageControl :
+             {static_cast<QWidget*>(f.themeButton()), static_cast<QWidget*>(f.tabs())}) {
             pageControl->setFocus(Qt::OtherFocusReason);
             QCOMPARE(QApplication::focusWidget(), had);
         }
         press(f, Qt::Key_Right); // on the tabs, would switch them
-        QCOMPARE(f.page->activeTab().value(), dialog == u"details"_s ? MainScreen::kDiscoveryTab
-                                                                    : MainScreen::kMyDevicesTab);
+        QCOMPARE(f.page->activeTab().value(),
+                 dialog == u"details"_s ? MainScreen::kDiscoveryTab : MainScreen::kMyDevicesTab);
         QCOMPARE(f.registry.find<ThemeController>()->isDarkMode().value(), dark);
         // Closed, it hands the keyboard back as before.
         press(f, Qt::Key_Escape);
         QTRY_VERIFY(!openDialog(f));
     }
 
+    // A dialog opened over another: Tab goes round the one on top only, Escape closes that one
+    // and the keyboard is back in the first, where Tab goes round again.
+    void dialogOverADialog_theTopOneHasTheKeyboard() {
+        PageFixture f;
+        f.window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.window()));
+        ModalDialog* below = ::open(f, u"details"_s);
+        QVERIFY(below);
+        QWidget* belowFocus = QApplication::focusWidget();
+        QVERIFY(below->isAncestorOf(belowFocus));
+        f.page->_showScanDiagnosis();
+        QTRY_COMPARE(openDialogCount(f), 2);
+        auto* above = findOpen<ScanDiagnosisDialog>(&f.window());
+        QVERIFY(above);
+        QTRY_VERIFY(above->isAncestorOf(QApplication::focusWidget()));
+        QString fault;
+        const QList<QWidget*> round = tabRound(f, above, Qt::NoModifier, fault);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QVERIFY(round.size() >= 2);
+        // The first dialog's control cannot take the keyboard from the one on top.
+        belowFocus->setFocus(Qt::OtherFocusReason);
+        QVERIFY(above->isAncestorOf(QApplication::focusWidget()));
+
+        press(f, Qt::Key_Escape);
+        QTRY_COMPARE(openDialogCount(f), 1);
+        QVERIFY(below->isOpen());
+        QTRY_COMPARE(QApplication::focusWidget(), belowFocus);
+        tabRound(f, below, Qt::NoModifier, fault);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        press(f, Qt::Key_Escape);
+        QTRY_COMPARE(openDialogCount(f), 0);
+    }
+
     // Enter confirms as a click on the confirming button does, with its checks and banners; a
     // button that has the keyboard takes Enter itself.
     void enter_confirmsAsAClickWould_data() {
         QTest::addColumn<QString>("dialog");
-        QTest::addColumn<QStringList>("typed");  // "field=text" put in before Enter
-        QTest::addColumn<QString>("enterOn");    // the control with the keyboard
-        QTest::addColumn<bool>("open");          // the dialog after Enter
+        QTest::addColumn<QStringList>("typed");   // "field=text" put in before Enter
+        QTest::addColumn<QString>("enterOn");     // the control with the keyboard
+        QTest::addColumn<bool>("open");           // the dialog after Enter
         QTest::addColumn<QStringList>("banners"); // the titles raised
         QTest::addColumn<QStringList>("groups");
         QTest::addColumn<QStringList>("devices");
@@ -317,18 +354,17 @@ private slots:
         // Once, not twice: the field's own Enter and the default button are one confirmation.
         QTest::newRow("new group") << u"new group"_s << QStringList{u"name=Rack"_s} << u"name"_s << false
                                    << QStringList{} << QStringList{u"Geral"_s, u"Rack"_s} << camera;
-        QTest::newRow("rename group") << u"rename group"_s << QStringList{u"name=Sala"_s} << u"name"_s << false
-                                      << QStringList{} << QStringList{u"Sala"_s} << camera;
+        QTest::newRow("rename group") << u"rename group"_s << QStringList{u"name=Sala"_s} << u"name"_s
+                                      << false << QStringList{} << QStringList{u"Sala"_s} << camera;
         QTest::newRow("move device, on its drop-down")
-            << u"move device"_s << QStringList{} << u"group"_s << false << QStringList{u"Atualizado"_s} << geral
-            << camera;
+            << u"move device"_s << QStringList{} << u"group"_s << false << QStringList{u"Atualizado"_s}
+            << geral << camera;
         QTest::newRow("delete group, on Cancelar")
             << u"delete group"_s << QStringList{} << u"cancel"_s << false << QStringList{} << geral << camera;
-        QTest::newRow("remove device, on Cancelar")
-            << u"remove device"_s << QStringList{} << u"cancel"_s << false << QStringList{} << geral << camera;
-        QTest::newRow("remove device, on its button")
-            << u"remove device"_s << QStringList{} << u"confirm"_s << false << QStringList{} << geral
-            << QStringList{};
+        QTest::newRow("remove device, on Cancelar") << u"remove device"_s << QStringList{} << u"cancel"_s
+                                                    << false << QStringList{} << geral << camera;
+        QTest::newRow("remove device, on its button") << u"remove device"_s << QStringList{} << u"confirm"_s
+                                                      << false << QStringList{} << geral << QStringList{};
     }
     void enter_confirmsAsAClickWould() {
         QFETCH(QString, dialog);
