@@ -420,6 +420,10 @@ QWidget* MainScreen::_buildMyEquipmentsView() {
     connect(
         view, &MyEquipmentsView::moveEquipmentRequested, this,
         [this, &controller](const SavedEquipment& device) { _showMoveGroupModal(this, controller, device); });
+    connect(view, &MyEquipmentsView::removeEquipmentRequested, this,
+            [this, &controller](const SavedEquipment& device) {
+                _confirmRemoveEquipment(this, controller, device);
+            });
     connect(
         view, &MyEquipmentsView::historyRequested, this,
         [this, &controller](const SavedEquipment& device) { _showHistoryModal(this, controller, device); });

@@ -97,6 +97,8 @@ public:
     QCoro::Task<> _showManualAddDialog(QPointer<QWidget> context, MyEquipmentsController& controller);
     void _showEditEquipmentModal(QWidget* context, MyEquipmentsController& controller, SavedEquipment device);
     void _showMoveGroupModal(QWidget* context, MyEquipmentsController& controller, SavedEquipment device);
+    // The Delete key on a saved device asks before the device and its history go.
+    void _confirmRemoveEquipment(QWidget* context, MyEquipmentsController& controller, SavedEquipment device);
     // "Histórico" of a saved device; its "Exportar CSV" asks the same save dialog as the list's.
     void _showHistoryModal(QWidget* context, MyEquipmentsController& controller, SavedEquipment device);
 

@@ -1,5 +1,6 @@
 // The dialogs of "Meus Dispositivos": the groups' (new, rename, delete, export) and the saved
-// devices' (add by hand, edit, move). Each opens and returns; the dialog does the rest.
+// devices' (add by hand, edit, move, the Delete key's question). Each opens and returns; the dialog does the
+// rest.
 
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/pages/main_screen.h"
@@ -76,6 +77,12 @@ void MainScreen::_showMoveGroupModal(QWidget* context, MyEquipmentsController& c
                                      SavedEquipment device) {
     _follow(controller);
     _present(new MoveGroupDialog(context ? context : this, _palette, controller, std::move(device)));
+}
+
+void MainScreen::_confirmRemoveEquipment(QWidget* context, MyEquipmentsController& controller,
+                                         SavedEquipment device) {
+    _follow(controller);
+    _present(new RemoveEquipmentDialog(context ? context : this, _palette, controller, std::move(device)));
 }
 
 void MainScreen::_showHistoryModal(QWidget* context, MyEquipmentsController& controller,

@@ -14,6 +14,7 @@ inline const QString kTitle = QStringLiteral("Zira Device Discovery");
 inline const QString kVersion = QStringLiteral("v") + QLatin1StringView(ZIRA_VERSION);
 inline const QStringList kTabLabels = {QStringLiteral("Encontrar Dispositivos"),
                                        QStringLiteral("Meus Dispositivos")};
+inline const QString kTabsName = QStringLiteral("Abas");
 inline const QString kTabsDescription =
     QStringLiteral("Abas; setas para a esquerda e a direita trocam de aba");
 inline const QString kLightModeTip = QStringLiteral("Modo Claro");

@@ -106,6 +106,8 @@ ActionButtons addActionButtons(ModalDialog* dialog, const QString& confirmText, 
     QObject::connect(buttons.cancel, &QPushButton::clicked, dialog, [dialog] { dialog->dismiss(); });
     dialog->actionsLayout()->addWidget(buttons.cancel);
     dialog->actionsLayout()->addWidget(buttons.confirm);
+    // Enter in a field confirms, exactly as a click on the button would: same checks, same banners.
+    dialog->setDefaultButton(buttons.confirm);
     return buttons;
 }
 

@@ -39,7 +39,8 @@ QPushButton* cancelButton(QWidget* parent);
 QPushButton* filledButton(const QString& text, const QColor& fill, QWidget* parent);
 
 // The row at the foot of a dialog: "Cancelar", which closes it, then the confirming button
-// filled with `fill`. The caller decides what confirming does.
+// filled with `fill`, which is the dialog's default button. The caller decides what confirming
+// does.
 struct ActionButtons {
     QPushButton* cancel;
     QPushButton* confirm;

@@ -1,5 +1,6 @@
 #include "presentation/widgets/common/modal_dialog.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -50,9 +51,15 @@ ModalDialog::ModalDialog(QWidget* page, const PagePalette& palette, int contentW
     _actions->addStretch();
     outer->addLayout(_actions);
     setFixedWidth(contentWidth + 2 * kPadding);
+
+    _focusWatch = connect(qApp, &QApplication::focusChanged, this,
+                          [this](QWidget*, QWidget* now) { _onFocusChanged(now); });
 }
 
 ModalDialog::~ModalDialog() {
+    // The widgets inside go after this, and losing the keyboard as they go must not call back
+    // into what is already gone.
+    disconnect(_focusWatch);
     if (_window)
         _window->removeEventFilter(this);
 }
@@ -69,15 +76,89 @@ void ModalDialog::present() {
     show();
     // The first control that Tab would reach, not merely the first widget: a title or a label
     // holding the focus would swallow what the user types.
-    QWidget* first = nextInFocusChain();
-    while (first && first != this &&
-           !(isAncestorOf(first) && first->isEnabled() && first->isVisibleTo(this) &&
-             (first->focusPolicy() & Qt::TabFocus) == Qt::TabFocus))
-        first = first->nextInFocusChain();
-    if (first && first != this)
-        first->setFocus(Qt::TabFocusReason);
+    const QList<QWidget*> stops = _tabStops();
+    if (!stops.isEmpty())
+        stops.first()->setFocus(Qt::TabFocusReason);
     else
         setFocus(Qt::OtherFocusReason);
+}
+
+QList<QWidget*> ModalDialog::_tabStops() const {
+    // The window's focus chain is one ring through every widget in it; the dialog's controls are
+    // the part of it inside the dialog, taken in the ring's order.
+    QList<QWidget*> stops;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() &&
+            w->isEnabled() && w->isVisibleTo(this))
+            stops.append(w);
+    }
+    return stops;
+}
+
+bool ModalDialog::focusNextPrevChild(bool next) {
+    // Every control inside asks its parents where Tab goes; the answer stops here rather than
+    // going on to the window, whose ring runs through the page under the barrier.
+    const QList<QWidget*> stops = _tabStops();
+    if (stops.isEmpty()) {
+        setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    const qsizetype count = stops.size();
+    qsizetype at = -1;
+    for (QWidget* w = QApplication::focusWidget(); w && at < 0 && w != this; w = w->parentWidget())
+        at = stops.indexOf(w);
+    const qsizetype target = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    stops.at(target)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+bool ModalDialog::_isTopmost() const {
+    // A dialog opened from a dialog has its barrier raised over the first one's.
+    const QObjectList siblings = _window ? _window->children() : QObjectList();
+    for (auto it = siblings.crbegin(); it != siblings.crend(); ++it) {
+        auto* widget = qobject_cast<QWidget*>(*it);
+        if (!widget || !widget->isVisibleTo(_window))
+            continue;
+        auto* dialog = widget->findChild<ModalDialog*>(QString(), Qt::FindDirectChildrenOnly);
+        if (dialog && dialog->isOpen())
+            return dialog == this;
+    }
+    return false;
+}
+
+void ModalDialog::_onFocusChanged(QWidget* now) {
+    if (!_open || !now || !_window || now->window() != _window)
+        return; // a drop-down's list or a menu is a window of its own: it may have the keyboard
+    if (isAncestorOf(now)) {
+        _lastFocus = now;
+        return;
+    }
+    // Only the dialog on top keeps the keyboard: one opened over this one has it by right, and a
+    // control of one under this one is as out of reach as the page.
+    if (!_isTopmost())
+        return;
+    // Something handed the keyboard to the page under the barrier: whatever the user typed next
+    // would act on a control they cannot see.
+    if (_lastFocus && _lastFocus->isVisibleTo(this) && _lastFocus->isEnabled()) {
+        _lastFocus->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const QList<QWidget*> stops = _tabStops();
+    if (!stops.isEmpty())
+        stops.first()->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
+}
+
+bool ModalDialog::event(QEvent* event) {
+    // A key the control with the keyboard does not want reaches here before the window's
+    // shortcuts look at it; taking it keeps F5 and the like from acting on the page under the
+    // barrier, and the key goes on to the dialog's controls as an ordinary press.
+    if (event->type() == QEvent::ShortcutOverride && _open) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void ModalDialog::setDefaultButton(QPushButton* button) {
@@ -115,10 +196,15 @@ void ModalDialog::keyPressEvent(QKeyEvent* event) {
         return;
     }
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && _defaultButton &&
-        _defaultButton->isEnabled() && _defaultButton->isVisibleTo(this)) {
-        _defaultButton->click();
-        return;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        // A button with the keyboard is the one Enter means, as on every dialog of the system:
+        // Enter on "Cancelar" must never confirm a deletion.
+        auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        QPushButton* pressed = focused && isAncestorOf(focused) ? focused : _defaultButton.data();
+        if (pressed && pressed->isEnabled() && pressed->isVisibleTo(this)) {
+            pressed->click();
+            return;
+        }
     }
     QWidget::keyPressEvent(event);
 }

@@ -17,7 +17,9 @@ class QHBoxLayout;
 //
 // It opens with the keyboard in its first control that takes Tab, so that what the user types
 // at once lands in the first field, and on closing hands the keyboard back to whatever had it
-// when it opened (the row or the button it was opened from).
+// when it opened (the row or the button it was opened from). While it is open it keeps the
+// keyboard: Tab and Shift+Tab go round its own controls, the window's shortcuts stay silent, and
+// the keyboard cannot be handed to the page under it, so no key acts on what the user cannot see.
 class ModalDialog : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ModalDialog)
@@ -34,7 +36,8 @@ public:
     void present();
     void dismiss();
 
-    // The button Enter presses when the control with the keyboard has no use for the key.
+    // The button Enter presses when the control with the keyboard has no use for the key. A
+    // button that has the keyboard takes Enter itself, so that Enter on "Cancelar" cancels.
     void setDefaultButton(QPushButton* button);
     QPushButton* defaultButton() const { return _defaultButton; }
 
@@ -47,6 +50,8 @@ protected:
         emit noticeRequested(SnackbarNotice{.title = title, .message = message, .isError = isError});
     }
 
+    bool event(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     // Clicks on the card stay on the card: they must not reach the barrier and close it.
@@ -56,6 +61,11 @@ protected:
 
 private:
     void _place();
+    // The controls Tab stops at, in the order it visits them.
+    QList<QWidget*> _tabStops() const;
+    // Whether this is the dialog on top, among those open in the window.
+    bool _isTopmost() const;
+    void _onFocusChanged(QWidget* now);
 
     PagePalette _palette;
     QPointer<QWidget> _window;
@@ -65,6 +75,9 @@ private:
     QPointer<QPushButton> _defaultButton;
     // What had the keyboard when the dialog opened; it gets it back when the dialog closes.
     QPointer<QWidget> _returnFocusTo;
+    // The control of this dialog that last had the keyboard; it gets it back if the page takes it.
+    QPointer<QWidget> _lastFocus;
+    QMetaObject::Connection _focusWatch;
     // A click on the barrier is a press and a release on it: a release alone, of a press that
     // began on something else (a banner that left under the pointer), closes nothing.
     bool _barrierPressed = false;

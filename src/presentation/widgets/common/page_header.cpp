@@ -1,10 +1,12 @@
 #include "presentation/widgets/common/page_header.h"
 
 #include "presentation/shell/shell_texts.h"
+#include "presentation/widgets/common/accessible_parts.h"
 #include "presentation/widgets/common/buttons.h"
 #include "presentation/widgets/common/material_icons.h"
 #include "presentation/widgets/common/ui_fonts.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
@@ -119,8 +121,25 @@ TabSwitcher::TabSwitcher(QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     // Reached with Tab like any control (a click gives it no focus ring); Left and Right change the tab.
     setFocusPolicy(Qt::TabFocus);
-    setAccessibleName(kTabLabels.value(_active));
+    installAccessibleParts();
+    setAccessibleName(kTabsName);
     setAccessibleDescription(kTabsDescription);
+}
+
+int TabSwitcher::tabCount() const {
+    return int(kTabLabels.size());
+}
+
+QString TabSwitcher::tabLabel(int tab) const {
+    return kTabLabels.value(tab);
+}
+
+void TabSwitcher::_announceActiveTab() {
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent event(this, hasFocus() ? QAccessible::Focus : QAccessible::Selection);
+    event.setChild(_active);
+    QAccessible::updateAccessibility(&event);
 }
 
 void TabSwitcher::setPagePalette(const PagePalette& palette) {
@@ -132,7 +151,7 @@ void TabSwitcher::setActiveTab(int tab) {
     if (tab == _active)
         return;
     _active = tab;
-    setAccessibleName(kTabLabels.value(_active));
+    _announceActiveTab();
     update();
 }
 
@@ -158,6 +177,8 @@ void TabSwitcher::keyPressEvent(QKeyEvent* event) {
 
 void TabSwitcher::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
+    // The list took the keyboard; what the reader should say is the tab it is on.
+    _announceActiveTab();
     update();
 }
 

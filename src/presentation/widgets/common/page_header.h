@@ -40,7 +40,8 @@ private:
     QToolButton* _themeButton;
 };
 
-// The two tabs on a rounded track; the active one is filled with the accent.
+// The two tabs on a rounded track; the active one is filled with the accent. Screen readers see a
+// tab list with a named tab for each page (installAccessibleParts).
 class TabSwitcher : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TabSwitcher)
@@ -51,6 +52,8 @@ public:
     void setPagePalette(const PagePalette& palette);
     void setActiveTab(int tab);
     int activeTab() const { return _active; }
+    int tabCount() const;
+    QString tabLabel(int tab) const;
     QRect tabRect(int tab) const;
     QSize sizeHint() const override;
 
@@ -65,6 +68,9 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    // Tells a screen reader which tab is now the one to read.
+    void _announceActiveTab();
+
     PagePalette _palette = PagePalette::forTheme(true);
     int _active = 0;
 };

@@ -1,12 +1,15 @@
 #include "presentation/widgets/common/stat_card.h"
 
 #include "presentation/theme/page_palette.h"
+#include "presentation/widgets/common/accessible_parts.h"
 #include "presentation/widgets/common/material_icons.h"
 #include "presentation/widgets/common/ui_fonts.h"
 
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 constexpr int kRadius = 10;
@@ -30,7 +33,14 @@ StatCard::StatCard(QString label, std::function<QString()> valueSource, QString 
     , _iconColor(iconColor)
     , _colors(colors) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    installAccessibleParts();
     _value = _valueSource();
+    _nameForReaders();
+}
+
+void StatCard::_nameForReaders() {
+    // Both are painted: a screen reader reads them here, "Dispositivos Online: 3".
+    setAccessibleName(_label + u": "_s + _value);
 }
 
 void StatCard::setColors(Colors colors) {
@@ -43,6 +53,7 @@ void StatCard::refresh() {
     if (value == _value)
         return;
     _value = std::move(value);
+    _nameForReaders();
     updateGeometry();
     update();
 }

@@ -7,7 +7,7 @@
 #include <functional>
 
 // A statistics card: an icon on a tinted tile, a label, and a value read from a source each
-// time the card is refreshed.
+// time the card is refreshed. A screen reader reads the label and the value.
 class StatCard : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(StatCard)
@@ -36,6 +36,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void _nameForReaders();
+
     QString _label;
     std::function<QString()> _valueSource;
     QString _iconName;

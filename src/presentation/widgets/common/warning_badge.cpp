@@ -1,10 +1,13 @@
 #include "presentation/widgets/common/warning_badge.h"
 
 #include "presentation/theme/page_palette.h"
+#include "presentation/widgets/common/accessible_parts.h"
 #include "presentation/widgets/common/material_icons.h"
 #include "presentation/widgets/common/ui_fonts.h"
 
 #include <QPainter>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 constexpr int kHeight = 48;
@@ -24,6 +27,8 @@ WarningBadge::WarningBadge(QString iconName, QColor warningColor, QString captio
     , _caption(std::move(caption)) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setVisible(false);
+    installAccessibleParts();
+    setAccessibleName(_caption);
 }
 
 void WarningBadge::setColors(QColor surface, QColor text) {
@@ -36,6 +41,8 @@ void WarningBadge::setCount(int count, const QString& suffix) {
     const QString line = QString::number(count) + suffix;
     if (line != _countLine) {
         _countLine = line;
+        // Both lines are painted: a screen reader reads them here, "Conflito: 2 Conflito(s) de IP".
+        setAccessibleName(_caption + u": "_s + _countLine);
         updateGeometry();
         update();
     }

@@ -5,7 +5,8 @@
 #include <QWidget>
 
 // A warning shown beside the found-devices card: an icon, a caption and a count line, in the
-// colour of the warning. Hidden, and taking no space, while its count is zero.
+// colour of the warning. Hidden, and taking no space, while its count is zero. A screen reader
+// reads the caption and the count line.
 class WarningBadge : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(WarningBadge)

@@ -213,7 +213,8 @@ void DeviceTableCard::_buildEmptyState() {
     _emptyHint->setFont(uiFont(kEmptyHintPx));
     _emptyHint->setAlignment(Qt::AlignCenter);
     _emptyHint->setWordWrap(true);
-    _emptyClear = Buttons::textButton(QString(), _palette.accent, _emptyPage);
+    // Named from the start: hidden, it is still in what a screen reader lists.
+    _emptyClear = Buttons::textButton(kClearSearch, _palette.accent, _emptyPage);
     _emptyClear->setObjectName(u"emptyClearButton"_s);
     _emptyClear->hide();
     connect(_emptyClear, &QPushButton::clicked, this, [this] { _clearHider(); });

@@ -58,6 +58,7 @@ ScanDiagnosisDialog::ScanDiagnosisDialog(QWidget* page, const PagePalette& palet
         notify(kCopiedTitle, kCopiedMessage);
     });
     actionsLayout()->addWidget(_copy);
+    setDefaultButton(_copy);
 
     _refresh();
     QObject::connect(&_refreshTimer, &QTimer::timeout, this, [this] { _refresh(); });

@@ -4,6 +4,7 @@
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/shell/notice.h"
 #include "presentation/widgets/common/dialog_parts.h"
+#include "presentation/widgets/common/ui_fonts.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -28,8 +29,14 @@ const QString kAddressMissing = u"Informe o Endereço IP ou URL"_s;
 const QString kUpdatedTitle = u"Atualizado"_s;
 const QString kEditedMessage = u"Informações do dispositivo salvas!"_s;
 const QString kMovedMessage = u"Dispositivo movido com sucesso!"_s;
+const QString kRemoveWarning =
+    u"Atenção: Ao remover este dispositivo, todo o seu histórico de conexão também será removido!"_s;
+const QString kRemoveConfirm = u"Remover Dispositivo"_s;
 constexpr int kContentWidth = 400;
+// As wide as the group's deletion, whose look this one shares.
+constexpr int kRemoveContentWidth = 420;
 constexpr int kGroupGap = 4;
+constexpr int kMessagePx = 14;
 
 } // namespace
 
@@ -169,4 +176,32 @@ QCoro::Task<> MoveGroupDialog::_move() {
         self->dismiss();
         notify(kUpdatedTitle, kMovedMessage);
     }
+}
+
+RemoveEquipmentDialog::RemoveEquipmentDialog(QWidget* page, const PagePalette& palette,
+                                             MyEquipmentsController& controller, const SavedEquipment& device)
+    : ModalDialog(page, palette, kRemoveContentWidth)
+    , _controller(controller)
+    , _equipmentId(device.id()) {
+    _title = DialogParts::addTitle(contentLayout(), this, palette, {},
+                                   u"Remover \""_s + device.customName() + u"\"?"_s, kRemoveContentWidth);
+    auto* warning = new QLabel(kRemoveWarning, this);
+    warning->setTextFormat(Qt::PlainText);
+    warning->setWordWrap(true);
+    warning->setFont(uiFont(kMessagePx));
+    contentLayout()->addWidget(warning);
+
+    const auto actions = DialogParts::addActionButtons(this, kRemoveConfirm, PageColors::kRedAccent);
+    _cancelButton = actions.cancel;
+    _removeButton = actions.confirm;
+    QObject::connect(_removeButton, &QPushButton::clicked, this, [this] { _remove(); });
+}
+
+QCoro::Task<> RemoveEquipmentDialog::_remove() {
+    QPointer<RemoveEquipmentDialog> self(this);
+    MyEquipmentsController& controller = _controller;
+    // As the menu's "Remover": no banner, the row going is what the user sees.
+    co_await controller.removeEquipment(_equipmentId);
+    if (self && self->isOpen())
+        self->dismiss();
 }

@@ -103,3 +103,27 @@ private:
     QPushButton* _cancelButton = nullptr;
     QPushButton* _moveButton = nullptr;
 };
+
+// Asks before a saved device goes, together with its whole reachability history, when the Delete
+// key asked for it: one stray press must not lose either.
+class RemoveEquipmentDialog : public ModalDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RemoveEquipmentDialog)
+
+public:
+    RemoveEquipmentDialog(QWidget* page, const PagePalette& palette, MyEquipmentsController& controller,
+                          const SavedEquipment& device);
+
+    QLabel* titleLabel() const { return _title; }
+    QPushButton* removeButton() const { return _removeButton; }
+    QPushButton* cancelButton() const { return _cancelButton; }
+
+private:
+    QCoro::Task<> _remove();
+
+    MyEquipmentsController& _controller;
+    QString _equipmentId;
+    QLabel* _title = nullptr;
+    QPushButton* _cancelButton = nullptr;
+    QPushButton* _removeButton = nullptr;
+};

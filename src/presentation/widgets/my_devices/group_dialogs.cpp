@@ -52,7 +52,6 @@ void GroupNameDialog::_build(const QString& title, const QString& name, const QS
     _cancelButton = actions.cancel;
     _confirmButton = actions.confirm;
     QObject::connect(_confirmButton, &QPushButton::clicked, this, [this] { _confirm(); });
-    QObject::connect(_name, &QLineEdit::returnPressed, this, [this] { _confirm(); });
 }
 
 QCoro::Task<> GroupNameDialog::_confirm() {

@@ -509,4 +509,6 @@ void MyEquipmentsView::_onDeviceMenu(const QString& value, const SavedEquipment&
         emit historyRequested(device);
     else if (value == SavedDevicesView::kDeleteValue)
         _controller.removeEquipment(device.id()); // at once: no question, no banner
+    else if (value == SavedDevicesView::kAskDeleteValue)
+        emit removeEquipmentRequested(device);
 }

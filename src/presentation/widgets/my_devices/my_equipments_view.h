@@ -71,6 +71,8 @@ signals:
     void editEquipmentRequested(const SavedEquipment& device);
     void moveEquipmentRequested(const SavedEquipment& device);
     void historyRequested(const SavedEquipment& device);
+    // The Delete key on a device: removing it takes its history too, so the page asks first.
+    void removeEquipmentRequested(const SavedEquipment& device);
 
 private:
     // Where one device of `equipments` is shown: the groups (by row of the model) and its row in each.

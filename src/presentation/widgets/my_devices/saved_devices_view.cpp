@@ -440,7 +440,7 @@ void SavedDevicesView::keyPressEvent(QKeyEvent* event) {
         return;
     case Qt::Key_Delete:
         if (device)
-            emit deviceMenuChosen(kDeleteValue, *_model.deviceAt(current));
+            emit deviceMenuChosen(kAskDeleteValue, *_model.deviceAt(current));
         else
             emit groupMenuChosen(kDeleteValue, groupId, _model.group(group).name);
         return;

@@ -19,8 +19,8 @@ class SavedDevicesModel;
 // The list of "Meus Dispositivos": the groups as cards, their devices as rows, drawn by
 // `SavedDevicesDelegate` over `SavedDevicesModel`. Only what is on screen is painted, and the
 // keyboard and screen readers reach every group and device as items of a tree. Up and Down walk
-// the headers and rows of all groups; Enter opens the item's menu, F2 edits it, Delete removes
-// it, Space (or Left and Right) folds and opens a group. What an action does is the page's
+// the headers and rows of all groups; Enter opens the item's menu, F2 edits it, Delete asks to
+// remove it, Space (or Left and Right) folds and opens a group. What an action does is the page's
 // business: the view only asks, with its signals.
 class SavedDevicesView : public QTreeView {
     Q_OBJECT
@@ -33,6 +33,9 @@ public:
     static inline const QString kDeleteValue = QStringLiteral("delete");
     static inline const QString kMoveValue = QStringLiteral("move");
     static inline const QString kHistoryValue = QStringLiteral("history");
+    // Not a menu entry: the Delete key on a device, which asks before it removes, where the
+    // menu's "Remover" does not.
+    static inline const QString kAskDeleteValue = QStringLiteral("askDelete");
 
     SavedDevicesView(SavedDevicesModel& model, const PagePalette& palette, QWidget* parent = nullptr);
     ~SavedDevicesView() override;

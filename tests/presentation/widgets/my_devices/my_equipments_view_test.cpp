@@ -68,6 +68,8 @@ struct RecordedActions {
                          [this](const SavedEquipment& d) { calls.append(u"editEquipment "_s + d.id()); });
         QObject::connect(view, &MyEquipmentsView::moveEquipmentRequested, view,
                          [this](const SavedEquipment& d) { calls.append(u"moveEquipment "_s + d.id()); });
+        QObject::connect(view, &MyEquipmentsView::removeEquipmentRequested, view,
+                         [this](const SavedEquipment& d) { calls.append(u"removeEquipment "_s + d.id()); });
     }
 };
 
@@ -481,9 +483,10 @@ private slots:
                                         << both << true << QStringList{};
         QTest::newRow("F2 on a group") << QString() << int(Qt::Key_F2) << QStringList{u"editGroup g/Rack"_s}
                                        << both << true << QStringList{};
-        // A device goes at once, as from its menu; a group asks first, as from its menu.
+        // Both ask first: a stray press must not lose a device and its history.
         QTest::newRow("Delete on a device")
-            << u"2"_s << int(Qt::Key_Delete) << QStringList{} << QStringList{u"1"_s} << true << QStringList{};
+            << u"2"_s << int(Qt::Key_Delete) << QStringList{u"removeEquipment 2"_s} << both << true
+            << QStringList{};
         QTest::newRow("Delete on a group")
             << QString() << int(Qt::Key_Delete) << QStringList{u"deleteGroup g/Rack"_s} << both << true
             << QStringList{};
@@ -543,16 +546,29 @@ private slots:
             QCOMPARE(f.current(), u"g"_s);
     }
 
+    // The menu's "Remover", opened with Enter, removes at once and the keyboard stays in the list.
     void keyboard_removingTheCurrentDevice_leavesTheKeyboardOnTheNextRow() {
         ViewFixture f;
         f.show({EquipmentGroup(u"g"_s, u"Rack"_s)},
                {saved(u"1"_s, u"g"_s), saved(u"2"_s, u"g"_s), saved(u"3"_s, u"g"_s)});
+        const auto removeFromMenu = [&f] {
+            f.key(Qt::Key_Return);
+            QMenu* menu = f.list()->openMenu();
+            QVERIFY(menu);
+            for (QAction* action : menu->actions()) {
+                if (action->text() == u"Remover"_s)
+                    action->trigger();
+            }
+            menu->close();
+            QCoreApplication::processEvents();
+        };
         f.goTo(u"g"_s, u"2"_s);
-        f.key(Qt::Key_Delete);
+        removeFromMenu();
         QCOMPARE(f.current(), u"g/3"_s);
-        f.key(Qt::Key_Delete);
+        removeFromMenu();
         QCOMPARE(f.current(), u"g/1"_s);
         QVERIFY(f.list()->hasFocus());
+        QCOMPARE(f.recorded.calls, QStringList{}); // nothing asked: the menu removes at once
     }
 
     void keyboard_focusRing_drawnOnlyAfterAKey() {
