@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <utility>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -139,7 +140,12 @@ SnackbarHost::SnackbarHost(QWidget* page)
     _displayTimer.setSingleShot(true);
     _displayTimer.setTimerType(Qt::PreciseTimer);
     _displayTimer.setInterval(kDisplayMs);
-    connect(&_displayTimer, &QTimer::timeout, this, &SnackbarHost::_slideOut);
+    connect(&_displayTimer, &QTimer::timeout, this, [this] {
+        // One that stays leaves only to let a later notice through.
+        if (_phase != Phase::Idle && _notices.front().staysUntilDismissed && _notices.size() == 1)
+            return;
+        _slideOut();
+    });
 
     _guardLinger.setSingleShot(true);
     _guardLinger.setInterval(kGuardLingerMs);
@@ -166,6 +172,8 @@ void SnackbarHost::enqueue(const SnackbarNotice& notice) {
     emit enqueued(notice);
     if (_phase == Phase::Idle)
         _showNext();
+    else if (_phase == Phase::Resting && _notices.front().staysUntilDismissed && !_displayTimer.isActive())
+        _slideOut();
 }
 
 bool SnackbarHost::isBannerVisible() const {
@@ -341,12 +349,17 @@ void SnackbarHost::mouseReleaseEvent(QMouseEvent* event) {
     if (_phase != Phase::Resting)
         return; // the display time ran out during the drag: the banner is already leaving
     if (dragged > kSwipeDistance) {
+        _dismissedByUser = true;
         _slideOut();
     } else if (actionGeometry().contains(event->position().toPoint()) && _notices.front().action) {
         // The banner goes first: what the button does may queue a notice of its own.
         const std::function<void()> action = _notices.front().action;
+        _dismissedByUser = true;
         _slideOut();
         action();
+    } else if (_notices.front().staysUntilDismissed) {
+        _dismissedByUser = true;
+        _slideOut();
     } else {
         _dragOffset = 0;
         _place();
@@ -389,6 +402,9 @@ void SnackbarHost::_remove() {
         _lingerRect = _guard->geometry();
         _guardLinger.start();
     }
+    // One that stays and was not dismissed comes back after the notices that pushed it aside.
+    if (_notices.front().staysUntilDismissed && !std::exchange(_dismissedByUser, false))
+        _notices.push_back(_notices.front());
     _notices.erase(_notices.begin());
     _progress = 0.0;
     _dragOffset = 0;
