@@ -29,19 +29,23 @@ ReachabilityRecord result(const QString& id, qint64 atMs, bool online, qint64 mi
     return {id, {.atMs = atMs, .online = online, .connectMicros = online ? micros : -1}};
 }
 
-// Days of a test every five minutes for each device, as passes; the connect times go 1, 2, 3 ms
-// round, so that every quarter hour has the fastest 1 ms, the slowest 3 ms and 2 ms on average.
-qint64 recordEveryFiveMinutes(ReachabilityHistoryStore& store, const QStringList& ids, qint64 fromMs, qint64 days) {
-    constexpr qint64 kStep = 5 * kMinute;
+// Days of tests `stepMs` apart for each device, handed over an hour at a time; the connect times
+// go 1, 2, 3 ms round, so that with five minutes between tests every quarter hour has the fastest
+// 1 ms, the slowest 3 ms and 2 ms on average. The time of the last test.
+qint64 recordDays(ReachabilityHistoryStore& store, const QStringList& ids, qint64 fromMs, qint64 days,
+                  qint64 stepMs) {
     qint64 at = fromMs;
-    for (qint64 k = 0; k < days * kDay / kStep; ++k, at += kStep) {
-        QList<ReachabilityRecord> pass;
-        for (const QString& id : ids)
-            pass.append(result(id, at, true, 1000 + (k % 3) * 1000));
-        store.record(pass);
+    const qint64 tests = days * kDay / stepMs;
+    for (qint64 k = 0; k < tests;) {
+        QList<ReachabilityRecord> hour;
+        for (; k < tests && hour.size() < kHour / stepMs * ids.size(); ++k, at += stepMs) {
+            for (const QString& id : ids)
+                hour.append(result(id, at, true, 1000 + (k % 3) * 1000));
+        }
+        store.record(hour);
     }
     store.waitForWrites();
-    return at - kStep;
+    return at - stepMs;
 }
 
 qint64 usedBytes(const QString& path) {
@@ -173,7 +177,7 @@ private slots:
         qint64 last = 0;
         {
             auto store = open();
-            last = recordEveryFiveMinutes(*store, {u"a"_s}, q0, 3);
+            last = recordDays(*store, {u"a"_s}, q0, 3, 5 * kMinute);
         }
         auto store = open();
         const ReachabilityTimeline week = read(*store, u"a"_s, last - 7 * kDay, last + kMinute);
@@ -216,16 +220,15 @@ private slots:
         qint64 last = 0;
         {
             ReachabilityHistoryStore store(_path, _clock, kLimit);
-            last = recordEveryFiveMinutes(store, ids, q0, 4);
+            last = recordDays(store, ids, q0, 4, 30 * kSecond);
             const ReachabilityTimeline week = read(store, ids.first(), last - 7 * kDay, last + kMinute);
             QVERIFY(week.has(HistoryCondition::SizeLimitReached));
             // The first day's figures are gone, the last hour's are there; the states stay.
             QVERIFY(week.slice(q0, q0 + kDay).minutes().isEmpty());
-            QCOMPARE(week.slice(last - kHour + kMinute, last + kMinute).minutes().size(), 12);
+            QCOMPARE(week.slice(last - kHour + kMinute, last + kMinute).minutes().size(), 60);
             QCOMPARE(week.slice(q0, last).availability().value_or(0.0), 1.0);
         }
-        // Over by less than the rows of a page per device at most: it stops growing.
-        QVERIFY2(usedBytes(_path) <= kLimit * 5 / 4, qPrintable(QString::number(usedBytes(_path))));
+        QVERIFY2(usedBytes(_path) <= kLimit, qPrintable(QString::number(usedBytes(_path))));
     }
 
     void open_unreadableFile_setAsideAndNewOneStarted_data() {

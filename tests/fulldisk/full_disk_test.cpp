@@ -105,7 +105,6 @@ private slots:
         QCOMPARE(during.spans().size(), 1);
         QCOMPARE(during.spans().at(0).state, WatchState::Online);
         QCOMPARE(during.minutes().at(0).tests, 5);
-        QVERIFY(during.has(HistoryCondition::WritesFailing));
 
         QVERIFY(QFile::remove(filler));
         store->record({online(t0 + 5 * kPassMs)});

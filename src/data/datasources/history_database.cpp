@@ -11,7 +11,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <array>
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
@@ -22,8 +21,6 @@ constexpr qint64 kMinuteMs = 60'000;
 constexpr qint64 kQuarterMs = 15 * kMinuteMs;
 constexpr qint64 kHourMs = 60 * kMinuteMs;
 constexpr qint64 kDayMs = 24 * kHourMs;
-// Past the size limit, an eighth of it more is freed.
-constexpr qint64 kSizeLimitSlack = 8;
 // Another program holding the file for a moment is waited for, not taken for a failure.
 constexpr int kBusyWaitMs = 2000;
 
@@ -60,27 +57,22 @@ struct HistoryDatabase::Statements {
                           "ORDER BY at_ms DESC LIMIT 1")
         , changesBetween(db, "SELECT at_ms, state FROM state_changes WHERE device = ?1 AND at_ms > ?2 "
                              "AND at_ms < ?3 ORDER BY at_ms")
-        , minuteBlock(db, "SELECT figures FROM minute_blocks WHERE device = ?1 AND hour = ?2")
+        , minuteBlock(db, "SELECT figures FROM minute_blocks WHERE hour = ?2 AND device = ?1")
         , putMinuteBlock(db, "INSERT OR REPLACE INTO minute_blocks(device, hour, figures) VALUES(?1, ?2, ?3)")
-        , minuteBlocksBetween(db, "SELECT hour, figures FROM minute_blocks WHERE device = ?1 AND hour >= ?2 "
-                                  "AND hour <= ?3 ORDER BY hour")
-        , deleteMinuteBlocksBefore(db, "DELETE FROM minute_blocks WHERE device = ?1 AND hour < ?2")
-        , quarterBlock(db, "SELECT figures FROM quarter_blocks WHERE device = ?1 AND day = ?2")
+        , quarterBlock(db, "SELECT figures FROM quarter_blocks WHERE day = ?2 AND device = ?1")
         , putQuarterBlock(db, "INSERT OR REPLACE INTO quarter_blocks(device, day, figures) VALUES(?1, ?2, ?3)")
-        , deleteQuarterBlock(db, "DELETE FROM quarter_blocks WHERE device = ?1 AND day = ?2")
-        , quarterBlocksBetween(db, "SELECT day, figures FROM quarter_blocks WHERE device = ?1 AND day >= ?2 "
-                                   "AND day <= ?3 ORDER BY day")
-        , deleteQuarterBlocksBefore(db, "DELETE FROM quarter_blocks WHERE device = ?1 AND day < ?2")
+        , deleteQuarterBlock(db, "DELETE FROM quarter_blocks WHERE day = ?2 AND device = ?1")
         // The latest change stays however old it is: it is the state the device is still in.
         , pruneChanges(db, "DELETE FROM state_changes WHERE device = ?1 AND at_ms < ?2 AND at_ms < "
                            "(SELECT max(at_ms) FROM state_changes WHERE device = ?1)")
-        , forgetMinutes(db, "DELETE FROM minute_blocks WHERE device = ?1")
-        , forgetQuarters(db, "DELETE FROM quarter_blocks WHERE device = ?1")
+        // One pass over the figures for all the devices forgotten at once (their keys as a JSON
+        // array): the tables are ordered by time, not by device.
+        , forgetMinutes(db, "DELETE FROM minute_blocks WHERE device IN (SELECT value FROM json_each(?1))")
+        , forgetQuarters(db, "DELETE FROM quarter_blocks WHERE device IN (SELECT value FROM json_each(?1))")
         , forgetChanges(db, "DELETE FROM state_changes WHERE device = ?1")
         , forgetDevice(db, "DELETE FROM devices WHERE key = ?1") {}
     SqliteStatement insertDevice, updateDevice, insertChange, stateBefore, changesBetween, minuteBlock,
-        putMinuteBlock, minuteBlocksBetween, deleteMinuteBlocksBefore, quarterBlock, putQuarterBlock,
-        deleteQuarterBlock, quarterBlocksBetween, deleteQuarterBlocksBefore, pruneChanges, forgetMinutes,
+        putMinuteBlock, quarterBlock, putQuarterBlock, deleteQuarterBlock, pruneChanges, forgetMinutes,
         forgetQuarters, forgetChanges, forgetDevice;
 };
 
@@ -286,7 +278,6 @@ void HistoryDatabase::startAgain(const QString& title, const QString& setAsideMe
 
 // Said once for as long as writing fails; the results keep waiting in memory.
 void HistoryDatabase::writeFailed(const SqliteError& error) {
-    qWarning("history write failed: %d %s", error.code, error.what());
     if (_failing)
         return;
     _failing = true;
@@ -365,6 +356,7 @@ void HistoryDatabase::flush() {
             try {
                 writePending();
                 pruneIfDue(_newestMs);
+                enforceSizeLimit();
                 sqliteExec(_db, "COMMIT");
             } catch (...) {
                 sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -415,6 +407,7 @@ LatencyBlock& HistoryDatabase::block(Blocks& blocks, qint64 key, qint64 hour) {
 }
 
 void HistoryDatabase::writePending() {
+    QStringList forgotten;
     for (const QString& id : std::as_const(_pendingForgets)) {
         SqliteStatement find(_db, "SELECT key FROM devices WHERE id = ?1");
         find.bind(1, id);
@@ -422,10 +415,14 @@ void HistoryDatabase::writePending() {
             continue;
         const qint64 key = find.integer(0);
         find.reset();
-        _statements->forgetMinutes.bind(1, key).run();
-        _statements->forgetQuarters.bind(1, key).run();
+        forgotten.append(QString::number(key));
         _statements->forgetChanges.bind(1, key).run();
         _statements->forgetDevice.bind(1, key).run();
+    }
+    if (!forgotten.isEmpty()) {
+        const QString keys = u'[' + forgotten.join(u',') + u']';
+        _statements->forgetMinutes.bind(1, keys).run();
+        _statements->forgetQuarters.bind(1, keys).run();
     }
     for (const auto& [at, state] : _pendingChanges)
         _statements->insertChange.bind(1, ensureRow(at.second)).bind(2, at.first).bind(3, qint64(state)).run();
@@ -451,93 +448,85 @@ void HistoryDatabase::pruneIfDue(qint64 nowMs) {
         return;
     _lastPruneMs = nowMs;
     prune(nowMs);
-    enforceSizeLimit();
 }
 
-// Device by device, along the keys: a whole-table scan of millions of rows every hour would cost
-// far more than the rows it finds. Minutes older than two days become quarter hours; figures
-// older than the week and changes older than ninety days go.
+// Minutes older than two days become quarter hours; figures older than the week go, and state
+// changes older than ninety days (device by device, along their keys: a whole-table scan of
+// millions of rows every hour would cost far more than the rows it finds).
 void HistoryDatabase::prune(qint64 nowMs) {
     const qint64 firstMinuteHour = hourOf(nowMs - kMinutesKeptMs);
     const qint64 keptFromMs = nowMs - kFiguresKeptMs;
-    SqliteStatement old(_db, "SELECT hour, figures FROM minute_blocks WHERE device = ?1 AND hour < ?2");
-    for (const Device& device : std::as_const(_devices)) {
-        if (device.key == 0)
-            continue;
-        std::map<qint64, LatencyBlock> quarters;
-        const auto quarterBlock = [&](qint64 day) -> LatencyBlock& {
-            const auto found = quarters.find(day);
-            if (found != quarters.end())
-                return found->second;
-            SqliteStatement& read = _statements->quarterBlock;
-            read.bind(1, device.key).bind(2, day);
-            QByteArray figures;
-            if (read.step()) {
-                figures = read.blob(0);
-                read.reset();
-            }
-            return quarters.try_emplace(day, LatencyBlock::decode(day * kDayMs, kQuarterMs, figures)).first->second;
-        };
-        old.bind(1, device.key).bind(2, firstMinuteHour);
+    const qint64 firstDay = dayOf(keptFromMs);
+    std::map<std::pair<qint64, qint64>, LatencyBlock> quarters; // by day and device
+    const auto quarterBlock = [&](qint64 day, qint64 device) -> LatencyBlock& {
+        const auto found = quarters.find({day, device});
+        if (found != quarters.end())
+            return found->second;
+        SqliteStatement& read = _statements->quarterBlock;
+        read.bind(1, device).bind(2, day);
+        QByteArray figures;
+        if (read.step()) {
+            figures = read.blob(0);
+            read.reset();
+        }
+        return quarters.try_emplace({day, device}, LatencyBlock::decode(day * kDayMs, kQuarterMs, figures))
+            .first->second;
+    };
+    {
+        SqliteStatement old(_db, "SELECT hour, device, figures FROM minute_blocks WHERE hour < ?1");
+        old.bind(1, firstMinuteHour);
         while (old.step()) {
-            const LatencyBlock minutes = LatencyBlock::decode(old.integer(0) * kHourMs, kMinuteMs, old.blob(1));
+            const qint64 device = old.integer(1);
+            const LatencyBlock minutes = LatencyBlock::decode(old.integer(0) * kHourMs, kMinuteMs, old.blob(2));
             for (const LatencyMinute& minute : minutes.entries())
-                quarterBlock(dayOf(minute.minuteMs)).add(minute);
+                quarterBlock(dayOf(minute.minuteMs), device).add(minute);
         }
-        _statements->deleteMinuteBlocksBefore.bind(1, device.key).bind(2, firstMinuteHour).run();
+        SqliteStatement drop(_db, "DELETE FROM minute_blocks WHERE hour < ?1");
+        drop.bind(1, firstMinuteHour).run();
+    }
+    {
         // The day the week begins in keeps only what is inside the week.
-        quarterBlock(dayOf(keptFromMs));
-        _statements->deleteQuarterBlocksBefore.bind(1, device.key).bind(2, dayOf(keptFromMs)).run();
-        for (auto& [day, figures] : quarters) {
-            figures.dropBefore(keptFromMs);
-            if (day < dayOf(keptFromMs) || figures.isEmpty())
-                _statements->deleteQuarterBlock.bind(1, device.key).bind(2, day).run();
-            else
-                _statements->putQuarterBlock.bind(1, device.key).bind(2, day).bindBlob(3, figures.encode()).run();
-        }
-        _statements->pruneChanges.bind(1, device.key).bind(2, nowMs - kStateChangesKeptMs).run();
+        SqliteStatement first(_db, "SELECT device FROM quarter_blocks WHERE day = ?1");
+        first.bind(1, firstDay);
+        QList<qint64> devices;
+        while (first.step())
+            devices.append(first.integer(0));
+        for (const qint64 device : std::as_const(devices))
+            quarterBlock(firstDay, device);
+        SqliteStatement drop(_db, "DELETE FROM quarter_blocks WHERE day < ?1");
+        drop.bind(1, firstDay).run();
+    }
+    for (auto& [at, figures] : quarters) {
+        figures.dropBefore(keptFromMs);
+        if (at.first < firstDay)
+            continue;
+        if (figures.isEmpty())
+            _statements->deleteQuarterBlock.bind(1, at.second).bind(2, at.first).run();
+        else
+            _statements->putQuarterBlock.bind(1, at.second).bind(2, at.first).bindBlob(3, figures.encode()).run();
+    }
+    for (const Device& device : std::as_const(_devices)) {
+        if (device.key != 0)
+            _statements->pruneChanges.bind(1, device.key).bind(2, nowMs - kStateChangesKeptMs).run();
     }
 }
 
 // Past its size limit the file loses its oldest figures first, a day of quarter hours at a time,
-// then an hour of minutes; the state changes stay.
-//
-// Rows are ordered by device, so the rows of the oldest hour are spread over every device's pages:
-// a page is freed only once all of its rows have gone, and the rows of later hours take the room
-// left in it. So rather than deleting until the page count drops (which would take everything),
-// as many bytes of rows are deleted as the file is over, and an eighth of the limit more, so that
-// this does not come back every hour.
+// then an hour of minutes; the state changes stay. The tables are ordered by time, so what goes
+// leaves whole pages free for what comes.
 void HistoryDatabase::enforceSizeLimit() {
-    const qint64 used = (sqliteInteger(_db, "PRAGMA page_count") - sqliteInteger(_db, "PRAGMA freelist_count")) *
-                        sqliteInteger(_db, "PRAGMA page_size");
-    if (used <= _sizeLimitBytes)
-        return;
-    _sizeLimitReached = true;
-    qint64 toFree = used - _sizeLimitBytes + _sizeLimitBytes / kSizeLimitSlack;
-    struct Oldest {
-        const char* measure;
-        const char* remove;
+    const auto used = [this] {
+        return (sqliteInteger(_db, "PRAGMA page_count") - sqliteInteger(_db, "PRAGMA freelist_count")) *
+               sqliteInteger(_db, "PRAGMA page_size");
     };
-    // The bytes of the oldest stretch and the keys that go with each row, then the stretch itself.
-    static constexpr std::array<Oldest, 2> kOldestFirst{{
-        {"SELECT sum(length(figures) + 24), count(*) FROM quarter_blocks WHERE day = "
-         "(SELECT min(day) FROM quarter_blocks)",
-         "DELETE FROM quarter_blocks WHERE day = (SELECT min(day) FROM quarter_blocks)"},
-        {"SELECT sum(length(figures) + 24), count(*) FROM minute_blocks WHERE hour = "
-         "(SELECT min(hour) FROM minute_blocks)",
-         "DELETE FROM minute_blocks WHERE hour = (SELECT min(hour) FROM minute_blocks)"},
-    }};
-    for (const Oldest& table : kOldestFirst) {
-        while (toFree > 0) {
-            SqliteStatement measure(_db, table.measure);
-            if (!measure.step() || measure.integer(1) == 0) {
-                measure.reset();
-                break;
-            }
-            toFree -= measure.integer(0);
-            measure.reset();
-            sqliteExec(_db, table.remove);
-        }
+    while (used() > _sizeLimitBytes) {
+        if (sqliteInteger(_db, "SELECT count(*) FROM (SELECT 1 FROM quarter_blocks LIMIT 1)") > 0)
+            sqliteExec(_db, "DELETE FROM quarter_blocks WHERE day = (SELECT min(day) FROM quarter_blocks)");
+        else if (sqliteInteger(_db, "SELECT count(*) FROM (SELECT 1 FROM minute_blocks LIMIT 1)") > 0)
+            sqliteExec(_db, "DELETE FROM minute_blocks WHERE hour = (SELECT min(hour) FROM minute_blocks)");
+        else
+            return;
+        _sizeLimitReached = true;
     }
 }
 
@@ -570,18 +559,24 @@ ReachabilityTimeline HistoryDatabase::timeline(const QString& id, qint64 fromMs,
             between.bind(1, device.key).bind(2, fromMs).bind(3, toMs);
             while (between.step())
                 changes.append({between.integer(0), WatchState(between.integer(1))});
-            const auto readBlocks = [&](SqliteStatement& rows, qint64 spanMs, qint64 slotMs) {
-                rows.bind(1, device.key).bind(2, fromMs / spanMs).bind(3, (toMs - 1) / spanMs);
-                while (rows.step()) {
-                    const LatencyBlock figures = LatencyBlock::decode(rows.integer(0) * spanMs, slotMs, rows.blob(1));
+            // A look-up per hour and per day: the rows are ordered by time, then device.
+            const auto readBlocks = [&](SqliteStatement& row, qint64 spanMs, qint64 slotMs) {
+                // Nothing older than the week (and the day it began in) is kept.
+                const qint64 firstMs = std::max(fromMs, toMs - kFiguresKeptMs - kDayMs);
+                for (qint64 span = firstMs / spanMs; span <= (toMs - 1) / spanMs; ++span) {
+                    row.bind(1, device.key).bind(2, span);
+                    if (!row.step())
+                        continue;
+                    const LatencyBlock figures = LatencyBlock::decode(span * spanMs, slotMs, row.blob(0));
+                    row.reset();
                     for (const LatencyMinute& entry : figures.entries()) {
                         if (entry.minuteMs > fromMs - slotMs && entry.minuteMs < toMs)
                             minutes[entry.minuteMs].absorb(entry);
                     }
                 }
             };
-            readBlocks(_statements->quarterBlocksBetween, kDayMs, kQuarterMs);
-            readBlocks(_statements->minuteBlocksBetween, kHourMs, kMinuteMs);
+            readBlocks(_statements->quarterBlock, kDayMs, kQuarterMs);
+            readBlocks(_statements->minuteBlock, kHourMs, kMinuteMs);
         } catch (const SqliteError& error) {
             changes.clear();
             minutes.clear();

@@ -25,10 +25,12 @@ void createTables(sqlite3* db) {
                    "last_test_ms INTEGER, last_state INTEGER)");
     sqliteExec(db, "CREATE TABLE IF NOT EXISTS state_changes(device INTEGER NOT NULL, at_ms INTEGER NOT NULL, "
                    "state INTEGER NOT NULL, PRIMARY KEY(device, at_ms)) WITHOUT ROWID");
-    sqliteExec(db, "CREATE TABLE minute_blocks(device INTEGER NOT NULL, hour INTEGER NOT NULL, "
-                   "figures BLOB NOT NULL, PRIMARY KEY(device, hour)) WITHOUT ROWID");
-    sqliteExec(db, "CREATE TABLE quarter_blocks(device INTEGER NOT NULL, day INTEGER NOT NULL, "
-                   "figures BLOB NOT NULL, PRIMARY KEY(device, day)) WITHOUT ROWID");
+    // Ordered by time first: a pass's rows all go at the end of the table, on a few pages, and
+    // the oldest hour or day leaves whole pages free when it goes.
+    sqliteExec(db, "CREATE TABLE minute_blocks(hour INTEGER NOT NULL, device INTEGER NOT NULL, "
+                   "figures BLOB NOT NULL, PRIMARY KEY(hour, device)) WITHOUT ROWID");
+    sqliteExec(db, "CREATE TABLE quarter_blocks(day INTEGER NOT NULL, device INTEGER NOT NULL, "
+                   "figures BLOB NOT NULL, PRIMARY KEY(day, device)) WITHOUT ROWID");
 }
 
 void stampVersion(sqlite3* db) {
