@@ -4,7 +4,6 @@
 // takes them.
 
 #include "data/datasources/reachability_history_store.h"
-
 #include "support/await.h"
 #include "support/manual_clock.h"
 

@@ -2,7 +2,6 @@
 // used, one of a newer version is read and left byte for byte as it was.
 
 #include "data/datasources/reachability_history_store.h"
-
 #include "support/await.h"
 #include "support/manual_clock.h"
 
@@ -38,7 +37,8 @@ qint64 integer(const QString& path, const char* sql) {
     sqlite3* db = openRaw(path);
     sqlite3_stmt* statement = nullptr;
     qint64 value = -1;
-    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
         value = sqlite3_column_int64(statement, 0);
     sqlite3_finalize(statement);
     sqlite3_close(db);
@@ -95,9 +95,12 @@ private slots:
             QSignalSpy notices(&store, &ReachabilityHistoryRepository::noticeRaised);
             const ReachabilityTimeline a = awaitValue(store.timeline(u"a"_s, t0, t0 + 2 * kMinute));
             QCOMPARE(a.minutes().size(), 2);
-            QCOMPARE(a.minutes().at(0),
-                     (LatencyMinute{.minuteMs = t0, .tests = 6, .failures = 1, .minMicros = 3000,
-                                    .sumMicros = 20000, .maxMicros = 5000}));
+            QCOMPARE(a.minutes().at(0), (LatencyMinute{.minuteMs = t0,
+                                                       .tests = 6,
+                                                       .failures = 1,
+                                                       .minMicros = 3000,
+                                                       .sumMicros = 20000,
+                                                       .maxMicros = 5000}));
             QCOMPARE(a.minutes().at(1).avgMicros(), 5000);
             QCOMPARE(a.spans().size(), 1);
             QCOMPARE(a.spans().at(0).state, WatchState::Online);

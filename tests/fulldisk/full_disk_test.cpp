@@ -132,7 +132,8 @@ private slots:
             store.waitForWrites();
             QTRY_COMPARE(notices.size(), 1);
             QVERIFY(!notices.at(0).at(1).toString().contains(u"à parte"_s));
-            QVERIFY(awaitValue(store.timeline(u"a"_s, clock->wallMs, clock->wallMs + kPassMs)).availability());
+            QVERIFY(
+                awaitValue(store.timeline(u"a"_s, clock->wallMs, clock->wallMs + kPassMs)).availability());
             clock->advanceMs(kPassMs);
         }
         QVERIFY(QDir(disk).entryList({u"empty-history.sqlite3.unreadable-*"_s}).isEmpty());

@@ -27,16 +27,18 @@ constexpr int kBusyWaitMs = 2000;
 const QString kNoticeTitle = u"Erro no Histórico"_s;
 const QString kSetAsideMessage =
     u"O histórico de conexões não pôde ser aberto e foi guardado à parte como \"%1\". Um novo histórico foi iniciado."_s;
-const QString kChangedMessage = u"O arquivo do histórico de conexões foi alterado por outro programa e foi guardado à "
-                                "parte como \"%1\". Um novo histórico foi iniciado."_s;
+const QString kChangedMessage =
+    u"O arquivo do histórico de conexões foi alterado por outro programa e foi guardado à "
+    "parte como \"%1\". Um novo histórico foi iniciado."_s;
 const QString kGoneMessage =
     u"O arquivo do histórico de conexões foi apagado ou esvaziado por outro programa. Um novo histórico foi iniciado."_s;
-const QString kUnwritableMessage =
-    u"Não foi possível gravar o histórico de conexões%1. Os resultados ficam na memória e serão gravados quando "
-    "for possível."_s;
+const QString kUnwritableMessage = u"Não foi possível gravar o histórico de conexões%1. Os resultados ficam "
+                                   u"na memória e serão gravados quando "
+                                   "for possível."_s;
 const QString kFullReason = u": o disco está cheio"_s;
-const QString kNewerMessage = u"O histórico de conexões foi gravado por uma versão mais nova do programa e não será "
-                              "alterado: nesta sessão o histórico fica só na memória."_s;
+const QString kNewerMessage =
+    u"O histórico de conexões foi gravado por uma versão mais nova do programa e não será "
+    "alterado: nesta sessão o histórico fica só na memória."_s;
 
 qint64 hourOf(qint64 ms) {
     return ms / kHourMs;
@@ -60,7 +62,8 @@ struct HistoryDatabase::Statements {
         , minuteBlock(db, "SELECT figures FROM minute_blocks WHERE hour = ?2 AND device = ?1")
         , putMinuteBlock(db, "INSERT OR REPLACE INTO minute_blocks(device, hour, figures) VALUES(?1, ?2, ?3)")
         , quarterBlock(db, "SELECT figures FROM quarter_blocks WHERE day = ?2 AND device = ?1")
-        , putQuarterBlock(db, "INSERT OR REPLACE INTO quarter_blocks(device, day, figures) VALUES(?1, ?2, ?3)")
+        , putQuarterBlock(db,
+                          "INSERT OR REPLACE INTO quarter_blocks(device, day, figures) VALUES(?1, ?2, ?3)")
         , deleteQuarterBlock(db, "DELETE FROM quarter_blocks WHERE day = ?2 AND device = ?1")
         // The latest change stays however old it is: it is the state the device is still in.
         , pruneChanges(db, "DELETE FROM state_changes WHERE device = ?1 AND at_ms < ?2 AND at_ms < "
@@ -127,7 +130,8 @@ void HistoryDatabase::open() {
     }
     QDir().mkpath(QFileInfo(_path).absolutePath());
     const QByteArray name = QFile::encodeName(_path);
-    const int rc = sqlite3_open_v2(name.constData(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc =
+        sqlite3_open_v2(name.constData(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK)
         throw SqliteError(rc, _db ? sqlite3_errmsg(_db) : "open");
     sqlite3_extended_result_codes(_db, 1);
@@ -192,7 +196,8 @@ void HistoryDatabase::openReader() {
     url.setQuery(u"mode=ro"_s);
     const QByteArray uri = url.toEncoded();
     if (!HistorySchema::readHeader(_path).isOurs() ||
-        sqlite3_open_v2(uri.constData(), &_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+        sqlite3_open_v2(uri.constData(), &_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) !=
+            SQLITE_OK) {
         close();
         return;
     }
@@ -403,7 +408,8 @@ LatencyBlock& HistoryDatabase::block(Blocks& blocks, qint64 key, qint64 hour) {
         figures = read.blob(0);
         read.reset();
     }
-    return blocks.try_emplace({key, hour}, LatencyBlock::decode(hour * kHourMs, kMinuteMs, figures)).first->second;
+    return blocks.try_emplace({key, hour}, LatencyBlock::decode(hour * kHourMs, kMinuteMs, figures))
+        .first->second;
 }
 
 void HistoryDatabase::writePending() {
@@ -425,7 +431,10 @@ void HistoryDatabase::writePending() {
         _statements->forgetQuarters.bind(1, keys).run();
     }
     for (const auto& [at, state] : _pendingChanges)
-        _statements->insertChange.bind(1, ensureRow(at.second)).bind(2, at.first).bind(3, qint64(state)).run();
+        _statements->insertChange.bind(1, ensureRow(at.second))
+            .bind(2, at.first)
+            .bind(3, qint64(state))
+            .run();
     Blocks blocks;
     for (const auto& [at, minute] : _pendingMinutes)
         block(blocks, ensureRow(at.second), hourOf(at.first)).add(minute);
@@ -477,7 +486,8 @@ void HistoryDatabase::prune(qint64 nowMs) {
         old.bind(1, firstMinuteHour);
         while (old.step()) {
             const qint64 device = old.integer(1);
-            const LatencyBlock minutes = LatencyBlock::decode(old.integer(0) * kHourMs, kMinuteMs, old.blob(2));
+            const LatencyBlock minutes =
+                LatencyBlock::decode(old.integer(0) * kHourMs, kMinuteMs, old.blob(2));
             for (const LatencyMinute& minute : minutes.entries())
                 quarterBlock(dayOf(minute.minuteMs), device).add(minute);
         }
@@ -503,7 +513,10 @@ void HistoryDatabase::prune(qint64 nowMs) {
         if (figures.isEmpty())
             _statements->deleteQuarterBlock.bind(1, at.second).bind(2, at.first).run();
         else
-            _statements->putQuarterBlock.bind(1, at.second).bind(2, at.first).bindBlob(3, figures.encode()).run();
+            _statements->putQuarterBlock.bind(1, at.second)
+                .bind(2, at.first)
+                .bindBlob(3, figures.encode())
+                .run();
     }
     for (const Device& device : std::as_const(_devices)) {
         if (device.key != 0)

@@ -23,8 +23,9 @@ constexpr char kMagic[] = "SQLite format 3";
 void createTables(sqlite3* db) {
     sqliteExec(db, "CREATE TABLE IF NOT EXISTS devices(key INTEGER PRIMARY KEY, id TEXT NOT NULL UNIQUE, "
                    "last_test_ms INTEGER, last_state INTEGER)");
-    sqliteExec(db, "CREATE TABLE IF NOT EXISTS state_changes(device INTEGER NOT NULL, at_ms INTEGER NOT NULL, "
-                   "state INTEGER NOT NULL, PRIMARY KEY(device, at_ms)) WITHOUT ROWID");
+    sqliteExec(db,
+               "CREATE TABLE IF NOT EXISTS state_changes(device INTEGER NOT NULL, at_ms INTEGER NOT NULL, "
+               "state INTEGER NOT NULL, PRIMARY KEY(device, at_ms)) WITHOUT ROWID");
     // Ordered by time first: a pass's rows all go at the end of the table, on a few pages, and
     // the oldest hour or day leaves whole pages free when it goes.
     sqliteExec(db, "CREATE TABLE minute_blocks(hour INTEGER NOT NULL, device INTEGER NOT NULL, "

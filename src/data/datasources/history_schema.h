@@ -19,7 +19,7 @@ inline constexpr int kVersion = 2;
 // What the first bytes of a file say, read without opening it as a database, so that a file of a
 // newer version is never touched, not even by opening it for writing.
 struct Header {
-    bool exists = false;   // a file (not a folder) is there
+    bool exists = false; // a file (not a folder) is there
     qint64 size = 0;
     bool isDatabase = false; // the first 100 bytes are an SQLite header
     int applicationId = 0;

@@ -47,7 +47,8 @@ LatencyBlock LatencyBlock::decode(qint64 startMs, qint64 slotMs, const QByteArra
         if (!step || !tests || !failures || *failures > *tests)
             break;
         slot += qint64(*step) + 1;
-        LatencyMinute entry{.minuteMs = startMs + slot * slotMs, .tests = int(*tests), .failures = int(*failures)};
+        LatencyMinute entry{
+            .minuteMs = startMs + slot * slotMs, .tests = int(*tests), .failures = int(*failures)};
         if (entry.connected() > 0) {
             const auto fastest = take(bytes, at);
             const auto spread = take(bytes, at);
@@ -86,8 +87,9 @@ void LatencyBlock::add(const LatencyMinute& minute) {
     if (minute.minuteMs < _startMs || minute.tests <= 0)
         return;
     const qint64 slotStart = _startMs + (minute.minuteMs - _startMs) / _slotMs * _slotMs;
-    const auto at = std::lower_bound(_entries.begin(), _entries.end(), slotStart,
-                                     [](const LatencyMinute& entry, qint64 ms) { return entry.minuteMs < ms; });
+    const auto at =
+        std::lower_bound(_entries.begin(), _entries.end(), slotStart,
+                         [](const LatencyMinute& entry, qint64 ms) { return entry.minuteMs < ms; });
     if (at != _entries.end() && at->minuteMs == slotStart) {
         at->absorb(minute);
         return;

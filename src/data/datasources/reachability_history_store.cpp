@@ -22,7 +22,8 @@ ReachabilityHistoryStore::ReachabilityHistoryStore(QString path, std::shared_ptr
     : _path(std::move(path))
     , _worker(std::make_unique<QThreadPool>()) {
     _database = std::make_shared<HistoryDatabase>(
-        _path, sizeLimitBytes, [this](const QString& title, const QString& message) { _raise(title, message); });
+        _path, sizeLimitBytes,
+        [this](const QString& title, const QString& message) { _raise(title, message); });
     _worker->setMaxThreadCount(1);
     _worker->setExpiryTimeout(-1);
 }

@@ -71,7 +71,8 @@ qint64 SqliteStatement::integer(int column) const {
 }
 
 qint64 SqliteStatement::nullable(int column) const {
-    return sqlite3_column_type(_statement, column) == SQLITE_NULL ? -1 : sqlite3_column_int64(_statement, column);
+    return sqlite3_column_type(_statement, column) == SQLITE_NULL ? -1
+                                                                  : sqlite3_column_int64(_statement, column);
 }
 
 QString SqliteStatement::text(int column) const {

@@ -28,8 +28,9 @@ void LatencyMinute::absorb(const LatencyMinute& other) {
     maxMicros = std::max(maxMicros, other.maxMicros);
 }
 
-ReachabilityTimeline ReachabilityTimeline::assemble(qint64 fromMs, qint64 toMs, const QList<StateChange>& changes,
-                                                    qint64 lastTestMs, QList<LatencyMinute> minutes) {
+ReachabilityTimeline ReachabilityTimeline::assemble(qint64 fromMs, qint64 toMs,
+                                                    const QList<StateChange>& changes, qint64 lastTestMs,
+                                                    QList<LatencyMinute> minutes) {
     QList<StateSpan> spans;
     auto current = WatchState::Unwatched;
     qint64 start = fromMs;

@@ -12,7 +12,6 @@
 #include <array>
 #include <cmath>
 #include <utility>
-#include <utility>
 
 using namespace Qt::StringLiterals;
 

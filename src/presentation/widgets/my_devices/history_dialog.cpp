@@ -57,12 +57,14 @@ const QString kErrorTitle = u"Erro"_s;
 const QString kExportErrorMessage = u"Não foi possível exportar o histórico: "_s;
 const QString kNoticeTitle = u"Atenção"_s;
 const QString kNothingToExport = u"Não há medições neste período para exportar."_s;
-const QString kWritesFailingNote = u"O histórico não está sendo gravado no disco: os resultados desta sessão ficam na "
-                                   "memória e serão gravados quando for possível."_s;
+const QString kWritesFailingNote =
+    u"O histórico não está sendo gravado no disco: os resultados desta sessão ficam na "
+    "memória e serão gravados quando for possível."_s;
 const QString kSizeLimitNote =
     u"O histórico atingiu o tamanho máximo do arquivo: os registros mais antigos foram apagados."_s;
-const QString kNewerVersionNote = u"O histórico foi gravado por uma versão mais nova do programa e não é alterado: os "
-                                  "resultados desta sessão ficam só na memória."_s;
+const QString kNewerVersionNote =
+    u"O histórico foi gravado por uma versão mais nova do programa e não é alterado: os "
+    "resultados desta sessão ficam só na memória."_s;
 
 // What the history's file is going through, one sentence each; empty when all is well.
 QString storageNote(const ReachabilityTimeline& timeline) {
