@@ -212,7 +212,7 @@ private slots:
     }
 
     void record_pastTheSizeLimit_oldestFiguresGoFirst() {
-        constexpr qint64 kLimit = 64 * 1024;
+        constexpr qint64 kLimit = qint64(64) * 1024;
         const qint64 q0 = _clock->wallMs / kQuarter * kQuarter;
         QStringList ids;
         for (int i = 0; i < 20; ++i)

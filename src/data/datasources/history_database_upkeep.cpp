@@ -2,7 +2,6 @@
 // the file kept under its size limit.
 
 #include "data/datasources/history_database.h"
-
 #include "data/datasources/sqlite_statement.h"
 
 #include <sqlite3.h>
@@ -41,12 +40,13 @@ void HistoryDatabase::prune(qint64 nowMs) {
     const qint64 keptFromMs = nowMs - kFiguresKeptMs;
     const qint64 firstDay = dayOf(keptFromMs);
     SqliteStatement readQuarters(_db, "SELECT figures FROM quarter_blocks WHERE day = ?2 AND device = ?1");
-    SqliteStatement putQuarters(_db,
-                                "INSERT OR REPLACE INTO quarter_blocks(device, day, figures) VALUES(?1, ?2, ?3)");
+    SqliteStatement putQuarters(
+        _db, "INSERT OR REPLACE INTO quarter_blocks(device, day, figures) VALUES(?1, ?2, ?3)");
     SqliteStatement deleteQuarters(_db, "DELETE FROM quarter_blocks WHERE day = ?2 AND device = ?1");
     // The latest change stays however old it is: it is the state the device is still in.
-    SqliteStatement pruneChanges(_db, "DELETE FROM state_changes WHERE device = ?1 AND at_ms < ?2 AND at_ms < "
-                                      "(SELECT max(at_ms) FROM state_changes WHERE device = ?1)");
+    SqliteStatement pruneChanges(_db,
+                                 "DELETE FROM state_changes WHERE device = ?1 AND at_ms < ?2 AND at_ms < "
+                                 "(SELECT max(at_ms) FROM state_changes WHERE device = ?1)");
     std::map<std::pair<qint64, qint64>, LatencyBlock> quarters; // by day and device
     const auto quarterBlock = [&](qint64 day, qint64 device) -> LatencyBlock& {
         const auto found = quarters.find({day, device});
@@ -94,10 +94,7 @@ void HistoryDatabase::prune(qint64 nowMs) {
         if (figures.isEmpty())
             deleteQuarters.bind(1, at.second).bind(2, at.first).run();
         else
-            putQuarters.bind(1, at.second)
-                .bind(2, at.first)
-                .bindBlob(3, figures.encode())
-                .run();
+            putQuarters.bind(1, at.second).bind(2, at.first).bindBlob(3, figures.encode()).run();
     }
     for (const Device& device : std::as_const(_devices)) {
         if (device.key != 0)

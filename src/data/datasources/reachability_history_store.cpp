@@ -17,7 +17,8 @@ QString ReachabilityHistoryStore::defaultPath() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u'/' + kFileName;
 }
 
-ReachabilityHistoryStore::ReachabilityHistoryStore(QString path, std::shared_ptr<const TimeSource> /*clock*/,
+ReachabilityHistoryStore::ReachabilityHistoryStore(QString path,
+                                                   const std::shared_ptr<const TimeSource>& /*clock*/,
                                                    qint64 sizeLimitBytes)
     : _path(std::move(path))
     , _worker(std::make_unique<QThreadPool>()) {

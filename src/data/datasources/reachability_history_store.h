@@ -42,7 +42,7 @@ public:
     // The file in the program's data folder (QStandardPaths::AppDataLocation).
     static QString defaultPath();
 
-    ReachabilityHistoryStore(QString path, std::shared_ptr<const TimeSource> clock,
+    ReachabilityHistoryStore(QString path, const std::shared_ptr<const TimeSource>& clock,
                              qint64 sizeLimitBytes = kSizeLimitBytes);
     // Waits for the jobs handed over: nothing given to it is dropped.
     ~ReachabilityHistoryStore() override;

@@ -347,16 +347,15 @@ void SnackbarHost::mouseReleaseEvent(QMouseEvent* event) {
     const double dragged = event->globalPosition().y() - *std::exchange(_pressGlobalY, std::nullopt);
     if (_phase != Phase::Resting)
         return; // the display time ran out during the drag: the banner is already leaving
-    if (dragged > kSwipeDistance) {
-        _dismissedByUser = true;
-        _slideOut();
-    } else if (actionGeometry().contains(event->position().toPoint()) && _notices.front().action) {
+    const bool onAction = actionGeometry().contains(event->position().toPoint()) && _notices.front().action;
+    if (dragged <= kSwipeDistance && onAction) {
         // The banner goes first: what the button does may queue a notice of its own.
         const std::function<void()> action = _notices.front().action;
         _dismissedByUser = true;
         _slideOut();
         action();
-    } else if (_notices.front().staysUntilDismissed) {
+    } else if (dragged > kSwipeDistance || _notices.front().staysUntilDismissed) {
+        // A swipe, or a click on one that stays until dismissed, sends it away.
         _dismissedByUser = true;
         _slideOut();
     } else {
