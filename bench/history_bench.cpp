@@ -146,8 +146,10 @@ int main(int argc, char* argv[]) {
         std::printf("  the week written in %.1f s: %.2f ms per pass of %d results on the writer thread\n",
                     double(total.elapsed()) / 1000.0, double(total.elapsed()) / double(passes), devices);
     }
-    std::printf("  history file after the week: %.1f MB (%.0f bytes per device and day)\n",
-                double(fileBytes(fullPath)) / 1e6, double(fileBytes(fullPath)) / devices / days);
+    std::printf("  history file after the week: %.1f MB (%.0f bytes per device and day, %.1f KB per device "
+                "for the %d days)\n",
+                double(fileBytes(fullPath)) / 1e6, double(fileBytes(fullPath)) / devices / days,
+                double(fileBytes(fullPath)) / 1024.0 / devices, days);
     std::printf("  resident %lld kB, peak %lld kB\n\n", bench::statusField("VmRSS:"),
                 bench::statusField("VmHWM:"));
 

@@ -1,5 +1,6 @@
-// The history on disk: what a pass writes is read back by the next run, old rows go at their
-// limits, a damaged file is set aside for a new one, and a forgotten device leaves nothing.
+// The history on disk: what a pass writes is read back by the next run, minutes older than two
+// days are kept as quarter hours, old rows go at their limits and past the file's size limit, a
+// damaged file is set aside for a new one, and a forgotten device leaves nothing.
 
 #include "data/datasources/reachability_history_store.h"
 
@@ -21,9 +22,46 @@ namespace {
 constexpr qint64 kSecond = 1000;
 constexpr qint64 kMinute = 60 * kSecond;
 constexpr qint64 kDay = ReachabilityHistoryStore::kDayMs;
+constexpr qint64 kHour = 60 * kMinute;
+constexpr qint64 kQuarter = 15 * kMinute;
 
 ReachabilityRecord result(const QString& id, qint64 atMs, bool online, qint64 micros = 4000) {
     return {id, {.atMs = atMs, .online = online, .connectMicros = online ? micros : -1}};
+}
+
+// Days of tests `stepMs` apart for each device, handed over an hour at a time; the connect times
+// go 1, 2, 3 ms round, so that with five minutes between tests every quarter hour has the fastest
+// 1 ms, the slowest 3 ms and 2 ms on average. The time of the last test.
+qint64 recordDays(ReachabilityHistoryStore& store, const QStringList& ids, qint64 fromMs, qint64 days,
+                  qint64 stepMs) {
+    qint64 at = fromMs;
+    const qint64 tests = days * kDay / stepMs;
+    for (qint64 k = 0; k < tests;) {
+        QList<ReachabilityRecord> hour;
+        for (; k < tests && hour.size() < kHour / stepMs * ids.size(); ++k, at += stepMs) {
+            for (const QString& id : ids)
+                hour.append(result(id, at, true, 1000 + (k % 3) * 1000));
+        }
+        store.record(hour);
+    }
+    store.waitForWrites();
+    return at - stepMs;
+}
+
+qint64 usedBytes(const QString& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    qint64 used = 0;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT (SELECT page_count FROM pragma_page_count) - (SELECT freelist_count "
+                           "FROM pragma_freelist_count), (SELECT page_size FROM pragma_page_size)",
+                           -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        used = sqlite3_column_int64(statement, 0) * sqlite3_column_int64(statement, 1);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return used;
 }
 
 QString describe(const QList<StateSpan>& spans, qint64 originMs) {
@@ -132,6 +170,65 @@ private slots:
         const ReachabilityTimeline quiet = read(*store, u"quiet"_s, t0, t0 + kMinute);
         QCOMPARE(describe(quiet.spans(), t0), u"online 0..35, unwatched 35..60"_s);
         QVERIFY(quiet.minutes().isEmpty());
+    }
+
+    void record_minutesOlderThanTwoDays_readBackAsQuarterHours() {
+        const qint64 q0 = _clock->wallMs / kQuarter * kQuarter;
+        qint64 last = 0;
+        {
+            auto store = open();
+            last = recordDays(*store, {u"a"_s}, q0, 3, 5 * kMinute);
+        }
+        auto store = open();
+        const ReachabilityTimeline week = read(*store, u"a"_s, last - 7 * kDay, last + kMinute);
+        int tests = 0;
+        int quarters = 0;
+        int minutes = 0;
+        for (const LatencyMinute& entry : week.minutes()) {
+            tests += entry.tests;
+            if (entry.minuteMs < last - 2 * kDay - 2 * kHour) {
+                // Three tests in each quarter hour, their figures kept whole.
+                QCOMPARE(entry.minuteMs % kQuarter, 0);
+                QCOMPARE(entry.tests, 3);
+                QCOMPARE(entry.minMicros, 1000);
+                QCOMPARE(entry.maxMicros, 3000);
+                QCOMPARE(entry.avgMicros(), 2000);
+                ++quarters;
+            } else if (entry.minuteMs > last - 2 * kDay) {
+                QCOMPARE(entry.tests, 1);
+                ++minutes;
+            }
+        }
+        QCOMPARE(tests, 3 * 24 * 12);
+        QVERIFY(quarters >= 20 * 4);
+        QCOMPARE(minutes, 2 * 24 * 12);
+        // The charts read both alike: two-hour intervals over the old part hold 24 tests each.
+        const ReachabilityTimeline old = week.slice(q0, q0 + 6 * kHour);
+        for (const ReachabilityTimeline::Interval& interval : old.intervals(2 * kHour)) {
+            QCOMPARE(interval.tests, 24);
+            QCOMPARE(interval.avgMicros, 2000);
+        }
+        QCOMPARE(week.slice(q0, last).availability().value_or(0.0), 1.0);
+    }
+
+    void record_pastTheSizeLimit_oldestFiguresGoFirst() {
+        constexpr qint64 kLimit = qint64(64) * 1024;
+        const qint64 q0 = _clock->wallMs / kQuarter * kQuarter;
+        QStringList ids;
+        for (int i = 0; i < 20; ++i)
+            ids.append(u"device-%1"_s.arg(i));
+        qint64 last = 0;
+        {
+            ReachabilityHistoryStore store(_path, _clock, kLimit);
+            last = recordDays(store, ids, q0, 4, 30 * kSecond);
+            const ReachabilityTimeline week = read(store, ids.first(), last - 7 * kDay, last + kMinute);
+            QVERIFY(week.has(HistoryCondition::SizeLimitReached));
+            // The first day's figures are gone, the last hour's are there; the states stay.
+            QVERIFY(week.slice(q0, q0 + kDay).minutes().isEmpty());
+            QCOMPARE(week.slice(last - kHour + kMinute, last + kMinute).minutes().size(), 60);
+            QCOMPARE(week.slice(q0, last).availability().value_or(0.0), 1.0);
+        }
+        QVERIFY2(usedBytes(_path) <= kLimit, qPrintable(QString::number(usedBytes(_path))));
     }
 
     void open_unreadableFile_setAsideAndNewOneStarted_data() {

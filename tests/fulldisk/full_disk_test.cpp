@@ -1,16 +1,43 @@
 // A full disk, met for real on a small file system of the test's own: every write says that
-// the disk is full, in our words, and nothing in the lists shows what was not stored.
+// the disk is full, in our words, and nothing in the lists shows what was not stored; the
+// reachability history keeps its results in memory until there is room again.
 
 #include "core/preference_store.h"
+#include "data/datasources/reachability_history_store.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "support/await.h"
 #include "support/controller_fixture.h"
+#include "support/manual_clock.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 kPassMs = 10'000;
+
+// Fills the disk to the last byte with a file of that name.
+void fill(const QString& path) {
+    QFile filler(path);
+    if (!filler.open(QIODevice::WriteOnly))
+        return;
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+    const QByteArray byte(1, 'x');
+    while (filler.write(byte) == 1 && filler.flush()) {
+    }
+}
+
+ReachabilityRecord online(qint64 atMs) {
+    return {u"a"_s, {.atMs = atMs, .online = true, .connectMicros = 4000}};
+}
+
+} // namespace
 
 class FullDiskTest : public QObject {
     Q_OBJECT
@@ -31,16 +58,8 @@ private slots:
         QCOMPARE(controller.groups().size(), 1);
         QVERIFY(awaitValue(controller.addGroup(u"Obra"_s)));
 
-        // Fill the disk to the last byte.
-        QFile filler(QDir(disk).filePath(u"filler"_s));
-        QVERIFY(filler.open(QIODevice::WriteOnly));
-        const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
-        const QByteArray byte(1, 'x');
-        while (filler.write(byte) == 1 && filler.flush()) {
-        }
-        filler.close();
+        const QFile filler(QDir(disk).filePath(u"filler"_s));
+        fill(filler.fileName());
 
         dialogs->answers.emplace_back(QDir(disk).filePath(u"backup.json"_s));
         awaitTask(controller.exportBackup());
@@ -60,6 +79,66 @@ private slots:
         QVERIFY(QFile::remove(filler.fileName()));
         QVERIFY(awaitValue(controller.addGroup(u"Depósito"_s)));
         QCOMPARE(controller.groups().size(), 3);
+    }
+
+    void fullDisk_history_saidOnce_resultsWaitAndAreWrittenWithRoom() {
+        const QString disk = qEnvironmentVariable("ZIRA_SMALL_DISK");
+        if (disk.isEmpty())
+            QSKIP("runs through run_with_small_disk.sh");
+        const QString path = QDir(disk).filePath(u"history.sqlite3"_s);
+        const QString filler = QDir(disk).filePath(u"history-filler"_s);
+        const auto clock = std::make_shared<ManualClock>();
+        const qint64 t0 = clock->wallMs / 60'000 * 60'000;
+        auto store = std::make_unique<ReachabilityHistoryStore>(path, clock);
+        QSignalSpy notices(store.get(), &ReachabilityHistoryRepository::noticeRaised);
+        store->record({online(t0)});
+        store->waitForWrites();
+
+        fill(filler);
+        for (int pass = 1; pass <= 4; ++pass)
+            store->record({online(t0 + pass * kPassMs)});
+        store->waitForWrites();
+        QTRY_COMPARE(notices.size(), 1);
+        QVERIFY(notices.at(0).at(1).toString().contains(u"o disco está cheio"_s));
+        // Watched the whole time, and read so while nothing can be written.
+        const ReachabilityTimeline during = awaitValue(store->timeline(u"a"_s, t0, t0 + 5 * kPassMs));
+        QCOMPARE(during.spans().size(), 1);
+        QCOMPARE(during.spans().at(0).state, WatchState::Online);
+        QCOMPARE(during.minutes().at(0).tests, 5);
+
+        QVERIFY(QFile::remove(filler));
+        store->record({online(t0 + 5 * kPassMs)});
+        store.reset();
+        QCOMPARE(notices.size(), 1);
+        ReachabilityHistoryStore again(path, clock);
+        QCOMPARE(awaitValue(again.timeline(u"a"_s, t0, t0 + 6 * kPassMs)).minutes().at(0).tests, 6);
+    }
+
+    void fullDisk_atStart_emptyHistoryFileNeverSetAside() {
+        const QString disk = qEnvironmentVariable("ZIRA_SMALL_DISK");
+        if (disk.isEmpty())
+            QSKIP("runs through run_with_small_disk.sh");
+        const QString path = QDir(disk).filePath(u"empty-history.sqlite3"_s);
+        const QString filler = QDir(disk).filePath(u"empty-history-filler"_s);
+        QFile empty(path);
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        fill(filler);
+        const auto clock = std::make_shared<ManualClock>();
+        for (int start = 0; start < 2; ++start) {
+            ReachabilityHistoryStore store(path, clock);
+            QSignalSpy notices(&store, &ReachabilityHistoryRepository::noticeRaised);
+            store.record({online(clock->wallMs)});
+            store.waitForWrites();
+            QTRY_COMPARE(notices.size(), 1);
+            QVERIFY(!notices.at(0).at(1).toString().contains(u"à parte"_s));
+            QVERIFY(
+                awaitValue(store.timeline(u"a"_s, clock->wallMs, clock->wallMs + kPassMs)).availability());
+            clock->advanceMs(kPassMs);
+        }
+        QVERIFY(QDir(disk).entryList({u"empty-history.sqlite3.unreadable-*"_s}).isEmpty());
+        QVERIFY(QFile::exists(path));
+        QVERIFY(QFile::remove(filler));
     }
 };
 

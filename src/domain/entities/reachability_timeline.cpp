@@ -19,6 +19,48 @@ ReachabilityTimeline::ReachabilityTimeline(qint64 fromMs, qint64 toMs, const QLi
     }
 }
 
+void LatencyMinute::absorb(const LatencyMinute& other) {
+    tests += other.tests;
+    failures += other.failures;
+    sumMicros += other.sumMicros;
+    if (other.minMicros >= 0)
+        minMicros = minMicros < 0 ? other.minMicros : std::min(minMicros, other.minMicros);
+    maxMicros = std::max(maxMicros, other.maxMicros);
+}
+
+ReachabilityTimeline ReachabilityTimeline::assemble(qint64 fromMs, qint64 toMs,
+                                                    const QList<StateChange>& changes, qint64 lastTestMs,
+                                                    QList<LatencyMinute> minutes) {
+    QList<StateSpan> spans;
+    auto current = WatchState::Unwatched;
+    qint64 start = fromMs;
+    for (const StateChange& change : changes) {
+        if (change.atMs <= fromMs) {
+            current = change.state;
+            continue;
+        }
+        if (change.atMs >= toMs)
+            break;
+        spans.append({start, change.atMs, current});
+        current = change.state;
+        start = change.atMs;
+    }
+    const qint64 watchedUntil = lastTestMs < 0 ? start : lastTestMs + kWatchGapMs;
+    if (current != WatchState::Unwatched && watchedUntil < toMs) {
+        spans.append({start, std::max(start, watchedUntil), current});
+        spans.append({std::max(start, watchedUntil), toMs, WatchState::Unwatched});
+    } else {
+        spans.append({start, toMs, current});
+    }
+    return {fromMs, toMs, spans, std::move(minutes)};
+}
+
+ReachabilityTimeline ReachabilityTimeline::withConditions(unsigned conditions) const {
+    ReachabilityTimeline copy = *this;
+    copy._conditions = conditions;
+    return copy;
+}
+
 ReachabilityTimeline ReachabilityTimeline::slice(qint64 fromMs, qint64 toMs) const {
     fromMs = std::clamp(fromMs, _fromMs, _toMs);
     toMs = std::clamp(toMs, fromMs, _toMs);
@@ -27,7 +69,7 @@ ReachabilityTimeline ReachabilityTimeline::slice(qint64 fromMs, qint64 toMs) con
         if (minute.minuteMs > fromMs - kMinuteMs && minute.minuteMs < toMs)
             minutes.append(minute);
     }
-    return {fromMs, toMs, _spans, std::move(minutes)};
+    return ReachabilityTimeline(fromMs, toMs, _spans, std::move(minutes)).withConditions(_conditions);
 }
 
 qint64 ReachabilityTimeline::watchedMs() const {

@@ -28,7 +28,27 @@ struct LatencyMinute {
     qint64 maxMicros = -1;
     int connected() const { return tests - failures; }
     qint64 avgMicros() const { return connected() > 0 ? sumMicros / connected() : -1; }
+    // Adds the tests of another stretch to this one's figures.
+    void absorb(const LatencyMinute& other);
     friend bool operator==(const LatencyMinute&, const LatencyMinute&) = default;
+};
+
+// The moment a device entered a state.
+struct StateChange {
+    qint64 atMs = 0;
+    WatchState state = WatchState::Unwatched;
+    friend bool operator==(const StateChange&, const StateChange&) = default;
+};
+
+// Why the history shown may not be all there is, or may not reach the disk.
+enum class HistoryCondition : unsigned {
+    None = 0,
+    // Writing the file fails: this run's results wait in memory.
+    WritesFailing = 1,
+    // The file reached its size limit and its oldest figures were dropped.
+    SizeLimitReached = 2,
+    // A newer version of the program wrote the file: it is read, never written.
+    NewerVersion = 4,
 };
 
 class ReachabilityTimeline {
@@ -43,15 +63,26 @@ public:
     // spans dropped.
     ReachabilityTimeline(qint64 fromMs, qint64 toMs, const QList<StateSpan>& spans,
                          QList<LatencyMinute> minutes);
+    // Spans from the state changes of one device (in time order; those at or before fromMs give
+    // the state it started in) and the time of its last test: a state holds while the tests go
+    // on, and kWatchGapMs after the last one.
+    static ReachabilityTimeline assemble(qint64 fromMs, qint64 toMs, const QList<StateChange>& changes,
+                                         qint64 lastTestMs, QList<LatencyMinute> minutes);
 
     qint64 fromMs() const { return _fromMs; }
     qint64 toMs() const { return _toMs; }
     const QList<StateSpan>& spans() const { return _spans; }
-    // The minutes that overlap the range, in order.
+    // The minutes that overlap the range, in order. Past the last two days the history keeps a
+    // quarter of an hour per entry, at the quarter's first minute.
     const QList<LatencyMinute>& minutes() const { return _minutes; }
 
     // The part between two moments inside this one.
     ReachabilityTimeline slice(qint64 fromMs, qint64 toMs) const;
+
+    // HistoryCondition flags that hold for the history this was read from.
+    unsigned conditions() const { return _conditions; }
+    bool has(HistoryCondition condition) const { return (_conditions & unsigned(condition)) != 0; }
+    ReachabilityTimeline withConditions(unsigned conditions) const;
 
     qint64 watchedMs() const;
     qint64 onlineMs() const;
@@ -78,4 +109,5 @@ private:
     qint64 _toMs = 0;
     QList<StateSpan> _spans;
     QList<LatencyMinute> _minutes;
+    unsigned _conditions = 0;
 };

@@ -132,7 +132,9 @@ MainScreen::MainScreen(ServiceRegistry& registry, PageServices services, QWidget
                 _applyPalette();
             }));
     }
-    // The history's own troubles (a damaged file set aside) are told in a red banner.
+    // The history's own troubles (a damaged file set aside, writes that fail) are told in a red
+    // banner that stays until dismissed: they last, and a banner gone in three seconds at start-up
+    // is easily missed.
     if (_registry.isRegistered<ReachabilityHistoryRepository>()) {
         connect(_registry.find<ReachabilityHistoryRepository>().get(),
                 &ReachabilityHistoryRepository::noticeRaised, _snackbars,
@@ -141,6 +143,7 @@ MainScreen::MainScreen(ServiceRegistry& registry, PageServices services, QWidget
                     notice.title = title;
                     notice.message = message;
                     notice.isError = true;
+                    notice.staysUntilDismissed = true;
                     host->enqueue(notice);
                 });
     }

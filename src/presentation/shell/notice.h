@@ -14,6 +14,9 @@ struct SnackbarNotice {
     bool isError = false;
     QString actionLabel{};
     std::function<void()> action{};
+    // Stays on show until the user clicks or swipes it away: a trouble that lasts. It steps
+    // aside for a notice that comes after it and returns once that one has gone.
+    bool staysUntilDismissed = false;
 };
 
 // The two tabs of the page, as the page tells the controllers which one is on show.

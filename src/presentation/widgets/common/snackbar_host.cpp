@@ -139,7 +139,12 @@ SnackbarHost::SnackbarHost(QWidget* page)
     _displayTimer.setSingleShot(true);
     _displayTimer.setTimerType(Qt::PreciseTimer);
     _displayTimer.setInterval(kDisplayMs);
-    connect(&_displayTimer, &QTimer::timeout, this, &SnackbarHost::_slideOut);
+    connect(&_displayTimer, &QTimer::timeout, this, [this] {
+        // One that stays leaves only to let a later notice through.
+        if (_phase != Phase::Idle && _notices.front().staysUntilDismissed && _notices.size() == 1)
+            return;
+        _slideOut();
+    });
 
     _guardLinger.setSingleShot(true);
     _guardLinger.setInterval(kGuardLingerMs);
@@ -166,6 +171,8 @@ void SnackbarHost::enqueue(const SnackbarNotice& notice) {
     emit enqueued(notice);
     if (_phase == Phase::Idle)
         _showNext();
+    else if (_phase == Phase::Resting && _notices.front().staysUntilDismissed && !_displayTimer.isActive())
+        _slideOut();
 }
 
 bool SnackbarHost::isBannerVisible() const {
@@ -340,13 +347,17 @@ void SnackbarHost::mouseReleaseEvent(QMouseEvent* event) {
     const double dragged = event->globalPosition().y() - *std::exchange(_pressGlobalY, std::nullopt);
     if (_phase != Phase::Resting)
         return; // the display time ran out during the drag: the banner is already leaving
-    if (dragged > kSwipeDistance) {
-        _slideOut();
-    } else if (actionGeometry().contains(event->position().toPoint()) && _notices.front().action) {
+    const bool onAction = actionGeometry().contains(event->position().toPoint()) && _notices.front().action;
+    if (dragged <= kSwipeDistance && onAction) {
         // The banner goes first: what the button does may queue a notice of its own.
         const std::function<void()> action = _notices.front().action;
+        _dismissedByUser = true;
         _slideOut();
         action();
+    } else if (dragged > kSwipeDistance || _notices.front().staysUntilDismissed) {
+        // A swipe, or a click on one that stays until dismissed, sends it away.
+        _dismissedByUser = true;
+        _slideOut();
     } else {
         _dragOffset = 0;
         _place();
@@ -389,6 +400,9 @@ void SnackbarHost::_remove() {
         _lingerRect = _guard->geometry();
         _guardLinger.start();
     }
+    // One that stays and was not dismissed comes back after the notices that pushed it aside.
+    if (_notices.front().staysUntilDismissed && !std::exchange(_dismissedByUser, false))
+        _notices.push_back(_notices.front());
     _notices.erase(_notices.begin());
     _progress = 0.0;
     _dragOffset = 0;

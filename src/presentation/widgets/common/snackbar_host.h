@@ -88,6 +88,8 @@ private:
     QVariantAnimation _slide;
     double _progress = 0.0;
     QTimer _displayTimer;
+    // The notice on show leaves because the user clicked or swiped it away.
+    bool _dismissedByUser = false;
     int _bannerHeight = 0;
     // How far the user has dragged the resting banner down, and where the drag began.
     std::optional<double> _pressGlobalY;

@@ -58,6 +58,26 @@ const QString kErrorTitle = u"Erro"_s;
 const QString kExportErrorMessage = u"Não foi possível exportar o histórico: "_s;
 const QString kNoticeTitle = u"Atenção"_s;
 const QString kNothingToExport = u"Não há medições neste período para exportar."_s;
+const QString kWritesFailingNote =
+    u"O histórico não está sendo gravado no disco: os resultados desta sessão ficam na "
+    "memória e serão gravados quando for possível."_s;
+const QString kSizeLimitNote =
+    u"O histórico atingiu o tamanho máximo do arquivo: os registros mais antigos foram apagados."_s;
+const QString kNewerVersionNote =
+    u"O histórico foi gravado por uma versão mais nova do programa e não é alterado: os "
+    "resultados desta sessão ficam só na memória."_s;
+
+// What the history's file is going through, one sentence each; empty when all is well.
+QString storageNote(const ReachabilityTimeline& timeline) {
+    QStringList notes;
+    if (timeline.has(HistoryCondition::NewerVersion))
+        notes.append(kNewerVersionNote);
+    else if (timeline.has(HistoryCondition::WritesFailing))
+        notes.append(kWritesFailingNote);
+    if (timeline.has(HistoryCondition::SizeLimitReached))
+        notes.append(kSizeLimitNote);
+    return notes.join(u'\n');
+}
 
 // A small square of a state's colour and its name.
 class LegendEntry : public QWidget {
@@ -113,6 +133,11 @@ ReachabilityHistoryDialog::ReachabilityHistoryDialog(QWidget* page, const PagePa
                                    kTitlePrefix + displayText(_device.customName()) + u'"', kContentWidth);
     content->addWidget(DialogParts::plainLabel(MyDevicesTexts::shownAddress(_device.ip(), _device.porta()),
                                                monospaceFont(kSmallPx), palette.subtext, this));
+    _storageNote = DialogParts::plainLabel(QString(), uiFont(kSmallPx), PageColors::kRedAccent, this);
+    _storageNote->setObjectName(u"historyStorageNote"_s);
+    _storageNote->setWordWrap(true);
+    _storageNote->hide();
+    content->addWidget(_storageNote);
     content->addSpacing(kSectionGap);
 
     const auto addBarSection = [&](const QString& heading, QLabel*& figure, HistoryTimelineBar*& bar) {
@@ -192,6 +217,8 @@ QCoro::Task<> ReachabilityHistoryDialog::_load() {
         co_return;
     _week = std::move(week);
     _loaded = true;
+    _storageNote->setText(storageNote(_week));
+    _storageNote->setVisible(!_storageNote->text().isEmpty());
     _exportButton->setEnabled(true);
     _show();
     emit loaded();

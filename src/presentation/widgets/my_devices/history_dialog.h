@@ -41,6 +41,8 @@ public:
     QLabel* dayAvailabilityLabel() const { return _dayAvailability; }
     QLabel* weekAvailabilityLabel() const { return _weekAvailability; }
     QLabel* summaryLabel() const { return _summary; }
+    // Says when the history is not being written, or lost its oldest rows to the size limit.
+    QLabel* storageNoteLabel() const { return _storageNote; }
     HistoryLatencyChart* latencyChart() const { return _chart; }
     QPushButton* dayButton() const { return _dayButton; }
     QPushButton* weekButton() const { return _weekButton; }
@@ -70,6 +72,7 @@ private:
     QLabel* _dayAvailability = nullptr;
     QLabel* _weekAvailability = nullptr;
     QLabel* _summary = nullptr;
+    QLabel* _storageNote = nullptr;
     HistoryLatencyChart* _chart = nullptr;
     QPushButton* _dayButton = nullptr;
     QPushButton* _weekButton = nullptr;

@@ -274,6 +274,31 @@ private slots:
 
     // A notice with a button: the button is drawn inside the banner under the message, a press
     // on it does what it says once and sends the banner away, a press beside it does nothing.
+    void staysUntilDismissed_outlastsItsTime_stepsAsideForLaterNotices_goesWhenClicked() {
+        Page page;
+        SnackbarNotice lasting{u"Erro no Histórico"_s, u"Não foi possível gravar o histórico."_s, true};
+        lasting.staysUntilDismissed = true;
+        page.host->enqueue(lasting);
+        QTRY_COMPARE(page.host->phase(), Phase::Resting);
+        // Past the three seconds every other banner stays.
+        QTest::qWait(3000);
+        QCOMPARE(page.host->phase(), Phase::Resting);
+        QCOMPARE(page.host->current()->title, lasting.title);
+
+        // A later notice gets its turn, and the lasting one comes back after it.
+        page.host->enqueue({u"Sucesso"_s, u"Grupo criado."_s});
+        QTRY_COMPARE(page.host->current().value_or(SnackbarNotice{}).title, u"Sucesso"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(page.host->current().value_or(SnackbarNotice{}).title, lasting.title, 8000);
+        QTRY_COMPARE(page.host->phase(), Phase::Resting);
+
+        // A click on it sends it away for good.
+        QTest::mouseClick(page.host, Qt::LeftButton, {}, page.host->rect().center());
+        QTRY_COMPARE(page.host->phase(), Phase::Idle);
+        QTest::qWait(500);
+        QCOMPARE(page.host->phase(), Phase::Idle);
+        QCOMPARE(page.host->queuedCount(), 0);
+    }
+
     void action_pressedAtRest_runsOnceAndDismisses() {
         Page page;
         int runs = 0;

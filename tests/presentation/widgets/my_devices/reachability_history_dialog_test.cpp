@@ -9,6 +9,7 @@
 #include "support/manual_clock.h"
 #include "support/page_fixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -263,12 +264,35 @@ private slots:
         QCOMPARE(banner.title, u"Erro no Histórico"_s);
         QVERIFY(banner.isError);
         QVERIFY(banner.message.contains(u".unreadable-"_s));
+        QVERIFY(banner.staysUntilDismissed);
         const qint64 now = p.clock->wallMs;
         const ReachabilityTimeline kept =
             awaitValue(p.saved().historyTimeline(u"1"_s, now - 60 * kSecond, now + 10 * kSecond));
         QCOMPARE(kept.availability().value_or(-1.0), 1.0);
         QCOMPARE(kept.minutes().size(), 1);
         QCOMPARE(kept.minutes().at(0).tests, 3); // the load's test and two passes
+    }
+
+    void unwritableHistory_bannerStays_dialogSaysIt_watchedTimeShown() {
+        HistoryPage p;
+        // A folder where the file goes: nothing can be written for as long as it is there.
+        QVERIFY(QDir().mkpath(p.f.saved.historyPath()));
+        p.openMyDevices();
+        p.passes({true, true});
+        QTRY_VERIFY(p.f.snackbarHost()->current());
+        const SnackbarNotice banner = *p.f.snackbarHost()->current();
+        QCOMPARE(banner.title, u"Erro no Histórico"_s);
+        QVERIFY(banner.isError);
+        QVERIFY(banner.staysUntilDismissed);
+
+        ReachabilityHistoryDialog* dialog = p.openHistory(0);
+        QVERIFY(dialog);
+        QVERIFY(dialog->storageNoteLabel()->isVisibleTo(dialog));
+        QVERIFY(dialog->storageNoteLabel()->text().contains(u"não está sendo gravado"_s));
+        const qint64 now = p.clock->wallMs;
+        const ReachabilityTimeline watched = dialog->rangeTimeline().slice(now - 20 * kSecond, now);
+        QCOMPARE(watched.spans().size(), 1);
+        QCOMPARE(watched.spans().at(0).state, WatchState::Online);
     }
 };
 
