@@ -98,6 +98,7 @@ public:
     void _showEditEquipmentModal(QWidget* context, MyEquipmentsController& controller, SavedEquipment device);
     void _showMoveGroupModal(QWidget* context, MyEquipmentsController& controller, SavedEquipment device);
     // "Histórico" of a saved device; its "Exportar CSV" asks the same save dialog as the list's.
+    void _confirmDiscardSetAside(QWidget* context, MyEquipmentsController& controller);
     void _showHistoryModal(QWidget* context, MyEquipmentsController& controller, SavedEquipment device);
 
     // Null until something was found: the saved devices are read once there is a scan to
