@@ -167,7 +167,8 @@ QString EquipmentStorageDatasource::keepUnreadableCopy(const QString& key) {
 QStringList EquipmentStorageDatasource::setAsideCopies() const {
     QStringList copies;
     for (const QString& key : _store->keys()) {
-        if (key.startsWith(kGroupsKey + kUnreadableMarker) || key.startsWith(kEquipmentsKey + kUnreadableMarker))
+        if (key.startsWith(kGroupsKey + kUnreadableMarker) ||
+            key.startsWith(kEquipmentsKey + kUnreadableMarker))
             copies.append(key);
     }
     copies.sort();
@@ -178,14 +179,15 @@ QCoro::Task<> EquipmentStorageDatasource::discardCopies(QStringList keys) {
     QStringList copies;
     for (const QString& key : keys) {
         // Only copies: never the lists themselves, whatever the caller hands over.
-        if (key.startsWith(kGroupsKey + kUnreadableMarker) || key.startsWith(kEquipmentsKey + kUnreadableMarker))
+        if (key.startsWith(kGroupsKey + kUnreadableMarker) ||
+            key.startsWith(kEquipmentsKey + kUnreadableMarker))
             copies.append(key);
     }
     if (copies.isEmpty())
         co_return;
     // The store rewrites its whole file for this too, so it waits its turn on the writer.
-    QCoro::Task<> writing =
-        _write([copies = std::move(copies)](PreferenceStore& store) { store.remove(copies); }, _storedDevices);
+    QCoro::Task<> writing = _write(
+        [copies = std::move(copies)](PreferenceStore& store) { store.remove(copies); }, _storedDevices);
     co_await std::move(writing);
 }
 

@@ -6,7 +6,6 @@
 #include <QSet>
 
 #include <algorithm>
-
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -77,9 +76,10 @@ BackupMerge mergeBackup(const QList<EquipmentGroup>& groups, const QList<SavedEq
     // group added from the records makes room for it; the user's own groups are never touched.
     QString leftBehindHome;
     if (std::any_of(incomingEquipments.cbegin(), incomingEquipments.cend(), homeless)) {
-        const auto geral = std::find_if(merge.groups.cbegin(), merge.groups.cend(), [](const EquipmentGroup& g) {
-            return nameKey(g.name()) == nameKey(kDefaultGroupName);
-        });
+        const auto geral =
+            std::find_if(merge.groups.cbegin(), merge.groups.cend(), [](const EquipmentGroup& g) {
+                return nameKey(g.name()) == nameKey(kDefaultGroupName);
+            });
         if (geral != merge.groups.cend()) {
             leftBehindHome = geral->id();
         } else {

@@ -188,7 +188,8 @@ private:
         int movedFromLeftBehind = 0;
         QString leftBehindHome{};
     };
-    QCoro::Task<Merged> _mergeAndStore(std::shared_ptr<const BackupContents> contents, bool keepWhatFits = false);
+    QCoro::Task<Merged> _mergeAndStore(std::shared_ptr<const BackupContents> contents,
+                                       bool keepWhatFits = false);
     EquipmentGroup _appendGroup(const QString& name);
     static QString _suggestedDate();
     // Stores the lists named, both in one write. On a refusal the lists in memory return to what

@@ -12,7 +12,8 @@ namespace {
 
 // The theme shown stays for this run: what the user must know is that the next start will not
 // have it.
-const QString kThemeNotSavedMessage = u"O tema escolhido não foi salvo e não será mantido ao reabrir o programa: "_s;
+const QString kThemeNotSavedMessage =
+    u"O tema escolhido não foi salvo e não será mantido ao reabrir o programa: "_s;
 
 // The store is reached on a later turn of the event loop, never on the caller's stack: a click
 // on the theme switch repaints in the new theme before the INI file is synced, and start-up

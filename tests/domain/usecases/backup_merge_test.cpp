@@ -60,7 +60,7 @@ const BackupMergeRules kRules{.firstNewGroupId = 500, .idStamp = u"s_"_s, .now =
 // The groups given, then `fill` more: "<prefix>1=<Prefix>1" and on.
 QStringList withFill(QStringList groups, int fill, const QString& prefix) {
     for (int i = 1; i <= fill; ++i)
-        groups.append(u"%1%2=%3%2"_s.arg(prefix).arg(i).arg(prefix.toUpper()));
+        groups.append(u"%1%2=%3%2"_s.arg(prefix, QString::number(i), prefix.toUpper()));
     return groups;
 }
 
@@ -158,7 +158,8 @@ private slots:
 
         QTest::newRow("1,001 groups, \"Geral\" among them: 1,000 come back")
             << QStringList{} << 0 << QStringList{u"g=Geral"_s} << 1000
-            << QStringList{u"A aa:01 10.0.0.1:80 g"_s, u"B aa:02 10.0.0.2:80 f1"_s, u"C aa:03 10.0.0.3:80 f1000"_s}
+            << QStringList{u"A aa:01 10.0.0.1:80 g"_s, u"B aa:02 10.0.0.2:80 f1"_s,
+                           u"C aa:03 10.0.0.3:80 f1000"_s}
             << QStringList{u"f998=F998"_s, u"f999=F999"_s} << QStringList{u"F1000"_s}
             << QStringList{u"A g"_s, u"B f1"_s, u"C g"_s} << 1 << u"Geral"_s;
         QTest::newRow("no \"Geral\": the last group that fitted makes room for one, its devices with it")
@@ -177,9 +178,9 @@ private slots:
             << QStringList{u"D aa:01 10.0.0.1:80 s5"_s} << QStringList{u"s998=S998"_s, u"s999=S999"_s}
             << QStringList{u"Obra"_s} << QStringList{u"D 1"_s} << 1 << u"Geral"_s;
         QTest::newRow("the user's 1,000 groups without \"Geral\": the first one takes the devices")
-            << QStringList{} << 1000 << QStringList{u"x=Obra"_s} << 0 << QStringList{u"D aa:01 10.0.0.1:80 x"_s}
-            << QStringList{u"s999=S999"_s, u"s1000=S1000"_s} << QStringList{u"Obra"_s} << QStringList{u"D s1"_s}
-            << 1 << u"S1"_s;
+            << QStringList{} << 1000 << QStringList{u"x=Obra"_s} << 0
+            << QStringList{u"D aa:01 10.0.0.1:80 x"_s} << QStringList{u"s999=S999"_s, u"s1000=S1000"_s}
+            << QStringList{u"Obra"_s} << QStringList{u"D s1"_s} << 1 << u"S1"_s;
         QTest::newRow("within the bound nothing is left behind")
             << QStringList{u"1=Loja"_s} << 0 << QStringList{u"7=Obra"_s} << 0
             << QStringList{u"PDU aa:01 10.0.0.1:80 7"_s} << QStringList{u"1=Loja"_s, u"7=Obra"_s}

@@ -166,9 +166,9 @@ private slots:
 
         const qsizetype before = f.banners.size();
         f.banners[0].action();
-        const QString recovered =
-            u"Dados Recuperados / 2 grupo(s) e 2 dispositivo(s) recuperados; 2 registro(s) não puderam ser lidos. "
-            "A lista anterior continua guardada em \"Meus Dispositivos\"."_s;
+        const QString recovered = u"Dados Recuperados / 2 grupo(s) e 2 dispositivo(s) recuperados; 2 "
+                                  u"registro(s) não puderam ser lidos. "
+                                  "A lista anterior continua guardada em \"Meus Dispositivos\"."_s;
         QTRY_VERIFY2(f.bannerTexts().mid(before).contains(recovered),
                      qPrintable(f.bannerTexts().join(u'\n')));
         // Device 2 has the address of the one saved meanwhile; device 4 had no group and goes
@@ -200,8 +200,9 @@ private slots:
                "\"Meus Dispositivos\"."_s
             << 2;
         QTest::newRow("a name already among them: everything is back, the copies go")
-            << u"G7"_s << u"Dados Recuperados / 1000 grupo(s) e 3 dispositivo(s) recuperados; 0 registro(s) não "
-                          "puderam ser lidos."_s
+            << u"G7"_s
+            << u"Dados Recuperados / 1000 grupo(s) e 3 dispositivo(s) recuperados; 0 registro(s) não "
+               "puderam ser lidos."_s
             << 0;
     }
 
@@ -226,7 +227,7 @@ private slots:
         f.banners[0].action();
         QTRY_COMPARE(f.bannerTexts().mid(before), QStringList{banner});
         QCOMPARE(c.groups().size(), EquipmentGroup::kMaxGroups);
-        QCOMPARE(c.groups().constLast().name(), u"G999"_s);
+        QCOMPARE(c.groups().items().constLast().name(), u"G999"_s);
         QStringList placed;
         for (const auto& device : c.equipments().items())
             placed.append(device.ip() + u' ' + device.groupId().value_or(QString()));
@@ -249,7 +250,8 @@ private slots:
             auto& c = f.start();
             QCOMPARE(c.setAsideCopies().size(), 2);
             QVERIFY(awaitValue(c.addGroup(u"Nova"_s)));
-            QVERIFY(awaitValue(c.addManualEquipment(u"novo"_s, c.groups().at(0).id(), u"10.9.9.9"_s, u"80"_s)));
+            QVERIFY(
+                awaitValue(c.addManualEquipment(u"novo"_s, c.groups().at(0).id(), u"10.9.9.9"_s, u"80"_s)));
         }
         f.banners.clear();
         auto& c = f.start();
@@ -267,8 +269,8 @@ private slots:
         // A refused removal keeps the copies and is told as every refused save.
         f.refusal->refuseAll = true;
         QVERIFY(!awaitValue(c.discardSetAsideLists()));
-        QCOMPARE(f.bannerTexts().constLast(),
-                 u"Erro ao Salvar / A alteração não foi salva: "_s + RefusingPreferenceStore::kReason + u" [erro]"_s);
+        QCOMPARE(f.bannerTexts().constLast(), u"Erro ao Salvar / A alteração não foi salva: "_s +
+                                                  RefusingPreferenceStore::kReason + u" [erro]"_s);
         QCOMPARE(c.setAsideCopies().size(), 2);
 
         f.refusal->refuseAll = false;

@@ -178,8 +178,9 @@ private slots:
         QCOMPARE(controller.theme(), ThemeMode::Light);
         QCOMPARE(notices.size(), 1);
         QCOMPARE(notices[0].title, u"Erro ao Salvar"_s);
-        QCOMPARE(notices[0].message, u"O tema escolhido não foi salvo e não será mantido ao reabrir o programa: "
-                                     "não foi possível gravar as preferências: sem acesso ao armazenamento"_s);
+        QCOMPARE(notices[0].message,
+                 u"O tema escolhido não foi salvo e não será mantido ao reabrir o programa: "
+                 "não foi possível gravar as preferências: sem acesso ao armazenamento"_s);
         QVERIFY(notices[0].isError);
 
         // Once the store takes it, nothing more is said.

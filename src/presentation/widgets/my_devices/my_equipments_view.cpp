@@ -63,7 +63,8 @@ MyEquipmentsView::MyEquipmentsView(MyEquipmentsController& controller, const Pag
     column->addSpacing(kToolbarToList);
     // A list that could not be read stays on offer here, over the devices or the empty state.
     _setAsideBar = new SetAsideListBar(_controller, _palette, this);
-    connect(_setAsideBar, &SetAsideListBar::discardRequested, this, &MyEquipmentsView::discardSetAsideRequested);
+    connect(_setAsideBar, &SetAsideListBar::discardRequested, this,
+            &MyEquipmentsView::discardSetAsideRequested);
     column->addWidget(_setAsideBar);
 
     // The discovery table's search field: the same look, clear button and keys.

@@ -24,7 +24,8 @@ constexpr double kTintOpacity = 0.12;
 constexpr int kGapBelow = 12; // to the search field, taken only while the line is shown
 } // namespace
 
-SetAsideListBar::SetAsideListBar(MyEquipmentsController& controller, const PagePalette& palette, QWidget* parent)
+SetAsideListBar::SetAsideListBar(MyEquipmentsController& controller, const PagePalette& palette,
+                                 QWidget* parent)
     : QWidget(parent)
     , _controller(controller) {
     setObjectName(u"setAsideListBar"_s);
@@ -63,9 +64,10 @@ SetAsideListBar::SetAsideListBar(MyEquipmentsController& controller, const PageP
 SetAsideListBar::~SetAsideListBar() = default;
 
 void SetAsideListBar::setPagePalette(const PagePalette& palette) {
-    _frame->setStyleSheet(u"#setAsideFrame { background: %1; border: 1px solid %2; border-radius: 10px; }"_s.arg(
-        PageColors::withOpacity(PageColors::kOrangeAccent, kTintOpacity).name(QColor::HexArgb),
-        PageColors::kOrangeAccent.name(QColor::HexArgb)));
+    _frame->setStyleSheet(
+        u"#setAsideFrame { background: %1; border: 1px solid %2; border-radius: 10px; }"_s.arg(
+            PageColors::withOpacity(PageColors::kOrangeAccent, kTintOpacity).name(QColor::HexArgb),
+            PageColors::kOrangeAccent.name(QColor::HexArgb)));
     QPalette colours = _message->palette();
     colours.setColor(QPalette::WindowText, palette.text);
     _message->setPalette(colours);

@@ -17,7 +17,8 @@ class SetAsideListBar : public QWidget {
     Q_DISABLE_COPY_MOVE(SetAsideListBar)
 
 public:
-    SetAsideListBar(MyEquipmentsController& controller, const PagePalette& palette, QWidget* parent = nullptr);
+    SetAsideListBar(MyEquipmentsController& controller, const PagePalette& palette,
+                    QWidget* parent = nullptr);
     ~SetAsideListBar() override;
 
     void setPagePalette(const PagePalette& palette);

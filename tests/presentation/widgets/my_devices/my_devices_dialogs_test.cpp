@@ -1,7 +1,7 @@
 #include "presentation/widgets/common/dialog_parts.h"
+#include "presentation/widgets/my_devices/discard_set_aside_dialog.h"
 #include "presentation/widgets/my_devices/equipment_dialogs.h"
 #include "presentation/widgets/my_devices/export_group_dialog.h"
-#include "presentation/widgets/my_devices/discard_set_aside_dialog.h"
 #include "presentation/widgets/my_devices/group_dialogs.h"
 #include "presentation/widgets/my_devices/set_aside_list_bar.h"
 #include "support/my_devices_dialogs_support.h"
