@@ -67,7 +67,7 @@ public:
 
 private:
     // Each key to its new value, or removed where it has none; all of them or none.
-    void _change(const QList<std::pair<QString, std::optional<QVariant>>>& changes);
+    void _change(const QList<std::pair<QString, std::optional<QVariant>>>& values);
     QSettings& _settings() const;
     std::unique_ptr<QSettings> _newSettings() const;
 
