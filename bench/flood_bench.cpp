@@ -122,6 +122,7 @@ class MemoryPreferenceStore final : public PreferenceStore {
 public:
     std::optional<QVariant> value(const QString&) const override { return std::nullopt; }
     void setValue(const QString&, const QVariant&) override {}
+    void remove(const QStringList&) override {}
     QStringList keys() const override { return {}; }
 };
 

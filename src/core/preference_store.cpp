@@ -42,6 +42,25 @@ void SettingsPreferenceStore::setValue(const QString& key, const QVariant& value
 }
 
 void SettingsPreferenceStore::setValues(const QList<std::pair<QString, QVariant>>& values) {
+    QList<std::pair<QString, std::optional<QVariant>>> changes;
+    changes.reserve(values.size());
+    for (const auto& [key, value] : values)
+        changes.append({key, value});
+    _change(changes);
+}
+
+void SettingsPreferenceStore::remove(const QStringList& keys) {
+    QList<std::pair<QString, std::optional<QVariant>>> changes;
+    changes.reserve(keys.size());
+    for (const QString& key : keys) {
+        // QSettings takes an empty key for every key of the store.
+        if (!key.isEmpty())
+            changes.append({key, std::nullopt});
+    }
+    _change(changes);
+}
+
+void SettingsPreferenceStore::_change(const QList<std::pair<QString, std::optional<QVariant>>>& values) {
     // A QSettings belongs to its thread (it posts itself events), so another thread has its own.
     std::unique_ptr<QSettings> threadSettings;
     if (QThread::currentThread() != _ownThread)
@@ -59,8 +78,12 @@ void SettingsPreferenceStore::setValues(const QList<std::pair<QString, QVariant>
     qint64 written = 0;
     for (const auto& [key, value] : values) {
         before.append(settings.contains(key) ? std::optional<QVariant>(settings.value(key)) : std::nullopt);
-        settings.setValue(key, value);
-        written += value.toString().size();
+        if (value) {
+            settings.setValue(key, *value);
+            written += value->toString().size();
+        } else {
+            settings.remove(key);
+        }
     }
     // QSettings writes lazily and keeps quiet about failures; syncing here puts the saved
     // devices on disk before we report success, and status() is the only place a failure shows.

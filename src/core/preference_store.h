@@ -40,6 +40,8 @@ public:
     // or none where the store can promise it; throws as setValue does, and then keeps none of
     // them. This default writes them one after the other.
     virtual void setValues(const QList<std::pair<QString, QVariant>>& values);
+    // Removes the keys as one change; throws as setValues does, and then keeps all of them.
+    virtual void remove(const QStringList& keys) = 0;
     virtual QStringList keys() const = 0;
 };
 
@@ -60,9 +62,12 @@ public:
     std::optional<QVariant> value(const QString& key) const override;
     void setValue(const QString& key, const QVariant& value) override;
     void setValues(const QList<std::pair<QString, QVariant>>& values) override;
+    void remove(const QStringList& keys) override;
     QStringList keys() const override;
 
 private:
+    // Each key to its new value, or removed where it has none; all of them or none.
+    void _change(const QList<std::pair<QString, std::optional<QVariant>>>& values);
     QSettings& _settings() const;
     std::unique_ptr<QSettings> _newSettings() const;
 

@@ -118,6 +118,8 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(PreferenceStoreError,
                                  second.setValues({{u"saved_groups_v1"_s, u"groups-refused"_s},
                                                    {u"added_key"_s, u"added-refused"_s}}));
+        // A refused removal too: the key stays, and no later write removes it.
+        QVERIFY_THROWS_EXCEPTION(PreferenceStoreError, first.remove({u"saved_groups_v1"_s}));
         // Neither store shows what was refused, even before anything else is written.
         for (const SettingsPreferenceStore* store : {&first, &second}) {
             QCOMPARE(store->value(u"saved_equipments_v1"_s).value_or(QVariant()),
@@ -137,6 +139,16 @@ private slots:
         QVERIFY(onDisk.contains("groups-before"));
         QVERIFY(!onDisk.contains("refused"));
         QVERIFY(onDisk.contains("is_dark_mode"));
+    }
+
+    void remove_keys_goneForAFreshStore_othersKept() {
+        const QString path = _dir.filePath(u"remove.ini"_s);
+        SettingsPreferenceStore store(path);
+        store.setValues({{u"a"_s, u"1"_s}, {u"b"_s, u"2"_s}, {u"c"_s, u"3"_s}});
+        // An empty key is no key: QSettings would take it for all of them.
+        store.remove({u"a"_s, QString(), u"c"_s, u"missing"_s});
+        QCOMPARE(SettingsPreferenceStore(path).keys(), QStringList{u"b"_s});
+        QCOMPARE(store.keys(), QStringList{u"b"_s});
     }
 
     void setValues_storesEveryKey() {

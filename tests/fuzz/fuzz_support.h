@@ -68,6 +68,10 @@ public:
         return *it;
     }
     void setValue(const QString& key, const QVariant& value) override { _values.insert(key, value); }
+    void remove(const QStringList& keys) override {
+        for (const QString& key : keys)
+            _values.remove(key);
+    }
     QStringList keys() const override { return _values.keys(); }
 
 private:

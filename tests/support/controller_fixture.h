@@ -121,6 +121,11 @@ public:
         }
         _inner.setValues(values);
     }
+    void remove(const QStringList& keys) override {
+        if (_refusal->refuseAll)
+            throw PreferenceStoreError(kReason);
+        _inner.remove(keys);
+    }
     QStringList keys() const override { return _inner.keys(); }
 
 private:

@@ -69,8 +69,8 @@ QCoro::Task<> EquipmentStorageDatasource::saveEquipments(QList<SavedEquipment> e
     // meanwhile. The task is made in a statement of its own: GCC 12 destroys a temporary that
     // lives across a suspension twice.
     QCoro::Task<> writing = _write(
-        [equipments = std::move(equipments)] {
-            return KeyValues{{kEquipmentsKey, equipmentArrayText(equipments)}};
+        [equipments = std::move(equipments)](PreferenceStore& store) {
+            store.setValues(KeyValues{{kEquipmentsKey, equipmentArrayText(equipments)}});
         },
         std::max(devices, before));
     co_await std::move(writing);
@@ -78,8 +78,8 @@ QCoro::Task<> EquipmentStorageDatasource::saveEquipments(QList<SavedEquipment> e
 
 QCoro::Task<> EquipmentStorageDatasource::saveGroups(QList<EquipmentGroup> groups) {
     QCoro::Task<> writing = _write(
-        [groups = std::move(groups)] {
-            return KeyValues{{kGroupsKey, compactJsonText(arrayOf(groups))}};
+        [groups = std::move(groups)](PreferenceStore& store) {
+            store.setValues(KeyValues{{kGroupsKey, compactJsonText(arrayOf(groups))}});
         },
         _storedDevices);
     co_await std::move(writing);
@@ -90,9 +90,9 @@ QCoro::Task<> EquipmentStorageDatasource::saveLists(QList<EquipmentGroup> groups
     const qsizetype devices = equipments.size();
     const qsizetype before = std::exchange(_storedDevices, devices);
     QCoro::Task<> writing = _write(
-        [groups = std::move(groups), equipments = std::move(equipments)] {
-            return KeyValues{{kGroupsKey, compactJsonText(arrayOf(groups))},
-                             {kEquipmentsKey, equipmentArrayText(equipments)}};
+        [groups = std::move(groups), equipments = std::move(equipments)](PreferenceStore& store) {
+            store.setValues(KeyValues{{kGroupsKey, compactJsonText(arrayOf(groups))},
+                                      {kEquipmentsKey, equipmentArrayText(equipments)}});
         },
         std::max(devices, before));
     co_await std::move(writing);
@@ -110,11 +110,12 @@ QString EquipmentStorageDatasource::equipmentArrayText(const QList<SavedEquipmen
     return fromUtf8String(text);
 }
 
-QCoro::Task<> EquipmentStorageDatasource::_write(std::function<KeyValues()> values, qsizetype devices) {
+QCoro::Task<> EquipmentStorageDatasource::_write(std::function<void(PreferenceStore&)> write,
+                                                 qsizetype devices) {
     // A save waits for the one before it on the writer, whatever the size of either: the store
     // must end with the last list asked for.
     if (std::max(devices, _storedDevices) <= kInlineWriteLimit && *_writesUnderWay == 0) {
-        _store->setValues(values());
+        write(*_store);
         co_return;
     }
     if (!_writer) {
@@ -127,10 +128,10 @@ QCoro::Task<> EquipmentStorageDatasource::_write(std::function<KeyValues()> valu
     QFuture<std::exception_ptr> written = promise->future();
     promise->start();
     ++*_writesUnderWay;
-    _writer->start([promise, store = _store, values = std::move(values), underWay = _writesUnderWay] {
+    _writer->start([promise, store = _store, write = std::move(write), underWay = _writesUnderWay] {
         std::exception_ptr failure;
         try {
-            store->setValues(values());
+            write(*store);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -161,6 +162,33 @@ QString EquipmentStorageDatasource::keepUnreadableCopy(const QString& key) {
         copyKey = base + u'-' + QString::number(counter);
     _store->setValue(copyKey, *raw);
     return copyKey;
+}
+
+QStringList EquipmentStorageDatasource::setAsideCopies() const {
+    QStringList copies;
+    for (const QString& key : _store->keys()) {
+        if (key.startsWith(kGroupsKey + kUnreadableMarker) ||
+            key.startsWith(kEquipmentsKey + kUnreadableMarker))
+            copies.append(key);
+    }
+    copies.sort();
+    return copies;
+}
+
+QCoro::Task<> EquipmentStorageDatasource::discardCopies(QStringList keys) {
+    QStringList copies;
+    for (const QString& key : keys) {
+        // Only copies: never the lists themselves, whatever the caller hands over.
+        if (key.startsWith(kGroupsKey + kUnreadableMarker) ||
+            key.startsWith(kEquipmentsKey + kUnreadableMarker))
+            copies.append(key);
+    }
+    if (copies.isEmpty())
+        co_return;
+    // The store rewrites its whole file for this too, so it waits its turn on the writer.
+    QCoro::Task<> writing = _write(
+        [copies = std::move(copies)](PreferenceStore& store) { store.remove(copies); }, _storedDevices);
+    co_await std::move(writing);
 }
 
 QList<std::pair<QString, QVariant>> EquipmentStorageDatasource::rawValues(const QStringList& keys) const {

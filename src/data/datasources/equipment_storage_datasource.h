@@ -50,6 +50,12 @@ public:
     // that a list we could not read survives the next save of that list. Returns the new key,
     // or an empty text when `key` holds nothing.
     QString keepUnreadableCopy(const QString& key);
+    // The keys of every set-aside copy the store holds, of either list, in order of name: they
+    // stay until the user has them back or lets them go, across runs.
+    QStringList setAsideCopies() const;
+    // Removes set-aside copies in one write, in turn with the saves; a refusal comes out as
+    // PreferenceStoreError, and then every copy stays.
+    QCoro::Task<> discardCopies(QStringList keys);
 
     // The raw values of set-aside copies, by key, as keepUnreadableCopy left them.
     QList<std::pair<QString, QVariant>> rawValues(const QStringList& keys) const;
@@ -70,7 +76,8 @@ public:
 private:
     nlohmann::ordered_json _readArray(const QString& key) const;
     using KeyValues = QList<std::pair<QString, QVariant>>;
-    QCoro::Task<> _write(std::function<KeyValues()> values, qsizetype devices);
+    // `write` changes the store; it may run on the writer thread.
+    QCoro::Task<> _write(std::function<void(PreferenceStore&)> write, qsizetype devices);
 
     std::shared_ptr<PreferenceStore> _store;
     // How many devices the store holds, as last read or written: what a save costs.

@@ -15,6 +15,10 @@ struct BackupMergeRules {
     // Imported devices are numbered after this stamp.
     QString idStamp;
     Timestamp now;
+    // A recovery takes what fits rather than nothing: groups past EquipmentGroup::kMaxGroups are
+    // left behind and their devices go to the group "Geral", made for them when there is none
+    // (it then takes the last place, so one more group of the records is left behind).
+    bool keepWhatFits = false;
 };
 
 // The saved lists after a merge, and what it added.
@@ -27,6 +31,11 @@ struct BackupMerge {
     QList<SavedEquipment> addedEquipments;
     // The last id given to a group, or firstNewGroupId - 1 when none was given.
     qint64 lastGroupId = 0;
+    // With keepWhatFits: the names of the groups left behind, in the records' order, how many of
+    // the added devices belonged to them, and the group those devices went to instead.
+    QStringList leftBehindGroups;
+    int movedFromLeftBehind = 0;
+    QString leftBehindHome;
 };
 
 // Merges records read from a backup (or recovered from the store) into the saved lists, as an
@@ -35,7 +44,8 @@ struct BackupMerge {
 // port are saved already, and it goes to its group or to the first one. A pure function: it
 // touches nothing but its arguments, so it runs beside the event loop, and a fuzzer calls it.
 // `incomingGroups` and `incomingEquipments` are the records read; the saved lists are not changed.
-// Throws JsonFormatError when the groups would pass EquipmentGroup::kMaxGroups.
+// Throws JsonFormatError when the groups would pass EquipmentGroup::kMaxGroups, unless the rules
+// say to keep what fits.
 BackupMerge mergeBackup(const QList<EquipmentGroup>& groups, const QList<SavedEquipment>& equipments,
                         const QList<EquipmentGroup>& incomingGroups,
                         const QList<SavedEquipment>& incomingEquipments, const BackupMergeRules& rules);

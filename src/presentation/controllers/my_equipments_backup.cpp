@@ -135,11 +135,12 @@ QCoro::Task<> MyEquipmentsController::exportSpecificGroup(QString groupId, QList
 }
 
 QFuture<std::shared_ptr<MyEquipmentsController::MergeOutcome>>
-MyEquipmentsController::_mergeBeside(std::shared_ptr<const BackupContents> contents) {
+MyEquipmentsController::_mergeBeside(std::shared_ptr<const BackupContents> contents, bool keepWhatFits) {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     BackupMergeRules rules{.firstNewGroupId = std::max(now, _lastIssuedId + 1),
                            .idStamp = QString::number(now) + u'_',
-                           .now = Timestamp::now()};
+                           .now = Timestamp::now(),
+                           .keepWhatFits = keepWhatFits};
     auto promise = std::make_shared<QPromise<std::shared_ptr<MergeOutcome>>>();
     QFuture<std::shared_ptr<MergeOutcome>> merged = promise->future();
     promise->start();
@@ -158,7 +159,7 @@ MyEquipmentsController::_mergeBeside(std::shared_ptr<const BackupContents> conte
 }
 
 QCoro::Task<MyEquipmentsController::Merged>
-MyEquipmentsController::_mergeAndStore(std::shared_ptr<const BackupContents> contents) {
+MyEquipmentsController::_mergeAndStore(std::shared_ptr<const BackupContents> contents, bool keepWhatFits) {
     const auto alive = _lifetime.watch();
     // The merge works on copies and puts them in place at once: the lists change in one step,
     // and nothing of the file stays unless all of it is stored. It runs beside the event loop
@@ -168,7 +169,7 @@ MyEquipmentsController::_mergeAndStore(std::shared_ptr<const BackupContents> con
     BackupMerge merged;
     for (;;) {
         const quint64 changesBefore = _listChanges;
-        QFuture<std::shared_ptr<MergeOutcome>> merging = _mergeBeside(contents);
+        QFuture<std::shared_ptr<MergeOutcome>> merging = _mergeBeside(contents, keepWhatFits);
         const std::shared_ptr<MergeOutcome> outcome = co_await merging;
         if (alive.expired())
             co_return Merged{.refusal = QString()};
@@ -181,7 +182,11 @@ MyEquipmentsController::_mergeAndStore(std::shared_ptr<const BackupContents> con
     // A long file is a great many small records: they are freed beside the event loop too.
     QThreadPool::globalInstance()->start([read = std::move(contents)]() mutable { read.reset(); });
     _lastIssuedId = std::max(_lastIssuedId, merged.lastGroupId);
-    const Merged counts{.newGroups = merged.newGroups, .newEquipments = int(merged.addedEquipments.size())};
+    const Merged counts{.newGroups = merged.newGroups,
+                        .newEquipments = int(merged.addedEquipments.size()),
+                        .leftBehindGroups = merged.leftBehindGroups,
+                        .movedFromLeftBehind = merged.movedFromLeftBehind,
+                        .leftBehindHome = merged.leftBehindHome};
     const bool groupsAdded = !merged.addedGroupIds.isEmpty();
     if (groupsAdded)
         _groups.reset(std::move(merged.groups));
@@ -199,7 +204,7 @@ MyEquipmentsController::_mergeAndStore(std::shared_ptr<const BackupContents> con
         if (alive.expired())
             co_return Merged{.refusal = QString()};
         if (refused)
-            co_return Merged{.refusal = *refused};
+            co_return Merged{.refusal = *refused, .storeRefused = true};
     }
     for (const auto& group : _groups.items()) {
         if (!_expandedGroups.contains(group.id()))
@@ -209,40 +214,6 @@ MyEquipmentsController::_mergeAndStore(std::shared_ptr<const BackupContents> con
     _equipments.refresh();
     _groups.refresh();
     co_return counts;
-}
-
-QCoro::Task<> MyEquipmentsController::recoverUnreadableData(QStringList copyKeys) {
-    const auto alive = _lifetime.watch();
-    // Reading a long list takes a while: it is read beside the event loop, as a backup is.
-    auto promise = std::make_shared<QPromise<std::shared_ptr<EquipmentStorageDatasource::Recovered>>>();
-    QFuture<std::shared_ptr<EquipmentStorageDatasource::Recovered>> reading = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, copies = _storage.rawValues(copyKeys)] {
-        promise->addResult(std::make_shared<EquipmentStorageDatasource::Recovered>(
-            EquipmentStorageDatasource::readableRecords(copies)));
-        promise->finish();
-    });
-    const std::shared_ptr<EquipmentStorageDatasource::Recovered> recovered = co_await reading;
-    if (alive.expired())
-        co_return;
-    auto contents = std::make_shared<BackupContents>();
-    contents->hasGroupsAndEquipments = true;
-    contents->groups = std::move(recovered->groups);
-    contents->equipments = std::move(recovered->equipments);
-    const int unreadable = recovered->unreadable;
-    QCoro::Task<Merged> merging = _mergeAndStore(std::move(contents));
-    const Merged merged = co_await std::move(merging);
-    if (alive.expired())
-        co_return;
-    if (merged.refusal) {
-        notify(kErrorTitle, u"Nada foi recuperado: "_s + *merged.refusal, true);
-        co_return;
-    }
-    notify(u"Dados Recuperados"_s,
-           u"%1 grupo(s) e %2 dispositivo(s) recuperados; %3 registro(s) não puderam ser lidos."_s
-               .arg(merged.newGroups)
-               .arg(merged.newEquipments)
-               .arg(unreadable));
 }
 
 QCoro::Task<> MyEquipmentsController::importBackup() {

@@ -27,11 +27,6 @@ const QString kTooManyGroupsMessage =
     u"Não é possível ter mais de %1 grupos"_s.arg(EquipmentGroup::kMaxGroups);
 const QString kAlreadySavedTitle = u"Atenção"_s;
 const QString kAlreadySavedMessage = u"Este dispositivo já está cadastrado em Meus Equipamentos"_s;
-const QString kUnreadableMessage =
-    u"Não foi possível ler os dispositivos salvos. Uma cópia dos dados foi guardada e nada foi apagado."_s;
-const QString kRecoverAction = u"Recuperar"_s;
-const QString kSaveFailedTitle = u"Erro ao Salvar"_s;
-const QString kSaveFailedMessage = u"A alteração não foi salva: "_s;
 
 // Whether two records agree in what a change can alter; `updatedAt` and the reachability
 // result are renewed by every test and are not part of it.
@@ -96,6 +91,8 @@ QString MyEquipmentsController::_newId() {
 
 QCoro::Task<> MyEquipmentsController::loadData() {
     const auto alive = _lifetime.watch();
+    // Copies set aside by an earlier run stay on offer, whatever this load finds.
+    _refreshSetAside();
     QList<EquipmentGroup> groups;
     try {
         groups = co_await _storage.getGroups();
@@ -155,31 +152,6 @@ QCoro::Task<> MyEquipmentsController::loadData() {
     for (const auto& group : _groups.items())
         _expandedGroups.insert(group.id(), true);
     checkAllConnections();
-}
-
-void MyEquipmentsController::_keepUnreadableData(const QStringList& keys) {
-    // Whatever could not be read is copied aside before any save can replace it.
-    QStringList copies;
-    for (const auto& key : keys) {
-        try {
-            const QString copy = _storage.keepUnreadableCopy(key);
-            if (!copy.isEmpty())
-                copies.append(copy);
-        } catch (const std::exception&) {
-        }
-    }
-    if (copies.isEmpty())
-        return;
-    SnackbarNotice notice;
-    notice.title = kErrorTitle;
-    notice.message = kUnreadableMessage;
-    notice.isError = true;
-    notice.actionLabel = kRecoverAction;
-    notice.action = [this, alive = _lifetime.watch(), copies] {
-        if (!alive.expired())
-            recoverUnreadableData(copies);
-    };
-    notify(std::move(notice));
 }
 
 QCoro::Task<bool> MyEquipmentsController::saveEquipments() {
@@ -245,7 +217,7 @@ QCoro::Task<bool> MyEquipmentsController::_storeOrReport(bool groups, bool equip
     if (!failure)
         co_return true;
     if (!alive.expired())
-        notify(kSaveFailedTitle, kSaveFailedMessage + *failure, true);
+        notify(kSaveRefusedTitle, kSaveRefusedMessage + *failure, true);
     co_return false;
 }
 

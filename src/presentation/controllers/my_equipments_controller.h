@@ -118,8 +118,18 @@ public:
     QCoro::Task<> importBackup();
     // Merges every record of the set-aside copies at `copyKeys` that can still be read, as an
     // import of a file holding them would, and says how many came back and how many could not
-    // be read. The copies stay where they are.
+    // be read. Past EquipmentGroup::kMaxGroups it keeps what fits and says what was left behind
+    // (see BackupMergeRules::keepWhatFits). The copies go once everything in them is back;
+    // otherwise they stay, and stay on offer.
     QCoro::Task<> recoverUnreadableData(QStringList copyKeys);
+
+    // The set-aside copies of lists that could not be read, as the store holds them: on offer
+    // until the user has them back or lets them go, across runs.
+    const QStringList& setAsideCopies() const { return _setAsideCopies; }
+    QCoro::Task<> recoverSetAsideLists();
+    // Removes every set-aside copy; false, with the banner of refused saves, when the store
+    // refused it.
+    QCoro::Task<bool> discardSetAsideLists();
 
     void onInit() override;
     void onClose() override;
@@ -129,6 +139,9 @@ public:
     void setActiveTab(int tab);
 
     bool isAutoPingActive() const { return _pingTimer != nullptr; }
+
+signals:
+    void setAsideCopiesChanged();
 
 private:
     // The devices whose state turned during one pass, by name.
@@ -155,20 +168,28 @@ private:
     // are made in the same millisecond, so that no two ids of this run are ever equal.
     QString _newId();
     void _keepUnreadableData(const QStringList& keys);
+    // Reads again which set-aside copies the store holds.
+    void _refreshSetAside();
     // A merge of records into the lists as they are now, made on the thread pool.
     struct MergeOutcome {
         BackupMerge merge;
         QString error; // why the merge was refused, if it was
     };
-    QFuture<std::shared_ptr<MergeOutcome>> _mergeBeside(std::shared_ptr<const BackupContents> contents);
+    QFuture<std::shared_ptr<MergeOutcome>> _mergeBeside(std::shared_ptr<const BackupContents> contents,
+                                                        bool keepWhatFits);
     // Merges `contents` into the lists and stores them; the merge is made again when the lists
     // changed meanwhile. Nothing of it stays unless all of it is stored.
     struct Merged {
         std::optional<QString> refusal{}; // why nothing was added, if so
+        bool storeRefused = false;        // the refusal is the store's
         int newGroups = 0;
         int newEquipments = 0;
+        QStringList leftBehindGroups{};
+        int movedFromLeftBehind = 0;
+        QString leftBehindHome{};
     };
-    QCoro::Task<Merged> _mergeAndStore(std::shared_ptr<const BackupContents> contents);
+    QCoro::Task<Merged> _mergeAndStore(std::shared_ptr<const BackupContents> contents,
+                                       bool keepWhatFits = false);
     EquipmentGroup _appendGroup(const QString& name);
     static QString _suggestedDate();
     // Stores the lists named, both in one write. On a refusal the lists in memory return to what
@@ -213,5 +234,6 @@ private:
     QFuture<void> _storeUnderWay;
     quint64 _storeRefusals = 0;
     QString _lastStoreRefusal;
+    QStringList _setAsideCopies;
     LifetimeToken _lifetime;
 };

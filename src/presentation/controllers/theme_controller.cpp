@@ -10,6 +10,11 @@ const QString ThemeController::kDarkModeKey = u"is_dark_mode"_s;
 
 namespace {
 
+// The theme shown stays for this run: what the user must know is that the next start will not
+// have it.
+const QString kThemeNotSavedMessage =
+    u"O tema escolhido não foi salvo e não será mantido ao reabrir o programa: "_s;
+
 // The store is reached on a later turn of the event loop, never on the caller's stack: a click
 // on the theme switch repaints in the new theme before the INI file is synced, and start-up
 // goes on building the window while the stored choice is read.
@@ -46,7 +51,11 @@ QCoro::Task<> ThemeController::toggleTheme() {
         co_return;
     // Read again now: a second toggle may have run while this one waited, and the last write
     // must leave the store agreeing with what is on screen.
-    store->setValue(kDarkModeKey, _isDarkMode.value());
+    try {
+        store->setValue(kDarkModeKey, _isDarkMode.value());
+    } catch (const PreferenceStoreError& error) {
+        notify(kSaveRefusedTitle, kThemeNotSavedMessage + error.message(), true);
+    }
 }
 
 QCoro::Task<> ThemeController::_loadThemeFromPrefs() {

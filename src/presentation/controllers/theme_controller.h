@@ -4,6 +4,7 @@
 #include "core/lifetime.h"
 #include "core/observable.h"
 #include "core/preference_store.h"
+#include "presentation/shell/notice.h"
 
 #include <QString>
 #include <QVariant>
@@ -16,8 +17,11 @@
 enum class ThemeMode { Light, Dark };
 
 // The user's light/dark choice, kept in the preference store. The application root observes
-// `isDarkMode` and repaints on every change.
-class ThemeController : public Controller {
+// `isDarkMode` and repaints on every change. A choice the store refuses is said in the banner of
+// refused saves.
+class ThemeController : public NoticeSource, public Controller {
+    Q_OBJECT
+
 public:
     static const QString kDarkModeKey;
 
@@ -28,8 +32,8 @@ public:
     const Observable<bool>& isDarkMode() const { return _isDarkMode; }
     ThemeMode theme() const { return _isDarkMode.value() ? ThemeMode::Dark : ThemeMode::Light; }
 
-    // Switches at once, then stores the choice. A failed write comes out as PreferenceStoreError;
-    // the switch stays in effect for this run.
+    // Switches at once, then stores the choice. A refused write is told as a notice; the switch
+    // stays in effect for this run.
     QCoro::Task<> toggleTheme();
     // Reads the stored choice. Never fails: a store that cannot be read, or a value that is not a
     // boolean, leaves the flag as it is.

@@ -126,11 +126,12 @@ MainScreen::MainScreen(ServiceRegistry& registry, PageServices services, QWidget
         devices.isScanning().observe([this](const bool& scanning) { _scanButton->setScanning(scanning); }));
     _scanButton->setScanning(devices.isScanning().value());
     if (_registry.isRegistered<ThemeController>()) {
-        subscriptions.push_back(
-            _registry.find<ThemeController>()->isDarkMode().observe([this](const bool& dark) {
-                _palette = PagePalette::forTheme(dark);
-                _applyPalette();
-            }));
+        const auto theme = _registry.find<ThemeController>();
+        subscriptions.push_back(theme->isDarkMode().observe([this](const bool& dark) {
+            _palette = PagePalette::forTheme(dark);
+            _applyPalette();
+        }));
+        connect(theme.get(), &ThemeController::noticeRequested, this, &MainScreen::showSnackbar);
     }
     // The history's own troubles (a damaged file set aside, writes that fail) are told in a red
     // banner that stays until dismissed: they last, and a banner gone in three seconds at start-up
@@ -430,6 +431,8 @@ QWidget* MainScreen::_buildMyEquipmentsView() {
     connect(
         view, &MyEquipmentsView::historyRequested, this,
         [this, &controller](const SavedEquipment& device) { _showHistoryModal(this, controller, device); });
+    connect(view, &MyEquipmentsView::discardSetAsideRequested, this,
+            [this, &controller] { _confirmDiscardSetAside(this, controller); });
     return tab;
 }
 

@@ -100,6 +100,7 @@ public:
     // The Delete key on a saved device asks before the device and its history go.
     void _confirmRemoveEquipment(QWidget* context, MyEquipmentsController& controller, SavedEquipment device);
     // "Histórico" of a saved device; its "Exportar CSV" asks the same save dialog as the list's.
+    void _confirmDiscardSetAside(QWidget* context, MyEquipmentsController& controller);
     void _showHistoryModal(QWidget* context, MyEquipmentsController& controller, SavedEquipment device);
 
     // Null until something was found: the saved devices are read once there is a scan to

@@ -1,10 +1,11 @@
 // The dialogs of "Meus Dispositivos": the groups' (new, rename, delete, export) and the saved
-// devices' (add by hand, edit, move, the Delete key's question). Each opens and returns; the dialog does the
-// rest.
+// devices' (add by hand, edit, move, the Delete key's question), and the letting go of a list set
+// aside. Each opens and returns; the dialog does the rest.
 
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/pages/main_screen.h"
 #include "presentation/widgets/common/snackbar_host.h"
+#include "presentation/widgets/my_devices/discard_set_aside_dialog.h"
 #include "presentation/widgets/my_devices/equipment_dialogs.h"
 #include "presentation/widgets/my_devices/export_group_dialog.h"
 #include "presentation/widgets/my_devices/group_dialogs.h"
@@ -34,6 +35,11 @@ void MainScreen::_confirmDeleteGroup(QWidget* context, MyEquipmentsController& c
     _follow(controller);
     _present(
         new DeleteGroupDialog(context ? context : this, _palette, controller, std::move(groupId), groupName));
+}
+
+void MainScreen::_confirmDiscardSetAside(QWidget* context, MyEquipmentsController& controller) {
+    _follow(controller);
+    _present(new DiscardSetAsideDialog(context ? context : this, _palette, controller));
 }
 
 void MainScreen::_showExportGroupModal(QWidget* context, MyEquipmentsController& controller, QString groupId,

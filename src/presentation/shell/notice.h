@@ -19,6 +19,11 @@ struct SnackbarNotice {
     bool staysUntilDismissed = false;
 };
 
+// The banner of a change the store refused, the same wherever it happens: the title, and the
+// start of the message, which the store's reason ends.
+inline const QString kSaveRefusedTitle = QStringLiteral("Erro ao Salvar");
+inline const QString kSaveRefusedMessage = QStringLiteral("A alteração não foi salva: ");
+
 // The two tabs of the page, as the page tells the controllers which one is on show.
 namespace PageTabs {
 inline constexpr int kDiscovery = 0; // "Encontrar Dispositivos"

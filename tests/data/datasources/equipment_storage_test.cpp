@@ -51,6 +51,11 @@ public:
             throw PreferenceStoreError(u"recusado"_s);
         _inner.setValue(key, value);
     }
+    void remove(const QStringList& keys) override {
+        if (refuse)
+            throw PreferenceStoreError(u"recusado"_s);
+        _inner.remove(keys);
+    }
     QStringList keys() const override { return _inner.keys(); }
     QList<QThread*> writerThreads() const {
         const std::lock_guard lock(_mutex);
@@ -303,6 +308,24 @@ private slots:
         awaitTask(_storage->saveEquipments({}));
         QCOMPARE(_store->value(first).value_or(QVariant()), QVariant(unreadable));
         QVERIFY(awaitValue(_storage->getEquipments()).isEmpty());
+
+        // They are found again by a later run, with one of the groups, and go only when told;
+        // whatever else the caller names stays.
+        const QString groupsCopy = _storage->keepUnreadableCopy(EquipmentStorageDatasource::kGroupsKey);
+        QVERIFY(groupsCopy.isEmpty()); // no groups stored, nothing to copy
+        _store->setValue(EquipmentStorageDatasource::kGroupsKey, u"{nope"_s);
+        const QString groups = _storage->keepUnreadableCopy(EquipmentStorageDatasource::kGroupsKey);
+        _store->setValue(u"other"_s, u"x"_s);
+        EquipmentStorageDatasource later(std::make_shared<SettingsPreferenceStore>(_iniPath));
+        QStringList all{first, second, groups};
+        all.sort();
+        QCOMPARE(later.setAsideCopies(), all);
+        awaitTask(later.discardCopies({first, groups, EquipmentStorageDatasource::kEquipmentsKey,
+                                       EquipmentStorageDatasource::kGroupsKey, u"other"_s}));
+        QCOMPARE(_storage->setAsideCopies(), QStringList{second});
+        for (const QString& kept :
+             {EquipmentStorageDatasource::kEquipmentsKey, EquipmentStorageDatasource::kGroupsKey, u"other"_s})
+            QVERIFY2(_store->value(kept), qPrintable(kept));
     }
 
     void keepUnreadableCopy_nothingStored_returnsEmptyAndWritesNothing() {

@@ -57,6 +57,13 @@ QStringList addedOf(const BackupMerge& merge) {
 
 const BackupMergeRules kRules{.firstNewGroupId = 500, .idStamp = u"s_"_s, .now = Timestamp::now()};
 
+// The groups given, then `fill` more: "<prefix>1=<Prefix>1" and on.
+QStringList withFill(QStringList groups, int fill, const QString& prefix) {
+    for (int i = 1; i <= fill; ++i)
+        groups.append(u"%1%2=%3%2"_s.arg(prefix, QString::number(i), prefix.toUpper()));
+    return groups;
+}
+
 } // namespace
 
 class BackupMergeTest : public QObject {
@@ -133,6 +140,77 @@ private slots:
             QCOMPARE(added.updatedAt(), kRules.now);
             QVERIFY(!added.isOnline());
         }
+    }
+
+    // A recovery past the bound: what fits comes back, the user's own groups stay whole, and the
+    // devices of the groups left behind go to "Geral".
+    void merge_keepingWhatFits_data() {
+        QTest::addColumn<QStringList>("savedGroups");
+        QTest::addColumn<int>("savedFill"); // "s<n>=S<n>" groups after them
+        QTest::addColumn<QStringList>("fileGroups");
+        QTest::addColumn<int>("fileFill"); // "f<n>=F<n>" groups after them
+        QTest::addColumn<QStringList>("fileDevices");
+        QTest::addColumn<QStringList>("lastGroups"); // the last two groups after the merge
+        QTest::addColumn<QStringList>("leftBehind");
+        QTest::addColumn<QStringList>("added");
+        QTest::addColumn<int>("moved");
+        QTest::addColumn<QString>("home");
+
+        QTest::newRow("1,001 groups, \"Geral\" among them: 1,000 come back")
+            << QStringList{} << 0 << QStringList{u"g=Geral"_s} << 1000
+            << QStringList{u"A aa:01 10.0.0.1:80 g"_s, u"B aa:02 10.0.0.2:80 f1"_s,
+                           u"C aa:03 10.0.0.3:80 f1000"_s}
+            << QStringList{u"f998=F998"_s, u"f999=F999"_s} << QStringList{u"F1000"_s}
+            << QStringList{u"A g"_s, u"B f1"_s, u"C g"_s} << 1 << u"Geral"_s;
+        QTest::newRow("no \"Geral\": the last group that fitted makes room for one, its devices with it")
+            << QStringList{} << 0 << QStringList{} << 1001
+            << QStringList{u"A aa:01 10.0.0.1:80 f1"_s, u"B aa:02 10.0.0.2:80 f1001"_s,
+                           u"C aa:03 10.0.0.3:80 f1000"_s}
+            << QStringList{u"f999=F999"_s, u"500=Geral"_s} << QStringList{u"F1000"_s, u"F1001"_s}
+            << QStringList{u"A f1"_s, u"B 500"_s, u"C 500"_s} << 2 << u"Geral"_s;
+        QTest::newRow("groups left behind without devices: no \"Geral\" is made")
+            << QStringList{} << 0 << QStringList{} << 1001 << QStringList{u"A aa:01 10.0.0.1:80 f1"_s}
+            << QStringList{u"f999=F999"_s, u"f1000=F1000"_s} << QStringList{u"F1001"_s}
+            << QStringList{u"A f1"_s} << 0 << QString();
+        QTest::newRow("the user's 1,000 groups stay; a left-behind group's id taken by one of them does not "
+                      "take its devices")
+            << QStringList{u"1=Geral"_s} << 999 << QStringList{u"s5=Obra"_s} << 0
+            << QStringList{u"D aa:01 10.0.0.1:80 s5"_s} << QStringList{u"s998=S998"_s, u"s999=S999"_s}
+            << QStringList{u"Obra"_s} << QStringList{u"D 1"_s} << 1 << u"Geral"_s;
+        QTest::newRow("the user's 1,000 groups without \"Geral\": the first one takes the devices")
+            << QStringList{} << 1000 << QStringList{u"x=Obra"_s} << 0
+            << QStringList{u"D aa:01 10.0.0.1:80 x"_s} << QStringList{u"s999=S999"_s, u"s1000=S1000"_s}
+            << QStringList{u"Obra"_s} << QStringList{u"D s1"_s} << 1 << u"S1"_s;
+        QTest::newRow("within the bound nothing is left behind")
+            << QStringList{u"1=Loja"_s} << 0 << QStringList{u"7=Obra"_s} << 0
+            << QStringList{u"PDU aa:01 10.0.0.1:80 7"_s} << QStringList{u"1=Loja"_s, u"7=Obra"_s}
+            << QStringList{} << QStringList{u"PDU 7"_s} << 0 << QString();
+    }
+
+    void merge_keepingWhatFits() {
+        QFETCH(QStringList, savedGroups);
+        QFETCH(int, savedFill);
+        QFETCH(QStringList, fileGroups);
+        QFETCH(int, fileFill);
+        QFETCH(QStringList, fileDevices);
+        const QList<EquipmentGroup> saved = groupsOf(withFill(savedGroups, savedFill, u"s"_s));
+        BackupMergeRules rules = kRules;
+        rules.keepWhatFits = true;
+
+        const BackupMerge merge = mergeBackup(saved, {}, groupsOf(withFill(fileGroups, fileFill, u"f"_s)),
+                                              devicesOf(fileDevices), rules);
+
+        QVERIFY(merge.groups.size() <= EquipmentGroup::kMaxGroups);
+        QCOMPARE(specsOf(merge.groups.mid(0, saved.size())), specsOf(saved));
+        QTEST(specsOf(merge.groups.mid(merge.groups.size() - 2)), "lastGroups");
+        QTEST(merge.leftBehindGroups, "leftBehind");
+        QTEST(addedOf(merge), "added");
+        QTEST(merge.movedFromLeftBehind, "moved");
+        QTEST(merge.leftBehindHome, "home");
+        QStringList newIds;
+        for (const auto& group : merge.groups.mid(saved.size()))
+            newIds.append(group.id());
+        QCOMPARE(merge.addedGroupIds, newIds);
     }
 
     void merge_beyondTheGroupBound_isRefusedWhole() {

@@ -4,6 +4,7 @@
 #include "support/controller_fixture.h"
 
 #include <QRegularExpression>
+#include <QSignalSpy>
 
 using namespace Qt::StringLiterals;
 
@@ -165,8 +166,9 @@ private slots:
 
         const qsizetype before = f.banners.size();
         f.banners[0].action();
-        const QString recovered =
-            u"Dados Recuperados / 2 grupo(s) e 2 dispositivo(s) recuperados; 2 registro(s) não puderam ser lidos."_s;
+        const QString recovered = u"Dados Recuperados / 2 grupo(s) e 2 dispositivo(s) recuperados; 2 "
+                                  u"registro(s) não puderam ser lidos. "
+                                  "A lista anterior continua guardada em \"Meus Dispositivos\"."_s;
         QTRY_VERIFY2(f.bannerTexts().mid(before).contains(recovered),
                      qPrintable(f.bannerTexts().join(u'\n')));
         // Device 2 has the address of the one saved meanwhile; device 4 had no group and goes
@@ -177,10 +179,129 @@ private slots:
         QCOMPARE(c.equipments().at(1).groupId(), std::optional<QString>(u"10"_s));
         QCOMPARE(c.equipments().at(2).ip(), u"10.0.0.4"_s);
         QCOMPARE(c.equipments().at(2).groupId(), std::optional<QString>(u"10"_s));
-        // Stored, and the copies are still there.
+        // Stored, and the copies are still there, still on offer: two records are not back.
         QCOMPARE(qsizetype(parseJsonText(f.stored(kEquipmentsKey)).size()), 3);
         QCOMPARE(qsizetype(parseJsonText(f.stored(kGroupsKey)).size()), 2);
         QCOMPARE(f.openStore()->keys().filter(u".unreadable-"_s).size(), 2);
+        QCOMPARE(c.setAsideCopies().size(), 2);
+    }
+
+    // More groups than the program keeps: what fits comes back, never nothing, and the banner
+    // says what was left behind. A copy whose every record came back is no longer kept.
+    void recover_pastTheGroupBound_keepsWhatFitsAndSaysWhatWasLeft_data() {
+        QTest::addColumn<QString>("lastGroupName"); // of the 1,001st group
+        QTest::addColumn<QString>("banner");
+        QTest::addColumn<int>("copiesLeft");
+        QTest::newRow("a new name: left behind, its device to \"Geral\"")
+            << u"Depósito"_s
+            << u"Dados Recuperados / 1000 grupo(s) e 3 dispositivo(s) recuperados; 0 registro(s) não puderam "
+               "ser lidos. 1 grupo(s) ficaram de fora por passar de 1000 grupos: \"Depósito\". Os 1 "
+               "dispositivo(s) desses grupos foram para \"Geral\". A lista anterior continua guardada em "
+               "\"Meus Dispositivos\"."_s
+            << 2;
+        QTest::newRow("a name already among them: everything is back, the copies go")
+            << u"G7"_s
+            << u"Dados Recuperados / 1000 grupo(s) e 3 dispositivo(s) recuperados; 0 registro(s) não "
+               "puderam ser lidos."_s
+            << 0;
+    }
+
+    void recover_pastTheGroupBound_keepsWhatFitsAndSaysWhatWasLeft() {
+        QFETCH(QString, lastGroupName);
+        QFETCH(QString, banner);
+        QFETCH(int, copiesLeft);
+        ControllerFixture f;
+        QList<QPair<QString, QString>> groups{{u"0"_s, u"Geral"_s}};
+        for (int i = 1; i < EquipmentGroup::kMaxGroups; ++i)
+            groups.append({QString::number(i), u"G"_s + QString::number(i)});
+        groups.append({u"1000"_s, lastGroupName});
+        f.storeRaw(kGroupsKey, groupsJson(groups));
+        f.storeRaw(kEquipmentsKey, u"["_s + deviceJson(u"1"_s, u"10.0.0.1"_s, u"0"_s) + u',' +
+                                       deviceJson(u"2"_s, u"10.0.0.2"_s, u"999"_s) + u',' +
+                                       deviceJson(u"3"_s, u"10.0.0.3"_s, u"1000"_s) + u']');
+        auto& c = f.start();
+        QCOMPARE(c.setAsideCopies().size(), 2);
+        QVERIFY(c.groups().isEmpty());
+
+        const qsizetype before = f.banners.size();
+        f.banners[0].action();
+        QTRY_COMPARE(f.bannerTexts().mid(before), QStringList{banner});
+        QCOMPARE(c.groups().size(), EquipmentGroup::kMaxGroups);
+        QCOMPARE(c.groups().items().constLast().name(), u"G999"_s);
+        QStringList placed;
+        for (const auto& device : c.equipments().items())
+            placed.append(device.ip() + u' ' + device.groupId().value_or(QString()));
+        // The 1,001st group's device goes to "Geral", which is also the first group, where a
+        // device of a group merged by name goes.
+        QCOMPARE(placed, (QStringList{u"10.0.0.1 0"_s, u"10.0.0.2 999"_s, u"10.0.0.3 0"_s}));
+        QCOMPARE(qsizetype(parseJsonText(f.stored(kGroupsKey)).size()), EquipmentGroup::kMaxGroups);
+        QCOMPARE(qsizetype(parseJsonText(f.stored(kEquipmentsKey)).size()), 3);
+        QCOMPARE(c.setAsideCopies().size(), copiesLeft);
+        QCOMPARE(f.openStore()->keys().filter(u".unreadable-"_s).size(), copiesLeft);
+    }
+
+    // Once the banner is gone and the lists were saved again, the copy is still on offer after a
+    // restart, until the user recovers it or lets it go; what the user has now is never lost.
+    void setAsideCopy_afterARestart_isStillOfferedUntilDiscarded() {
+        ControllerFixture f;
+        f.storeRaw(kGroupsKey, u"[{\"id\":\"10\",\"name\":\"Loja\"},{\"id\":\"20\"}]"_s);
+        f.storeRaw(kEquipmentsKey, u"["_s + deviceJson(u"1"_s, u"10.0.0.1"_s, u"10"_s) + u']');
+        {
+            auto& c = f.start();
+            QCOMPARE(c.setAsideCopies().size(), 2);
+            QVERIFY(awaitValue(c.addGroup(u"Nova"_s)));
+            QVERIFY(
+                awaitValue(c.addManualEquipment(u"novo"_s, c.groups().at(0).id(), u"10.9.9.9"_s, u"80"_s)));
+        }
+        f.banners.clear();
+        auto& c = f.start();
+        QVERIFY(f.banners.isEmpty());
+        QCOMPARE(c.setAsideCopies().size(), 2);
+
+        c.recoverSetAsideLists();
+        QTRY_COMPARE(f.banners.size(), 1);
+        QCOMPARE(groupNames(c), (QStringList{u"Nova"_s, u"Loja"_s}));
+        QCOMPARE(c.equipments().size(), 2);
+        QCOMPARE(c.equipments().at(0).customName(), u"novo"_s);
+        // One group record could not be read: the copy stays on offer.
+        QCOMPARE(c.setAsideCopies().size(), 2);
+
+        // A refused removal keeps the copies and is told as every refused save.
+        f.refusal->refuseAll = true;
+        QVERIFY(!awaitValue(c.discardSetAsideLists()));
+        QCOMPARE(f.bannerTexts().constLast(), u"Erro ao Salvar / A alteração não foi salva: "_s +
+                                                  RefusingPreferenceStore::kReason + u" [erro]"_s);
+        QCOMPARE(c.setAsideCopies().size(), 2);
+
+        f.refusal->refuseAll = false;
+        QSignalSpy changed(&c, &MyEquipmentsController::setAsideCopiesChanged);
+        QVERIFY(awaitValue(c.discardSetAsideLists()));
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(c.setAsideCopies().isEmpty());
+        QVERIFY(f.openStore()->keys().filter(u".unreadable-"_s).isEmpty());
+        QCOMPARE(groupNames(c), (QStringList{u"Nova"_s, u"Loja"_s}));
+        QCOMPARE(c.equipments().size(), 2);
+        QVERIFY(f.start().setAsideCopies().isEmpty());
+    }
+
+    // A recovery the store refuses is told as every refused save; the lists stay what they were
+    // and the copies stay on offer.
+    void recover_refusedByTheStore_isToldAsARefusedSave() {
+        ControllerFixture f;
+        f.storeRaw(kGroupsKey, u"{not json"_s);
+        f.storeRaw(kEquipmentsKey, u"["_s + deviceJson(u"1"_s, u"10.0.0.1"_s, u"10"_s) + u']');
+        auto& c = f.start();
+        QVERIFY(awaitValue(c.addGroup(u"Nova"_s)));
+        f.refusal->refuseAll = true;
+        const qsizetype before = f.banners.size();
+
+        c.recoverSetAsideLists();
+        QTRY_COMPARE(f.bannerTexts().mid(before),
+                     QStringList{u"Erro ao Salvar / A alteração não foi salva: "_s +
+                                 RefusingPreferenceStore::kReason + u" [erro]"_s});
+        QCOMPARE(groupNames(c), QStringList{u"Nova"_s});
+        QVERIFY(c.equipments().isEmpty());
+        QCOMPARE(c.setAsideCopies().size(), 2);
     }
 
     void addGroup_namesAreTrimmedAndUniqueIgnoringCase() {

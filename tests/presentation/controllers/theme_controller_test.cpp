@@ -4,6 +4,7 @@
 #include "core/service_registry.h"
 #include "support/await.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
@@ -29,6 +30,10 @@ public:
     void setValue(const QString& key, const QVariant& value) override {
         writes.append({key, value});
         values.insert(key, value);
+    }
+    void remove(const QStringList& keys) override {
+        for (const QString& key : keys)
+            values.remove(key);
     }
     QStringList keys() const override { return values.keys(); }
 
@@ -155,16 +160,36 @@ private slots:
         QCOMPARE(store->writes.at(1).second, QVariant(true));
     }
 
-    void toggleTheme_unwritableStore_failsButKeepsTheNewTheme() {
+    // The choice stays on screen for this run, and the user hears that the next start will not
+    // have it, in the banner of every refused save.
+    void toggleTheme_unwritableStore_saysSoAndKeepsTheNewTheme() {
         // A file where the store's folder should be: no one, not even root, can create it.
         const QString folder = _dir.filePath(u"blocked"_s);
         QFile blocker(folder);
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         ThemeController controller(std::make_shared<SettingsPreferenceStore>(folder + u"/preferences.ini"_s));
+        QList<SnackbarNotice> notices;
+        connect(&controller, &ThemeController::noticeRequested, this,
+                [&](const SnackbarNotice& notice) { notices.append(notice); });
 
-        QVERIFY_THROWS_EXCEPTION(PreferenceStoreError, awaitTask(controller.toggleTheme()));
+        awaitTask(controller.toggleTheme());
+
         QCOMPARE(controller.theme(), ThemeMode::Light);
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices[0].title, u"Erro ao Salvar"_s);
+        QCOMPARE(notices[0].message,
+                 u"O tema escolhido não foi salvo e não será mantido ao reabrir o programa: "
+                 "não foi possível gravar as preferências: sem acesso ao armazenamento"_s);
+        QVERIFY(notices[0].isError);
+
+        // Once the store takes it, nothing more is said.
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(QDir().mkpath(folder));
+        awaitTask(controller.toggleTheme());
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(SettingsPreferenceStore(folder + u"/preferences.ini"_s).value(ThemeController::kDarkModeKey),
+                 QVariant(u"true"_s));
     }
 
     void load_controllerGoneBeforeTheStoreIsReady_touchesNothing() {

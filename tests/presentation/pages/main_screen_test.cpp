@@ -428,6 +428,22 @@ private slots:
         QTRY_COMPARE(f.saved.stored(u"is_dark_mode"_s), u"false"_s);
     }
 
+    // A choice the store refuses is said in a red banner, as every refused save is.
+    void themeToggle_refusedByTheStore_isToldInARedBanner() {
+        PageFixture f;
+        QTest::qWait(50); // the stored choice (none yet) has been read
+        f.saved.refusal->refuseKey = u"is_dark_mode"_s;
+        f.themeButton()->click();
+        QTRY_COMPARE(f.banners.size(), 1);
+        QCOMPARE(f.banners[0].title, u"Erro ao Salvar"_s);
+        QCOMPARE(f.banners[0].message,
+                 u"O tema escolhido não foi salvo e não será mantido ao reabrir o programa: "_s +
+                     RefusingPreferenceStore::kReason);
+        QVERIFY(f.banners[0].isError);
+        QVERIFY(!f.registry.find<ThemeController>()->isDarkMode().value());
+        QVERIFY(f.saved.stored(u"is_dark_mode"_s).isEmpty());
+    }
+
     void deviceInfo_showsTheReplyAndAPlaceholderWithoutPicture() {
         PageFixture f;
         const Device device(DeviceFields{.host = u"<b>pdu</b>"_s, .mac = u"AA"_s, .ip = u"10.0.0.1"_s});

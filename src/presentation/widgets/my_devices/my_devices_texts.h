@@ -16,6 +16,16 @@ inline const QString kSearchPlaceholder = QStringLiteral("Buscar por nome, IP, M
 inline const QString kSearchAccessibleName = QStringLiteral("Buscar dispositivos salvos");
 inline const QString kNoMatches = QStringLiteral("Nenhum dispositivo corresponde à busca");
 inline const QString kListAccessibleName = QStringLiteral("Grupos e dispositivos salvos");
+inline const QString kSetAsideMessage =
+    QStringLiteral("Uma lista anterior de dispositivos não pôde ser lida e continua guardada. Recupere o que "
+                   "puder ser lido ou descarte-a.");
+inline const QString kRecoverSetAsideText = QStringLiteral("Recuperar lista anterior");
+inline const QString kDiscardSetAsideText = QStringLiteral("Descartar");
+inline const QString kDiscardSetAsideTitle = QStringLiteral("Descartar a lista anterior?");
+inline const QString kDiscardSetAsideWarning =
+    QStringLiteral("Atenção: A lista guardada será apagada, e o que há nela não poderá mais ser recuperado. "
+                   "Os dispositivos e grupos que você tem agora não mudam.");
+inline const QString kDiscardSetAsideConfirm = QStringLiteral("Descartar Lista Anterior");
 
 inline const QString kTestTip = QStringLiteral("Testar Conexões");
 inline const QString kExportTip = QStringLiteral("Exportar Backup");

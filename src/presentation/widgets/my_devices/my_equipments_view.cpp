@@ -12,6 +12,7 @@
 #include "presentation/widgets/my_devices/saved_devices_delegate.h"
 #include "presentation/widgets/my_devices/saved_devices_model.h"
 #include "presentation/widgets/my_devices/saved_devices_view.h"
+#include "presentation/widgets/my_devices/set_aside_list_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -60,6 +61,11 @@ MyEquipmentsView::MyEquipmentsView(MyEquipmentsController& controller, const Pag
     column->setSpacing(0);
     column->addWidget(_buildToolbar());
     column->addSpacing(kToolbarToList);
+    // A list that could not be read stays on offer here, over the devices or the empty state.
+    _setAsideBar = new SetAsideListBar(_controller, _palette, this);
+    connect(_setAsideBar, &SetAsideListBar::discardRequested, this,
+            &MyEquipmentsView::discardSetAsideRequested);
+    column->addWidget(_setAsideBar);
 
     // The discovery table's search field: the same look, clear button and keys.
     _searchField = new DeviceSearchField(this);
@@ -206,6 +212,7 @@ void MyEquipmentsView::setPagePalette(const PagePalette& palette) {
     _importButton->setIcon(materialIcon(u"file_upload", palette.accent, kToolIconPx));
     _styleButtons();
     _searchField->setPagePalette(palette);
+    _setAsideBar->setPagePalette(palette);
     for (auto [label, color] :
          {std::pair{_emptyTitleLabel, palette.text}, std::pair{_emptyHintLabel, palette.subtext},
           std::pair{_noMatchesLabel, palette.text}}) {

@@ -23,6 +23,7 @@ class QPushButton;
 class QToolButton;
 class SavedDevicesModel;
 class SavedDevicesView;
+class SetAsideListBar;
 class StatCard;
 
 // The body of "Meus Dispositivos": the two counters and the toolbar over the search and the list
@@ -73,6 +74,7 @@ signals:
     void historyRequested(const SavedEquipment& device);
     // The Delete key on a device: removing it takes its history too, so the page asks first.
     void removeEquipmentRequested(const SavedEquipment& device);
+    void discardSetAsideRequested();
 
 private:
     // Where one device of `equipments` is shown: the groups (by row of the model) and its row in each.
@@ -105,6 +107,7 @@ private:
     QToolButton* _importButton = nullptr;
     QPushButton* _newGroupButton = nullptr;
     QPushButton* _addDeviceButton = nullptr;
+    SetAsideListBar* _setAsideBar = nullptr;
     QWidget* _emptyState = nullptr;
     QWidget* _emptyIcon = nullptr;
     QLabel* _emptyTitleLabel = nullptr;

@@ -1,7 +1,9 @@
 #include "presentation/widgets/common/dialog_parts.h"
+#include "presentation/widgets/my_devices/discard_set_aside_dialog.h"
 #include "presentation/widgets/my_devices/equipment_dialogs.h"
 #include "presentation/widgets/my_devices/export_group_dialog.h"
 #include "presentation/widgets/my_devices/group_dialogs.h"
+#include "presentation/widgets/my_devices/set_aside_list_bar.h"
 #include "support/my_devices_dialogs_support.h"
 
 #include <QFile>
@@ -25,6 +27,46 @@ class MyDevicesDialogsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // A list set aside by an earlier run is on offer in the tab, whatever the lists hold now,
+    // until it is recovered or let go; letting it go asks first, as deleting a group does.
+    void setAsideList_offeredInTheTab_recoveredOrDiscardedAfterAsking() {
+        PageFixture f;
+        const QString copyKey = u"saved_groups_v1.unreadable-20250101T000000Z"_s;
+        f.saved.storeRaw(copyKey, u"[{\"id\":\"10\",\"name\":\"Loja\"},{\"id\":\"20\"}]"_s);
+        f.page->activeTab().set(MainScreen::kMyDevicesTab);
+        QTRY_VERIFY(f.myDevicesView());
+        auto& c = loaded(f);
+        QVERIFY(f.banners.isEmpty());
+        auto* bar = child<SetAsideListBar>(f.myDevicesView(), u"setAsideListBar"_s);
+        QTRY_VERIFY(bar->isVisible());
+        QCOMPARE(bar->recoverButton()->text(), u"Recuperar lista anterior"_s);
+
+        bar->recoverButton()->click();
+        QTRY_COMPARE(groupNames(c), (QStringList{u"Geral"_s, u"Loja"_s}));
+        // One record could not be read: the copy stays on offer.
+        QTRY_COMPARE(f.banners.size(), 1);
+        QVERIFY(bar->isVisible());
+
+        bar->discardButton()->click();
+        auto* dialog = findOpen<DiscardSetAsideDialog>(&f.window());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->titleLabel()->text(), u"Descartar a lista anterior?"_s);
+        dialog->cancelButton()->click();
+        QTRY_VERIFY(!dialog->isOpen());
+        QVERIFY(bar->isVisible());
+        QVERIFY(!f.saved.stored(copyKey).isEmpty());
+
+        bar->discardButton()->click();
+        dialog = findOpen<DiscardSetAsideDialog>(&f.window());
+        QVERIFY(dialog);
+        dialog->discardButton()->click();
+        QTRY_VERIFY(!dialog->isOpen());
+        QVERIFY(!bar->isVisible());
+        QVERIFY(f.saved.stored(copyKey).isEmpty());
+        QCOMPARE(groupNames(c), (QStringList{u"Geral"_s, u"Loja"_s}));
+        QCOMPARE(f.banners.size(), 1);
+    }
+
     void addGroup_refusedName_staysOpenWithText_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("takenNotice");
