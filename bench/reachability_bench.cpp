@@ -66,7 +66,7 @@ constexpr int kMaxPasses = 20;
 // The silent (or refusing) half shares a few ports: one listener with a full queue drops every
 // handshake, however many devices point at it.
 constexpr int kSilentPortCount = 10;
-// Far longer than a pass can last with a 2 s time-out; reaching it means the pass hangs.
+// Far longer than a pass can last beyond its rounds of time-outs; reaching it means the pass hangs.
 constexpr auto kPassLimit = 60s;
 // Time for the stall watch to settle into its rhythm before a pass starts.
 constexpr auto kLeadIn = 20ms;
@@ -208,9 +208,10 @@ std::string readLink(const char* path) {
 // longest time the event loop could not run anything else, a repaint for instance.
 class TickLog {
 public:
-    TickLog() {
-        // Room for a minute of ticks, taken now so that recording them never shows as growth.
-        _ticks.reserve(60'000 + 1'000);
+    // Room for `span` of ticks, taken now so that recording them never shows as growth (pages
+    // are only touched as the ticks come: about 8 kB a second).
+    explicit TickLog(std::chrono::milliseconds span) {
+        _ticks.reserve(std::size_t(span.count()) + 1'000);
         _timer.setTimerType(Qt::PreciseTimer);
         _timer.setInterval(kStallTick);
         QObject::connect(&_timer, &QTimer::timeout, &_timer, [this] {
@@ -280,7 +281,10 @@ public:
     Bench(MyEquipmentsController& controller, int deviceCount, const bench::Listeners& listeners)
         : _controller(controller)
         , _deviceCount(deviceCount)
-        , _listeners(listeners) {
+        , _listeners(listeners)
+        , _passLimit(kPassLimit + 2 * (deviceCount / controller.reachability().maxAttemptsInFlight() + 1) *
+                                      controller.reachability().connectionTimeout())
+        , _tickLog(_passLimit) {
         // Every finished test replaces its device's record; that is how the end of the tests
         // started without a task to wait on (the load's own pass, the one of each add) shows.
         _watch = _controller.equipments().observe([this](const ListChange& change) {
@@ -321,15 +325,15 @@ public:
         _loop = &loop;
         QTimer limit;
         limit.setSingleShot(true);
-        QObject::connect(&limit, &QTimer::timeout, &loop, [] {
+        QObject::connect(&limit, &QTimer::timeout, &loop, [this] {
             std::printf(
                 "a pass has not ended after %lld s: giving up\n",
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kPassLimit).count()));
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(_passLimit).count()));
             std::fflush(stdout);
             std::_Exit(1);
         });
         QTimer::singleShot(kLeadIn, &loop, [&] {
-            limit.start(kPassLimit);
+            limit.start(_passLimit);
             _started = Clock::now();
             std::optional<QCoro::Task<>> pass = kickOff();
             result.startCallMs = msBetween(_started, Clock::now());
@@ -386,6 +390,7 @@ private:
     MyEquipmentsController& _controller;
     int _deviceCount;
     const bench::Listeners& _listeners;
+    std::chrono::milliseconds _passLimit;
     Subscription _watch;
     TickLog _tickLog;
     DescriptorPeak _fdPeak;

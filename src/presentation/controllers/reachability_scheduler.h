@@ -27,9 +27,10 @@ public:
     // How long one test waits for its connection.
     static constexpr std::chrono::milliseconds kConnectionTimeout{2'000};
     // Connection tests under way at once, each holding one socket. Measured with
-    // reachability_bench: 256 in flight keep the window's longest stall a few milliseconds and
-    // leave three quarters of the usual limit of 1,024 open files to the rest of the program,
-    // while a pass over 1,000 devices of which 900 never answer still ends in about 8 s.
+    // reachability_bench over 1,000 devices of which 900 never answer: a pass takes 30 s with 64
+    // in flight, 16 s with 128 and 8 s with 256, the only one of the three inside the period;
+    // 256 sockets leave three quarters of the usual limit of 1,024 open files to the rest of the
+    // program.
     static constexpr int kMaxAttemptsInFlight = 256;
 
     struct Settings {

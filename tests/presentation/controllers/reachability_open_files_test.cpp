@@ -8,9 +8,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-#include <sys/resource.h>
-
 #include <memory>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -28,7 +27,8 @@ constexpr int kSilentPorts = 10;
 constexpr std::chrono::milliseconds kTimeout{300};
 
 int openDescriptors() {
-    return int(QDir(u"/proc/self/fd"_s).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+    return int(
+        QDir(u"/proc/self/fd"_s).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
 }
 
 } // namespace
@@ -79,11 +79,12 @@ private slots:
                 const bool answers = i >= kSilentDevices;
                 const quint16 port = answers ? listeners[std::size_t(i - kSilentDevices)]->serverPort()
                                              : silent[std::size_t(i % kSilentPorts)]->port();
-                records.append(SavedEquipment(SavedEquipmentFields{.id = QString::number(1'700'000'000'000LL + i),
-                                                                   .customName = u"Bancada "_s + QString::number(i),
-                                                                   .ip = u"127.0.0.1"_s,
-                                                                   .porta = QString::number(port),
-                                                                   .groupId = group.id()}));
+                records.append(
+                    SavedEquipment(SavedEquipmentFields{.id = QString::number(1'700'000'000'000LL + i),
+                                                        .customName = u"Bancada "_s + QString::number(i),
+                                                        .ip = u"127.0.0.1"_s,
+                                                        .porta = QString::number(port),
+                                                        .groupId = group.id()}));
             }
             awaitTask(storage.saveEquipments(records));
         }
@@ -91,7 +92,8 @@ private slots:
         const int descriptorsBefore = openDescriptors();
         int mostDescriptors = descriptorsBefore;
         QTimer sampler;
-        connect(&sampler, &QTimer::timeout, &sampler, [&] { mostDescriptors = std::max(mostDescriptors, openDescriptors()); });
+        connect(&sampler, &QTimer::timeout, &sampler,
+                [&] { mostDescriptors = std::max(mostDescriptors, openDescriptors()); });
         sampler.start(5);
 
         // Loading ends with a pass over the whole list.
@@ -111,8 +113,9 @@ private slots:
             QVERIFY2(c.equipments().at(i).isOnline(), qPrintable(QString::number(i)));
         // Each test holds its socket, and an answering device's end of it for a moment.
         const int bound = c.reachability().maxAttemptsInFlight();
-        QVERIFY2(mostDescriptors - descriptorsBefore <= 2 * bound,
-                 qPrintable(u"%1 descriptors before, %2 at most"_s.arg(descriptorsBefore).arg(mostDescriptors)));
+        QVERIFY2(
+            mostDescriptors - descriptorsBefore <= 2 * bound,
+            qPrintable(u"%1 descriptors before, %2 at most"_s.arg(descriptorsBefore).arg(mostDescriptors)));
     }
 };
 

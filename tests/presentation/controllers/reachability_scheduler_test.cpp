@@ -96,8 +96,8 @@ private slots:
         QFETCH(int, bound);
         QFETCH(int, attempts);
         HeldProbe network;
-        ReachabilityScheduler scheduler(network.probe(), {.ticker = std::make_unique<ManualTicker>(),
-                                                          .maxAttemptsInFlight = bound});
+        ReachabilityScheduler scheduler(
+            network.probe(), {.ticker = std::make_unique<ManualTicker>(), .maxAttemptsInFlight = bound});
         QStringList asked;
         QList<bool> results;
         std::vector<QCoro::Task<>> tests;
@@ -193,7 +193,8 @@ private slots:
         QTRY_COMPARE(network.inFlight, 4); // the load's pass
         const QString group = c.groups().at(0).id();
         for (int port = 1; port <= 3; ++port) {
-            QVERIFY(awaitValue(c.addManualEquipment(u"nova"_s, group, u"127.0.0.1"_s, QString::number(port))));
+            QVERIFY(
+                awaitValue(c.addManualEquipment(u"nova"_s, group, u"127.0.0.1"_s, QString::number(port))));
             network.online.insert(u"127.0.0.1:"_s + QString::number(port));
         }
         QCOMPARE(network.inFlight, 4);
