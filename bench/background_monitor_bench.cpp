@@ -1,6 +1,6 @@
 // What the background watch costs with 1,000 saved devices: the window as it is when closed to
 // the tray (hidden, "Encontrar Dispositivos" the last tab shown, "Meus Dispositivos" built once
-// before), "Monitorar em segundo plano" on, and passes started by the watch's own ticker.
+// before), "Monitorar em segundo plano" on, and passes started by the scheduler's ticker.
 //
 // The connection tests are real, to 127.0.0.1 only: a device that is up reaches one of a few
 // listeners (on a thread of their own, accepting and closing), a device that is down a port that
@@ -91,16 +91,17 @@ int main(int argc, char* argv[]) {
     ServiceRegistry registry;
     auto repository = std::make_shared<FakeDeviceRepository>();
     bench::registerDiscovery(registry, repository);
-    registry.lazyPut<MyEquipmentsController>([&] {
-        return std::make_shared<MyEquipmentsController>(store, std::make_shared<bench::NoFileDialogs>(),
-                                                        probe);
-    });
-    auto tray = std::make_shared<RecordingTray>();
-    // The watch's ticker, moved by the benchmark a period at a time.
+    // The passes' ticker, moved by the benchmark a period at a time.
     auto ownedTicker = std::make_unique<ManualTicker>();
     ManualTicker* ticker = ownedTicker.get();
+    registry.lazyPut<MyEquipmentsController>([&] {
+        return std::make_shared<MyEquipmentsController>(
+            store, std::make_shared<bench::NoFileDialogs>(), probe, systemTimeSource(), nullptr,
+            ReachabilityScheduler::Settings{.ticker = std::move(ownedTicker)});
+    });
+    auto tray = std::make_shared<RecordingTray>();
     auto monitor = std::make_shared<BackgroundMonitor>(
-        store, [&] { return registry.find<MyEquipmentsController>(); }, tray, std::move(ownedTicker));
+        store, [&] { return registry.find<MyEquipmentsController>(); }, tray);
     registry.put(monitor);
     MainScreen page(registry, bench::quietPageServices());
     page.resize(1000, 700);

@@ -1,8 +1,10 @@
 // How one reachability pass over a long list of saved devices behaves: MyEquipmentsController's
-// checkAllConnections with the real probe, against devices of which half listen and half never
-// answer (or refuse). The pass should end in about the connection time-out, whatever the number
-// of devices. Besides its time we want to know what it costs the process in memory and how long
-// it keeps the event loop from running, because the page will be drawn by that same loop.
+// checkAllConnections with the real probe, against devices of which some listen and the others
+// never answer (or refuse); half and half unless --answering says otherwise. The tests run a
+// bounded number at a time (ReachabilityScheduler::kMaxAttemptsInFlight, or --in-flight), so a
+// pass over silent devices lasts about (silent devices / bound) time-outs. Besides its time we
+// want to know what it costs the process in open files and memory, and how long it keeps the
+// event loop from running, because the page will be drawn by that same loop.
 //
 // Every connection goes to 127.0.0.1, except in the namespace modes, where the silent half uses
 // 10.77.x.y inside a private network namespace that this program makes for itself and that goes
@@ -33,15 +35,18 @@
 #include <QCoro/QCoroTask>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -54,13 +59,14 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kDefaultDevices = 1'000;
-constexpr int kMaxDevices = 20'000;
+constexpr int kMaxDevices = 100'000;
+constexpr int kDefaultAnsweringPercent = 50;
 constexpr int kDefaultPasses = 2;
 constexpr int kMaxPasses = 20;
 // The silent (or refusing) half shares a few ports: one listener with a full queue drops every
 // handshake, however many devices point at it.
 constexpr int kSilentPortCount = 10;
-// Far longer than a pass can last with a 2 s time-out; reaching it means the pass hangs.
+// Far longer than a pass can last beyond its rounds of time-outs; reaching it means the pass hangs.
 constexpr auto kPassLimit = 60s;
 // Time for the stall watch to settle into its rhythm before a pass starts.
 constexpr auto kLeadIn = 20ms;
@@ -131,6 +137,53 @@ int openDescriptors() {
         QDir(u"/proc/self/fd"_s).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
 }
 
+// The most descriptors open at once while it runs, counted every few milliseconds on a thread of
+// its own, so that counting them never shows as a stall of the event loop.
+class DescriptorPeak {
+public:
+    DescriptorPeak() = default;
+    DescriptorPeak(const DescriptorPeak&) = delete;
+    DescriptorPeak& operator=(const DescriptorPeak&) = delete;
+    ~DescriptorPeak() { stop(); }
+
+    void start() {
+        stop();
+        _peak = count();
+        _running = true;
+        _thread = std::thread([this] {
+            while (_running) {
+                _peak = std::max(_peak.load(), count());
+                std::this_thread::sleep_for(kSamplePeriod);
+            }
+        });
+    }
+    int stop() {
+        _running = false;
+        if (_thread.joinable())
+            _thread.join();
+        return _peak;
+    }
+
+private:
+    static constexpr auto kSamplePeriod = 5ms;
+
+    // Entries of /proc/self/fd, less ".", ".." and the one the listing itself holds.
+    static int count() {
+        DIR* folder = ::opendir("/proc/self/fd");
+        if (!folder)
+            return -1;
+        int entries = 0;
+        while (::readdir(folder))
+            ++entries;
+        ::closedir(folder);
+        return entries - 3;
+    }
+
+    std::atomic<bool> _running = false;
+    std::atomic<int> _peak = 0;
+    std::thread _thread;
+};
+
 // The kernel's counts of handshakes a full accept queue dropped (for this network namespace).
 // They confirm that the silent half was silent, and that no listening device overflowed.
 struct ListenDrops {
@@ -155,9 +208,10 @@ std::string readLink(const char* path) {
 // longest time the event loop could not run anything else, a repaint for instance.
 class TickLog {
 public:
-    TickLog() {
-        // Room for a minute of ticks, taken now so that recording them never shows as growth.
-        _ticks.reserve(60'000 + 1'000);
+    // Room for `span` of ticks, taken now so that recording them never shows as growth (pages
+    // are only touched as the ticks come: about 8 kB a second).
+    explicit TickLog(std::chrono::milliseconds span) {
+        _ticks.reserve(std::size_t(span.count()) + 1'000);
         _timer.setTimerType(Qt::PreciseTimer);
         _timer.setInterval(kStallTick);
         QObject::connect(&_timer, &QTimer::timeout, &_timer, [this] {
@@ -216,6 +270,7 @@ struct PassResult {
     long long ownPeakKb = -1; // highest resident size during the pass, when the kernel lets us tell
     long long rssAtResetKb = -1;
     int fdsBefore = 0;
+    int fdsPeak = 0;
     int fdsAfter = 0;
     long long accepted = 0;
     ListenDrops dropsBefore, dropsAfter;
@@ -226,7 +281,10 @@ public:
     Bench(MyEquipmentsController& controller, int deviceCount, const bench::Listeners& listeners)
         : _controller(controller)
         , _deviceCount(deviceCount)
-        , _listeners(listeners) {
+        , _listeners(listeners)
+        , _passLimit(kPassLimit + 2 * (deviceCount / controller.reachability().maxAttemptsInFlight() + 1) *
+                                      controller.reachability().connectionTimeout())
+        , _tickLog(_passLimit) {
         // Every finished test replaces its device's record; that is how the end of the tests
         // started without a task to wait on (the load's own pass, the one of each add) shows.
         _watch = _controller.equipments().observe([this](const ListChange& change) {
@@ -250,6 +308,7 @@ public:
         const bool peakReset = resetPeakMemory();
         result.rssAtResetKb = readMemory().rssKb;
         result.fdsBefore = openDescriptors();
+        _fdPeak.start();
         result.dropsBefore = readListenDrops();
         const long long acceptedBefore = _listeners.accepted();
 
@@ -266,15 +325,15 @@ public:
         _loop = &loop;
         QTimer limit;
         limit.setSingleShot(true);
-        QObject::connect(&limit, &QTimer::timeout, &loop, [] {
+        QObject::connect(&limit, &QTimer::timeout, &loop, [this] {
             std::printf(
                 "a pass has not ended after %lld s: giving up\n",
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kPassLimit).count()));
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(_passLimit).count()));
             std::fflush(stdout);
             std::_Exit(1);
         });
         QTimer::singleShot(kLeadIn, &loop, [&] {
-            limit.start(kPassLimit);
+            limit.start(_passLimit);
             _started = Clock::now();
             std::optional<QCoro::Task<>> pass = kickOff();
             result.startCallMs = msBetween(_started, Clock::now());
@@ -304,6 +363,7 @@ public:
         result.hwmAfterKb = peakReset ? std::max(result.before.hwmKb, after.hwmKb) : after.hwmKb;
         if (peakReset)
             result.ownPeakKb = after.hwmKb;
+        result.fdsPeak = _fdPeak.stop();
         result.fdsAfter = openDescriptors();
         result.dropsAfter = readListenDrops();
         result.accepted = _listeners.accepted() - acceptedBefore;
@@ -330,8 +390,10 @@ private:
     MyEquipmentsController& _controller;
     int _deviceCount;
     const bench::Listeners& _listeners;
+    std::chrono::milliseconds _passLimit;
     Subscription _watch;
     TickLog _tickLog;
+    DescriptorPeak _fdPeak;
     QEventLoop* _loop = nullptr;
     bool _measuring = false;
     bool _hasTask = false;
@@ -348,6 +410,8 @@ struct Options {
     int devices = kDefaultDevices;
     int servers = 0; // 0: one per listening device
     int passes = kDefaultPasses;
+    int answeringPercent = kDefaultAnsweringPercent;
+    int inFlight = ReachabilityScheduler::kMaxAttemptsInFlight;
     bool addOneByOne = false;
     bool noSystemProxy = false;
     bool insideNamespace = false;
@@ -358,7 +422,8 @@ void printUsage() {
     std::fprintf(
         stderr,
         "usage: reachability_bench [--refused | --netns | --netns-blackhole] [--devices N] [--servers N]\n"
-        "                          [--passes N] [--add] [--no-system-proxy]\n");
+        "                          [--answering PERCENT] [--in-flight N] [--passes N] [--add]\n"
+        "                          [--no-system-proxy]\n");
 }
 
 std::optional<Options> parseOptions(const QStringList& arguments) {
@@ -387,9 +452,13 @@ std::optional<Options> parseOptions(const QStringList& arguments) {
             options.noSystemProxy = true;
         } else if (argument == u"--devices"_s && (value = number(i, 2, kMaxDevices))) {
             options.devices = *value / 2 * 2;
+        } else if (argument == u"--answering"_s && (value = number(i, 1, 100))) {
+            options.answeringPercent = *value;
+        } else if (argument == u"--in-flight"_s && (value = number(i, 1, kMaxDevices))) {
+            options.inFlight = *value;
         } else if (argument == u"--servers"_s && (value = number(i, 1, kMaxDevices))) {
             options.servers = *value;
-        } else if (argument == u"--passes"_s && (value = number(i, 1, kMaxPasses))) {
+        } else if (argument == u"--passes"_s && (value = number(i, 0, kMaxPasses))) {
             options.passes = *value;
         } else if (argument == QLatin1String(kInsideNamespaceFlag) && i + 2 < arguments.size()) {
             options.insideNamespace = true;
@@ -506,25 +575,38 @@ SavedEquipment deviceRecord(int index, const QString& groupId, const QString& ip
     });
 }
 
-// Interleaved, so that both halves are spread over the whole list: the even devices listen.
+// Interleaved, so that both kinds are spread evenly over the whole list.
 struct DevicePlan {
     QString ip;
     quint16 port = 0;
 };
 
-std::vector<DevicePlan> planDevices(int count, SilentKind silent, const std::vector<quint16>& listening,
+bool listensAt(long long index, int answeringPercent) {
+    return index * answeringPercent / 100 != (index + 1) * answeringPercent / 100;
+}
+
+int listeningDevices(int count, int answeringPercent) {
+    return static_cast<int>(static_cast<long long>(count) * answeringPercent / 100);
+}
+
+std::vector<DevicePlan> planDevices(int count, int answeringPercent, SilentKind silent,
+                                    const std::vector<quint16>& listening,
                                     const std::vector<quint16>& quiet) {
     std::vector<DevicePlan> plan;
     plan.reserve(static_cast<std::size_t>(count));
+    std::size_t listeners = 0;
+    std::size_t quietOnes = 0;
     for (int i = 0; i < count; ++i) {
-        const auto half = static_cast<std::size_t>(i / 2);
-        if (i % 2 == 0) {
-            plan.push_back({u"127.0.0.1"_s, listening[half % listening.size()]});
-        } else if (isNamespaceMode(silent)) {
-            // 10.77.0.1 onwards, never .0 nor .255 of a block.
-            plan.push_back({u"10.77.%1.%2"_s.arg(half / 250).arg(half % 250 + 1), 80});
+        if (listensAt(i, answeringPercent)) {
+            plan.push_back({u"127.0.0.1"_s, listening[listeners++ % listening.size()]});
+            continue;
+        }
+        const std::size_t quietIndex = quietOnes++;
+        if (isNamespaceMode(silent)) {
+            // 10.77.0.1 onwards, never .0 nor .255 of a block; past 62,500 they repeat.
+            plan.push_back({u"10.77.%1.%2"_s.arg(quietIndex / 250 % 250).arg(quietIndex % 250 + 1), 80});
         } else {
-            plan.push_back({u"127.0.0.1"_s, quiet[half % quiet.size()]});
+            plan.push_back({u"127.0.0.1"_s, quiet[quietIndex % quiet.size()]});
         }
     }
     return plan;
@@ -543,7 +625,7 @@ std::string msText(double value) {
 }
 
 void printHeader() {
-    std::printf("%-8s %9s %8s %9s %9s %7s %7s %7s | %9s %8s %6s | %9s %9s %8s %9s | %11s | %8s | %s\n",
+    std::printf("%-8s %9s %8s %9s %9s %7s %7s %7s | %9s %8s %6s | %9s %9s %8s %9s | %17s | %8s | %s\n",
                 "pass", "ms", "call ms", "last on", "last off", "results", "online", "offline", "stall ms",
                 "at ms", "ticks", "HWM kB", "HWM after", "growth", "own peak", "fds", "accepted",
                 "listen overflows/drops");
@@ -553,12 +635,13 @@ void printRow(const char* label, const PassResult& r, int expectedOnline, int ex
     const long long growth = r.before.hwmKb >= 0 && r.hwmAfterKb >= 0 ? r.hwmAfterKb - r.before.hwmKb : -1;
     const long long ownPeak =
         r.ownPeakKb >= 0 && r.rssAtResetKb >= 0 ? std::max(0LL, r.ownPeakKb - r.rssAtResetKb) : -1;
-    const std::string fds = std::to_string(r.fdsBefore) + " -> " + std::to_string(r.fdsAfter);
+    const std::string fds =
+        std::to_string(r.fdsBefore) + " / " + std::to_string(r.fdsPeak) + " / " + std::to_string(r.fdsAfter);
     const std::string drops = grouped(r.dropsAfter.overflows - r.dropsBefore.overflows) + " / " +
                               grouped(r.dropsAfter.drops - r.dropsBefore.drops);
     const bool countsAsExpected = r.online == expectedOnline && r.offline == expectedOffline;
     std::printf(
-        "%-8s %9s %8s %9s %9s %7d %7d %7d | %9.1f %8.1f %6lld | %9s %9s %8s %9s | %11s | %8s | %s%s%s\n",
+        "%-8s %9s %8s %9s %9s %7d %7d %7d | %9.1f %8.1f %6lld | %9s %9s %8s %9s | %17s | %8s | %s%s%s\n",
         label, r.ended ? msText(r.ms).c_str() : "no end", msText(r.startCallMs).c_str(),
         msText(r.lastOnlineMs).c_str(), msText(r.lastOfflineMs).c_str(), r.results, r.online, r.offline,
         r.stall.ms, r.stall.endsAtMs, r.stall.ticks, kb(r.before.hwmKb).c_str(), kb(r.hwmAfterKb).c_str(),
@@ -582,7 +665,8 @@ void printLegend() {
         "HWM kB    VmHWM (the process's peak resident size) before the pass; HWM after: after it; growth:\n"
         "          the difference; own peak: the highest resident size during the pass above the\n"
         "          resident size at its start (VmHWM is reset through /proc/self/clear_refs first)\n"
-        "fds       open descriptors before -> after; accepted: connections the listening devices took\n"
+        "fds       open descriptors before / the most at once during the pass / after; accepted:\n"
+        "          connections the listening devices took\n"
         "listen overflows/drops   the kernel's counts of handshakes dropped by full accept queues\n"
         "          (the silent devices' by design; any beyond them would be listening devices lost)\n\n");
 }
@@ -615,10 +699,12 @@ int main(int argc, char** argv) {
                     ? "the system's configuration, looked up for each connection"
                     : "none (system configuration off)");
     raiseDescriptorLimit();
-    const int listeningCount = options.devices / 2;
+    const int listeningCount = listeningDevices(options.devices, options.answeringPercent);
     const int serverCount = options.servers > 0 ? std::min(options.servers, listeningCount) : listeningCount;
-    // Every test's socket, every server and, for a moment, each server's accepted connection.
-    const long long needed = options.devices + 2LL * serverCount + 2LL * kSilentPortCount + kSpareDescriptors;
+    // Every test under way's socket, every server and, for a moment, each server's accepted
+    // connection.
+    const long long needed = 2LL * std::min(options.devices, options.inFlight) + serverCount +
+                             2LL * kSilentPortCount + kSpareDescriptors;
     if (descriptorLimit() < needed) {
         std::printf("not enough open files allowed: about %s needed, %s allowed\n", grouped(needed).c_str(),
                     grouped(descriptorLimit()).c_str());
@@ -663,7 +749,8 @@ int main(int argc, char** argv) {
     }
     const QString storePath = folder.filePath(u"store.ini"_s);
     const EquipmentGroup group(u"1700000000000"_s, u"Geral"_s);
-    const auto plan = planDevices(options.devices, options.silent, listeningPorts, quietPorts);
+    const auto plan =
+        planDevices(options.devices, options.answeringPercent, options.silent, listeningPorts, quietPorts);
     {
         // The saved list as a previous run of the program would have left it.
         EquipmentStorageDatasource storage(std::make_shared<SettingsPreferenceStore>(storePath));
@@ -683,9 +770,9 @@ int main(int argc, char** argv) {
                 grouped(serverCount).c_str(), grouped(options.devices - listeningCount).c_str(),
                 describe(options.silent));
     if (!quietPorts.empty())
-        std::printf("the non-listening half shares %d ports\n", static_cast<int>(quietPorts.size()));
-    std::printf("connection time-out: %lld ms; event dispatcher: %s\n",
-                static_cast<long long>(MyEquipmentsController::kConnectionTimeout.count()),
+        std::printf("the non-listening devices share %d ports\n", static_cast<int>(quietPorts.size()));
+    std::printf("connection time-out: %lld ms; tests in flight at most: %d; event dispatcher: %s\n",
+                static_cast<long long>(MyEquipmentsController::kConnectionTimeout.count()), options.inFlight,
                 QAbstractEventDispatcher::instance()->metaObject()->className());
     std::printf(
         "VmHWM at start %s kB; with the proxy factory, the servers and the saved list ready %s kB\n\n",
@@ -694,7 +781,9 @@ int main(int argc, char** argv) {
 
     auto store = std::make_shared<SettingsPreferenceStore>(storePath);
     // The dialogs are never opened by a reachability pass; should one be, it is cancelled.
-    MyEquipmentsController controller(store, std::make_shared<bench::NoFileDialogs>(), canConnect);
+    MyEquipmentsController controller(
+        store, std::make_shared<bench::NoFileDialogs>(), canConnect, systemTimeSource(), nullptr,
+        ReachabilityScheduler::Settings{.maxAttemptsInFlight = options.inFlight});
     QObject::connect(&controller, &MyEquipmentsController::noticeRequested,
                      [&banners](const SnackbarNotice& notice) {
                          ++banners;
@@ -757,6 +846,10 @@ int main(int argc, char** argv) {
         printRow(("pass " + std::to_string(pass)).c_str(), result, expectedOnline, expectedOffline);
     }
     controller.onClose();
+    const MemoryFigures atEnd = readMemory();
+    // What the list and its passes cost above the program with nothing saved.
+    std::printf("\nresident at the start, before the servers and the saved list: %s kB; at the end: %s kB\n",
+                kb(atStart.rssKb).c_str(), kb(atEnd.rssKb).c_str());
     if (banners > 0)
         std::printf("\n%d banner(s) shown during the run (see above)\n", banners);
     return 0;

@@ -158,8 +158,14 @@ struct ControllerFixture {
     // Builds the controller as the registry would and waits until its first load has ended.
     MyEquipmentsController& start() {
         store = openStore();
+        ConnectionProbe chosenProbe = probe            ? probe
+                                      : useRealNetwork ? ConnectionProbe(canConnect)
+                                                       : network.probe();
         controller = std::make_unique<MyEquipmentsController>(
-            store, dialogs, useRealNetwork ? ConnectionProbe(canConnect) : network.probe(), clock, history);
+            store, dialogs, std::move(chosenProbe), clock, history,
+            ReachabilityScheduler::Settings{.ticker = std::move(passTicker),
+                                            .maxAttemptsInFlight = maxAttemptsInFlight,
+                                            .connectionTimeout = connectionTimeout});
         QObject::connect(controller.get(), &MyEquipmentsController::noticeRequested,
                          [this](const SnackbarNotice& notice) { banners.append(notice); });
         controller->onInit();
@@ -206,6 +212,14 @@ struct ControllerFixture {
     RecordingProbe network;
     // Reachability tests against listeners on 127.0.0.1 use real connections.
     bool useRealNetwork = false;
+    // A probe of the test's own, which wins over both.
+    ConnectionProbe probe;
+    // What calls back every period of the passes; none: a timer of the event loop. The next
+    // start() takes it.
+    std::unique_ptr<Ticker> passTicker;
+    // The tests' bound and time-out, as in the program unless a test changes them.
+    int maxAttemptsInFlight = ReachabilityScheduler::kMaxAttemptsInFlight;
+    std::chrono::milliseconds connectionTimeout = ReachabilityScheduler::kConnectionTimeout;
     // What the controller reads the time from; a test may put a ManualClock here before start().
     std::shared_ptr<const TimeSource> clock = systemTimeSource();
     // The tab on show when the controller starts (PageTabs); tell the controller of later changes.

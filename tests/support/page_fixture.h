@@ -77,16 +77,16 @@ struct PageFixture {
         registry.lazyPut<ReachabilityHistoryRepository>(
             [this]() -> std::shared_ptr<ReachabilityHistoryRepository> { return saved.historyStore(); });
         registry.lazyPut<MyEquipmentsController>([this] {
-            return std::make_shared<MyEquipmentsController>(saved.openStore(), saved.dialogs,
-                                                            saved.network.probe(), saved.clock,
-                                                            registry.find<ReachabilityHistoryRepository>());
+            auto ticker = std::make_unique<ManualTicker>();
+            passTicker = ticker.get();
+            return std::make_shared<MyEquipmentsController>(
+                saved.openStore(), saved.dialogs, saved.network.probe(), saved.clock,
+                registry.find<ReachabilityHistoryRepository>(),
+                ReachabilityScheduler::Settings{.ticker = std::move(ticker)});
         });
         registry.lazyPut<BackgroundMonitor>([this] {
-            auto ticker = std::make_unique<ManualTicker>();
-            monitorTicker = ticker.get();
             return std::make_shared<BackgroundMonitor>(
-                saved.openStore(), [this] { return registry.find<MyEquipmentsController>(); }, tray,
-                std::move(ticker));
+                saved.openStore(), [this] { return registry.find<MyEquipmentsController>(); }, tray);
         });
         registry.put(std::make_shared<ThemeController>(saved.openStore()));
         root = buildMainWindow(registry, *qobject_cast<QApplication*>(QCoreApplication::instance()),
@@ -140,9 +140,9 @@ struct PageFixture {
     std::shared_ptr<FakeImageLoader> images = std::make_shared<FakeImageLoader>();
     // The save dialog of the found-devices list.
     std::shared_ptr<ScriptedFileDialogs> listDialogs = std::make_shared<ScriptedFileDialogs>();
-    // The notification area, and the ticker of the background watch, which the test moves.
+    // The notification area, and the ticker of the saved devices' passes, which the test moves.
     std::shared_ptr<RecordingTray> tray = std::make_shared<RecordingTray>();
-    ManualTicker* monitorTicker = nullptr;
+    ManualTicker* passTicker = nullptr;
     std::unique_ptr<MyApp> root; // the window; goes before the registry
     MainScreen* page = nullptr;  // inside the window
     QList<SnackbarNotice> banners;

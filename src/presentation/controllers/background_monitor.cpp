@@ -68,11 +68,10 @@ MonitorNotice monitorNotice(const QStringList& wentOffline, const QStringList& c
 
 BackgroundMonitor::BackgroundMonitor(std::shared_ptr<PreferenceStore> store,
                                      std::function<std::shared_ptr<MyEquipmentsController>()> equipments,
-                                     std::shared_ptr<SystemTray> tray, std::unique_ptr<Ticker> ticker)
+                                     std::shared_ptr<SystemTray> tray)
     : _store(std::move(store))
     , _equipmentsProvider(std::move(equipments))
-    , _tray(tray ? std::move(tray) : std::make_shared<NoSystemTray>())
-    , _ticker(std::move(ticker)) {}
+    , _tray(tray ? std::move(tray) : std::make_shared<NoSystemTray>()) {}
 
 BackgroundMonitor::~BackgroundMonitor() = default;
 
@@ -127,27 +126,20 @@ void BackgroundMonitor::_start() {
         if (change.kind == ListChange::Kind::Remove || change.kind == ListChange::Kind::Reset)
             _showStatus();
     });
-    _ticker->start(MyEquipmentsController::kAutoPingPeriod, [this] { _onTick(); });
+    // The tab may keep them going too: one pass per period serves both.
+    _passes = _equipments->reachability().keepPassing();
     if (_tray->isAvailable())
         _tray->show();
     _showStatus();
 }
 
 void BackgroundMonitor::_stop() {
-    _ticker->stop();
+    _passes.cancel();
     _passWatch.cancel();
     _listWatch.cancel();
     _watch.clear();
     if (_tray->isShown())
         _tray->hide();
-}
-
-void BackgroundMonitor::_onTick() {
-    // While the tab is on show it tests its devices itself; two passes at once would only
-    // double the traffic.
-    if (_equipments->isAutoPingActive() || _equipments->equipments().isEmpty())
-        return;
-    _equipments->checkAllConnections();
 }
 
 void BackgroundMonitor::_onPassFinished() {

@@ -4,7 +4,6 @@
 #include "core/observable.h"
 #include "core/preference_store.h"
 #include "core/subscription.h"
-#include "core/ticker.h"
 #include "presentation/shell/notice.h"
 #include "presentation/shell/system_tray.h"
 
@@ -17,9 +16,9 @@
 
 class MyEquipmentsController;
 
-// "Monitorar em segundo plano": while it is on, the saved devices are tested every 10 s whatever
-// the window shows, even hidden in the tray; the tray icon says whether they all answer, and a
-// pass that sees devices go down or come back says so in one system notification. Off by
+// "Monitorar em segundo plano": while it is on, the saved devices are tested every period of the
+// list's scheduler (10 s) whatever the window shows, even hidden in the tray; the tray icon says whether they
+// all answer, and a pass that sees devices go down or come back says so in one system notification. Off by
 // default, and while off it does nothing at all: the tab tests its devices as it always did.
 //
 // A device counts as gone only after two failed tests in a row, so that one lost packet does not
@@ -35,10 +34,11 @@ public:
     enum class Watch { Unknown, Online, Offline };
 
     // `equipments` gives the controller of the saved devices; it is asked for only once the
-    // watch is on, so that a user who never turns it on starts the program as before.
+    // watch is on, so that a user who never turns it on starts the program as before. Its
+    // scheduler makes the passes, one per period for the watch and the tab together.
     BackgroundMonitor(std::shared_ptr<PreferenceStore> store,
                       std::function<std::shared_ptr<MyEquipmentsController>()> equipments,
-                      std::shared_ptr<SystemTray> tray, std::unique_ptr<Ticker> ticker = makeTimerTicker());
+                      std::shared_ptr<SystemTray> tray);
     ~BackgroundMonitor() override;
 
     Observable<bool>& isEnabled() { return _enabled; }
@@ -64,7 +64,6 @@ public:
 private:
     void _start();
     void _stop();
-    void _onTick();
     void _onPassFinished();
     void _showStatus();
 
@@ -72,9 +71,10 @@ private:
     std::function<std::shared_ptr<MyEquipmentsController>()> _equipmentsProvider;
     std::shared_ptr<MyEquipmentsController> _equipments;
     std::shared_ptr<SystemTray> _tray;
-    std::unique_ptr<Ticker> _ticker;
     Observable<bool> _enabled{false};
     QHash<QString, Watch> _watch;
+    // Keeps the scheduler's passes going while the watch is on.
+    Subscription _passes;
     Subscription _passWatch;
     Subscription _listWatch;
     Subscription _checkNowWatch;

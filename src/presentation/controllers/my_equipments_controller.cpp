@@ -50,12 +50,15 @@ QString describeStoreError(const std::exception& error) {
 MyEquipmentsController::MyEquipmentsController(std::shared_ptr<PreferenceStore> store,
                                                std::shared_ptr<FileDialogs> fileDialogs,
                                                ConnectionProbe probe, std::shared_ptr<const TimeSource> clock,
-                                               std::shared_ptr<ReachabilityHistoryRepository> historyStore)
+                                               std::shared_ptr<ReachabilityHistoryRepository> historyStore,
+                                               ReachabilityScheduler::Settings reachability)
     : _storage(std::move(store))
     , _fileDialogs(std::move(fileDialogs))
-    , _probe(std::move(probe))
     , _clock(std::move(clock))
-    , _historyStore(std::move(historyStore)) {}
+    , _reachability(std::move(probe), std::move(reachability))
+    , _historyStore(std::move(historyStore)) {
+    _reachability.setPass([this] { return _runPass(); });
+}
 
 MyEquipmentsController::~MyEquipmentsController() = default;
 

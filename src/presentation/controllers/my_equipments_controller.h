@@ -17,11 +17,11 @@
 #include "domain/entities/saved_equipment.h"
 #include "domain/repositories/reachability_history_repository.h"
 #include "domain/usecases/backup_merge.h"
+#include "presentation/controllers/reachability_scheduler.h"
 #include "presentation/shell/notice.h"
 
 #include <QFuture>
 #include <QHash>
-#include <QTimer>
 
 #include <QCoro/QCoroTask>
 
@@ -43,13 +43,14 @@ class MyEquipmentsController : public NoticeSource, public Controller {
     Q_OBJECT
 
 public:
-    static constexpr std::chrono::milliseconds kConnectionTimeout{2000};
-    static constexpr std::chrono::milliseconds kAutoPingPeriod{10000};
+    static constexpr std::chrono::milliseconds kConnectionTimeout = ReachabilityScheduler::kConnectionTimeout;
 
+    // `reachability` sets when and how many connection tests run; see ReachabilityScheduler.
     MyEquipmentsController(std::shared_ptr<PreferenceStore> store, std::shared_ptr<FileDialogs> fileDialogs,
                            ConnectionProbe probe = canConnect,
                            std::shared_ptr<const TimeSource> clock = systemTimeSource(),
-                           std::shared_ptr<ReachabilityHistoryRepository> historyStore = nullptr);
+                           std::shared_ptr<ReachabilityHistoryRepository> historyStore = nullptr,
+                           ReachabilityScheduler::Settings reachability = {});
     ~MyEquipmentsController() override;
 
     // The edit dialog replaces an entry itself and then saves, so the list is writable.
@@ -79,9 +80,14 @@ public:
     // False when the store refused the move; a device that is gone is nothing to move.
     QCoro::Task<bool> updateEquipmentGroup(QString equipmentId, QString groupId);
 
-    // Reachability: a TCP connection to the device's address and web port.
+    // Reachability: a TCP connection to the device's address and web port. Every test waits
+    // for a place among the scheduler's bounded number in flight.
     QCoro::Task<> checkConnection(SavedEquipment equipment);
+    // A pass over the whole list; while one runs, the one that follows it. Ends when that pass
+    // has ended.
     QCoro::Task<> checkAllConnections();
+    // The scheduler of every test of this list, which the background watch shares.
+    ReachabilityScheduler& reachability() { return _reachability; }
     // The port a test uses: `porta` read as an integer, or 80 when it is not one. Values that are
     // numbers but no TCP port come back as they are, and their test fails.
     static qint64 probePort(const QString& porta);
@@ -138,7 +144,8 @@ public:
     // devices are on show, and the changes it finds are told only then.
     void setActiveTab(int tab);
 
-    bool isAutoPingActive() const { return _pingTimer != nullptr; }
+    // Whether the tab on show keeps the periodic passes going.
+    bool isAutoPingActive() const { return _tabPasses.isActive(); }
 
 signals:
     void setAsideCopiesChanged();
@@ -150,6 +157,12 @@ private:
         QStringList cameOnline;
     };
 
+    // One pass over the list as it is when the pass starts, a bounded number of devices at a
+    // time.
+    struct Pass;
+    QCoro::Task<> _runPass();
+    // Tests the pass's devices one after the other, taking the next one untested.
+    QCoro::Task<> _passWorker(std::shared_ptr<Pass> pass);
     // `hint`: where the device probably is in the list, or -1.
     QCoro::Task<> _checkConnection(SavedEquipment equipment, std::shared_ptr<StatusChanges> changes,
                                    qsizetype hint = -1);
@@ -201,8 +214,9 @@ private:
 
     EquipmentStorageDatasource _storage;
     std::shared_ptr<FileDialogs> _fileDialogs;
-    ConnectionProbe _probe;
     std::shared_ptr<const TimeSource> _clock;
+    // Goes after every pass and test it runs has seen the lifetime token below expire.
+    ReachabilityScheduler _reachability;
     ObservableList<SavedEquipment> _equipments;
     ObservableList<EquipmentGroup> _groups;
     ObservableMap<QString, bool> _expandedGroups;
@@ -221,7 +235,8 @@ private:
     QHash<QString, bool> _lastReachability;
     // Devices whose reachability test has not finished yet, by id, with how many tests run.
     QHash<QString, int> _testsRunning;
-    std::unique_ptr<QTimer> _pingTimer;
+    // Held while the saved devices are on show.
+    Subscription _tabPasses;
     Signal<> _passFinished;
     // Unknown until the page first tells it.
     std::optional<int> _activeTab;

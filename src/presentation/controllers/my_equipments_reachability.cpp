@@ -16,9 +16,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr quint16 kFallbackPort = 80;
-// How long one turn of the event loop may spend opening connections before it lets the window
-// draw and answer. Opening one costs tens of microseconds, and the answers to one turn's worth
-// (a refusal, say) come back together in a later turn: short turns keep both small.
+// How long one turn of the event loop may spend opening a pass's first connections before it
+// lets the window draw and answer. Opening one costs tens of microseconds, and the answers to one
+// turn's worth (a refusal, say) come back together in a later turn: short turns keep both small.
 constexpr qint64 kOpeningBudgetNs = 1'000'000;
 } // namespace
 
@@ -66,8 +66,11 @@ QCoro::Task<> MyEquipmentsController::_checkConnection(SavedEquipment equipment,
     bool online = false;
     qint64 connectMicros = -1;
     if (port >= 1 && port <= std::numeric_limits<quint16>::max()) {
-        const qint64 started = clock->steadyMicros();
-        online = co_await _probe(equipment.ip().trimmed(), quint16(port), kConnectionTimeout);
+        // Timed from the moment it has its place: the wait for one is no part of the answer.
+        qint64 started = -1;
+        QCoro::Task<bool> attempt = _reachability.attempt(equipment.ip().trimmed(), quint16(port),
+                                                          [&] { started = clock->steadyMicros(); });
+        online = co_await std::move(attempt);
         if (online)
             connectMicros = std::max<qint64>(0, clock->steadyMicros() - started);
     }
@@ -78,42 +81,53 @@ QCoro::Task<> MyEquipmentsController::_checkConnection(SavedEquipment equipment,
     _updateEquipmentStatus(id, online, connectMicros, changes.get(), hint);
 }
 
+struct MyEquipmentsController::Pass {
+    // The list as it was when the pass started: devices added meanwhile wait for the next pass.
+    QList<SavedEquipment> snapshot;
+    qsizetype next = 0;
+    std::shared_ptr<StatusChanges> changes = std::make_shared<StatusChanges>();
+    // Devices that a test of their own was already testing when the pass came to them.
+    QStringList leftToRunningTests;
+};
+
 QCoro::Task<> MyEquipmentsController::checkAllConnections() {
     if (_equipments.isEmpty())
         co_return;
-    // The list as it is now: devices added while the tests run wait for the next pass.
-    const QList<SavedEquipment> snapshot = _equipments.items();
-    std::vector<QCoro::Task<>> tests;
-    tests.reserve(snapshot.size());
+    QCoro::Task<> pass = _reachability.runPass();
+    co_await std::move(pass);
+}
+
+QCoro::Task<> MyEquipmentsController::_runPass() {
+    if (_equipments.isEmpty())
+        co_return;
     const auto alive = _lifetime.watch();
-    const auto changes = std::make_shared<StatusChanges>();
-    QStringList leftToRunningTests;
+    const auto pass = std::make_shared<Pass>();
+    pass->snapshot = _equipments.items();
+    // As many workers as places: the devices wait their turn as an index into the snapshot, not
+    // as a suspended test each, so a long list costs no more memory than a short one.
+    const qsizetype workerCount =
+        std::min<qsizetype>(pass->snapshot.size(), _reachability.maxAttemptsInFlight());
+    std::vector<QCoro::Task<>> workers;
+    workers.reserve(std::size_t(workerCount));
     QElapsedTimer slice;
     slice.start();
-    for (qsizetype row = 0; row < snapshot.size(); ++row) {
-        const SavedEquipment& equipment = snapshot.at(row);
-        // A device still being tested (a long list can take longer than the period) is left to
-        // that test: piling up tests of one device would only grow the pass.
-        if (_testsRunning.contains(equipment.id())) {
-            leftToRunningTests.append(equipment.id());
-            continue;
-        }
-        // Hundreds of connections are opened a few milliseconds' worth at a time, so that the
-        // window keeps answering while a long list is being tested.
+    for (qsizetype i = 0; i < workerCount; ++i) {
+        // The first connections are opened a few milliseconds' worth at a time, so that the
+        // window keeps answering while they start.
         if (slice.nsecsElapsed() > kOpeningBudgetNs) {
             co_await delay(std::chrono::milliseconds(0));
             if (alive.expired())
                 break;
             slice.restart();
         }
-        tests.push_back(_checkConnection(equipment, changes, row));
+        workers.push_back(_passWorker(pass));
     }
-    for (auto& test : tests)
-        co_await test;
+    for (auto& worker : workers)
+        co_await worker;
     // The pass ends when every device has a result, those left to a test already running
     // included: a caller that awaits the pass reads the state of the whole list.
     const auto stillRunning = [&] {
-        return std::any_of(leftToRunningTests.cbegin(), leftToRunningTests.cend(),
+        return std::any_of(pass->leftToRunningTests.cbegin(), pass->leftToRunningTests.cend(),
                            [&](const QString& id) { return _testsRunning.contains(id); });
     };
     while (!alive.expired() && stillRunning())
@@ -121,8 +135,24 @@ QCoro::Task<> MyEquipmentsController::checkAllConnections() {
     if (alive.expired())
         co_return;
     _flushHistory();
-    _reportStatusChanges(*changes);
+    _reportStatusChanges(*pass->changes);
     _passFinished.notify();
+}
+
+QCoro::Task<> MyEquipmentsController::_passWorker(std::shared_ptr<Pass> pass) {
+    const auto alive = _lifetime.watch();
+    while (!alive.expired() && pass->next < pass->snapshot.size()) {
+        const qsizetype row = pass->next++;
+        const SavedEquipment& equipment = pass->snapshot.at(row);
+        // A device still being tested on its own is left to that test: testing it twice at
+        // once would only take a place from another device.
+        if (_testsRunning.contains(equipment.id())) {
+            pass->leftToRunningTests.append(equipment.id());
+            continue;
+        }
+        QCoro::Task<> test = _checkConnection(equipment, pass->changes, row);
+        co_await std::move(test);
+    }
 }
 
 const ReachabilityHistory* MyEquipmentsController::reachabilityHistory(const QString& equipmentId) const {
@@ -225,16 +255,10 @@ QCoro::Task<ReachabilityTimeline> MyEquipmentsController::historyTimeline(QStrin
 }
 
 void MyEquipmentsController::_startAutoPing() {
-    _stopAutoPing();
-    _pingTimer = std::make_unique<QTimer>();
-    _pingTimer->setInterval(kAutoPingPeriod);
-    QObject::connect(_pingTimer.get(), &QTimer::timeout, _pingTimer.get(), [this] {
-        if (!_equipments.isEmpty())
-            checkAllConnections();
-    });
-    _pingTimer->start();
+    if (!_tabPasses.isActive())
+        _tabPasses = _reachability.keepPassing();
 }
 
 void MyEquipmentsController::_stopAutoPing() {
-    _pingTimer.reset();
+    _tabPasses.cancel();
 }

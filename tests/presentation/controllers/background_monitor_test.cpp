@@ -12,20 +12,21 @@ namespace {
 
 const QString kLoopback = u"127.0.0.1"_s;
 
-// A controller over the fake network, the watch over it with a ticker that the test moves and a
-// tray that records; every pass that ends is counted.
+// A controller over the fake network whose passes come from a ticker that the test moves, the
+// watch over it with a tray that records; every pass that ends is counted.
 struct MonitorFixture {
     MonitorFixture() {
         clock = std::make_shared<ManualClock>();
         saved.clock = clock;
-        auto& c = saved.start();
-        passWatch = c.passFinished().connect([this] { ++passes; });
         auto ownedTicker = std::make_unique<ManualTicker>(clock.get());
         ticker = ownedTicker.get();
+        saved.passTicker = std::move(ownedTicker);
+        auto& c = saved.start();
+        passWatch = c.passFinished().connect([this] { ++passes; });
         monitor = std::make_shared<BackgroundMonitor>(
             saved.store,
             [this] { return std::shared_ptr<MyEquipmentsController>(saved.controller.get(), [](auto*) {}); },
-            tray, std::move(ownedTicker));
+            tray);
         // As the page does: the monitor's notices go to the banner.
         QObject::connect(monitor.get(), &BackgroundMonitor::noticeRequested,
                          [this](const SnackbarNotice& notice) { saved.banners.append(notice); });
@@ -108,7 +109,7 @@ private slots:
                 [&] {
                     return std::shared_ptr<MyEquipmentsController>(f.saved.controller.get(), [](auto*) {});
                 },
-                nextTray, std::make_unique<ManualTicker>());
+                nextTray);
         };
         {
             auto next = restart();
@@ -142,8 +143,8 @@ private slots:
                  QStringList{u"Erro ao Salvar / "_s + RefusingPreferenceStore::kReason + u" [erro]"_s});
     }
 
-    // Passes go on with the tab not shown; while the tab is shown its own timer tests and the
-    // watch adds no second pass.
+    // Passes go on with the tab not shown; while the tab is shown too, the tab and the watch
+    // share one pass per period instead of making one each.
     void passes_everyPeriod_whicheverTabIsShown() {
         MonitorFixture f;
         f.add(u"a"_s, 1, true);
@@ -163,12 +164,25 @@ private slots:
 
         f.controller().setActiveTab(PageTabs::kMyDevices); // the tab tests once at once
         QTRY_COMPARE(f.saved.network.attempts.size(), 6);
+        const int passesBefore = f.passes;
         f.ticker->advanceMs(30'000);
+        QTRY_COMPARE(f.passes, passesBefore + 3);
         QCoreApplication::processEvents();
-        QCOMPARE(f.saved.network.attempts.size(), 6);
+        QCOMPARE(f.passes, passesBefore + 3);
+        QCOMPARE(f.saved.network.attempts.size(), 12);
+
+        // Either of the two alone keeps the passes going; neither stops them for the other.
         f.controller().setActiveTab(PageTabs::kDiscovery);
         f.nextPass();
-        QCOMPARE(f.saved.network.attempts.size(), 8);
+        QCOMPARE(f.saved.network.attempts.size(), 14);
+        f.controller().setActiveTab(PageTabs::kMyDevices);
+        QTRY_COMPARE(f.saved.network.attempts.size(), 16);
+        QVERIFY(f.monitor->setEnabled(false));
+        QVERIFY(f.ticker->isActive());
+        f.nextPass();
+        QCOMPARE(f.saved.network.attempts.size(), 18);
+        f.controller().setActiveTab(PageTabs::kDiscovery);
+        QVERIFY(!f.ticker->isActive());
     }
 
     // Results of one device pass after pass (the first also that of the test that follows saving

@@ -45,7 +45,7 @@ private slots:
         QVERIFY(monitorOf(f).isEnabled().value());
         QCOMPARE(f.saved.stored(BackgroundMonitor::kPreferenceKey), u"true"_s);
         QVERIFY(f.tray->shown);
-        QVERIFY(f.monitorTicker->isActive());
+        QVERIFY(f.passTicker->isActive());
 
         QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(8, check->height() / 2));
         QVERIFY(!check->isChecked());
