@@ -25,13 +25,23 @@ QRect visibleArea(const DisplayArea& display) {
     return display.available;
 }
 
-QList<DisplayArea> currentDisplays(qsizetype& primaryIndex) {
-    QList<DisplayArea> displays;
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    primaryIndex = std::max<qsizetype>(0, screens.indexOf(QGuiApplication::primaryScreen()));
-    for (const QScreen* screen : screens)
-        displays.append({screen->geometry(), screen->availableGeometry()});
-    return displays;
+// Some window managers tell the size of the frame only a moment after the window is on screen.
+constexpr std::chrono::milliseconds kFrameLookInterval{50};
+constexpr int kFrameLooks = 20;
+
+QMargins frameOf(const QWidget& window) {
+    const QRect frame = window.frameGeometry();
+    const QRect inside = window.geometry();
+    return {inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
+            frame.bottom() - inside.bottom()};
+}
+
+// Sizes and centres the window in `area` for the frame known now.
+void fitInto(QWidget& window, QRect area) {
+    const WindowSizes sizes = windowSizes(area, frameOf(window));
+    window.setMinimumSize(sizes.minimum);
+    window.resize(sizes.initial);
+    window.move(centredPosition(window.frameGeometry().size(), area));
 }
 
 // The default decorations (title, system menu, minimise, maximise, close) and nothing that
@@ -51,16 +61,24 @@ void leaveSpecialStates(QWidget& window) {
         window.setWindowState(window.windowState() & ~special);
 }
 
-void centreOnDisplayUnderPointer(QWidget& window) {
-    qsizetype primaryIndex = 0;
-    const QList<DisplayArea> displays = currentDisplays(primaryIndex);
-    if (displays.isEmpty())
-        return;
-    const QRect area = targetArea(displays, QCursor::pos(), primaryIndex);
-    window.move(centredPosition(window.frameGeometry().size(), area));
+} // namespace
+
+DisplayLayout currentDisplayLayout() {
+    DisplayLayout layout;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    layout.primaryIndex = std::max<qsizetype>(0, screens.indexOf(QGuiApplication::primaryScreen()));
+    for (const QScreen* screen : screens)
+        layout.displays.append({screen->geometry(), screen->availableGeometry()});
+    layout.pointer = QCursor::pos();
+    return layout;
 }
 
-} // namespace
+WindowSizes windowSizes(QRect availableArea, QMargins frame) {
+    if (availableArea.isEmpty())
+        return {kWindowSize, kMinimumWindowSize};
+    const QSize room = availableArea.marginsRemoved(frame).size().expandedTo(QSize(1, 1));
+    return {kWindowSize.boundedTo(room), kMinimumWindowSize.boundedTo(room)};
+}
 
 void showAsActiveWindow(QWidget& window) {
     if (window.isMinimized())
@@ -87,23 +105,44 @@ QRect targetArea(const QList<DisplayArea>& displays, QPoint pointer, qsizetype p
     return visibleArea(displays.at(primaryIndex));
 }
 
-void prepareWindow(QWidget& window) {
+QRect prepareWindow(QWidget& window, const DisplayLayoutSource& displays) {
     useNormalTitleBar(window);
     leaveSpecialStates(window);
-    window.resize(kWindowSize);
-    centreOnDisplayUnderPointer(window);
-    window.setMinimumSize(kMinimumWindowSize);
+    const DisplayLayout layout = displays();
+    const QRect area = targetArea(layout.displays, layout.pointer, layout.primaryIndex);
+    // Made now so that a platform that knows its frame before showing (Windows) says it.
+    window.winId();
+    if (area.isEmpty()) {
+        window.resize(kWindowSize);
+        window.setMinimumSize(kMinimumWindowSize);
+    } else {
+        fitInto(window, area);
+    }
     // The window stays opaque, painted in the theme's page background. A see-through top-level
     // window needs WA_TranslucentBackground and a compositor; without them Windows fills it with
     // whatever was on screen before, and nothing on the page is meant to show through anyway.
     window.setAutoFillBackground(true);
     window.setWindowTitle(kWindowTitle);
     showAsActiveWindow(window);
+    return area;
 }
 
-QCoro::Task<> prepareWindowWhenReady(QWidget& window) {
+QCoro::Task<> prepareWindowWhenReady(QWidget& window, DisplayLayoutSource displays) {
     QPointer<QWidget> guarded(&window);
     co_await delay(std::chrono::milliseconds(0));
-    if (guarded)
-        prepareWindow(*guarded);
+    if (!guarded)
+        co_return;
+    const QRect area = prepareWindow(*guarded, displays);
+    if (area.isEmpty())
+        co_return;
+    for (int look = 0; look < kFrameLooks; ++look) {
+        co_await delay(kFrameLookInterval);
+        if (!guarded)
+            co_return;
+        if (frameOf(*guarded).isNull())
+            continue;
+        if (!area.contains(guarded->frameGeometry()))
+            fitInto(*guarded, area);
+        co_return;
+    }
 }
