@@ -74,6 +74,11 @@ private slots:
 
         verifyReachable(window, f.tabs(), "tabs");
         verifyReachable(window, f.themeButton(), "theme toggle");
+        // The tabs leave the title and the theme switch whole, wherever they cannot be centred.
+        const QRect tabs = f.tabs()->geometry();
+        const QRect brand = f.part<QWidget>("brand")->geometry();
+        QVERIFY2(!tabs.intersects(brand), qPrintable(describe(tabs) + u" over "_s + describe(brand)));
+        QVERIFY2(!tabs.intersects(f.themeButton()->geometry()), qPrintable(describe(tabs)));
         verifyReachable(window, f.scanButton(), "Procurar Dispositivos");
         verifyReachable(window, f.filterButton(), "Filtrar");
         verifyReachable(window, f.foundDevicesCard(), "Dispositivos Encontrados");
