@@ -64,9 +64,10 @@ public:
 
 // A desktop of one display whose part left to windows is `available`, the pointer in its middle.
 inline DisplayLayout oneDisplay(QRect available, QRect whole = {}) {
-    return {.displays = {DisplayArea{.geometry = whole.isEmpty() ? available : whole, .available = available}},
-            .primaryIndex = 0,
-            .pointer = available.center()};
+    return {
+        .displays = {DisplayArea{.geometry = whole.isEmpty() ? available : whole, .available = available}},
+        .primaryIndex = 0,
+        .pointer = available.center()};
 }
 
 // The program's window, built as start-up builds it, over stand-ins: found devices pushed by the
@@ -74,7 +75,8 @@ inline DisplayLayout oneDisplay(QRect available, QRect whole = {}) {
 // page sits inside the window with the banner and the dialogs beside it, as the user has them.
 // The window opens on `display`: by default a full HD desktop, where it has its usual size.
 struct PageFixture {
-    explicit PageFixture(DisplayLayout display = oneDisplay(QRect(0, 0, 1920, 1040), QRect(0, 0, 1920, 1080))) {
+    explicit PageFixture(DisplayLayout display = oneDisplay(QRect(0, 0, 1920, 1040),
+                                                            QRect(0, 0, 1920, 1080))) {
         initZiraResources();
         repository = std::make_shared<FakeDeviceRepository>();
         registry.lazyPut<DeviceController>([this] {
@@ -99,9 +101,9 @@ struct PageFixture {
                 std::move(ticker), std::move(trayLooks));
         });
         registry.put(std::make_shared<ThemeController>(saved.openStore()));
-        root = buildMainWindow(registry, *qobject_cast<QApplication*>(QCoreApplication::instance()),
-                               PageServices{browser, images, listDialogs, tray},
-                               [display] { return display; });
+        root =
+            buildMainWindow(registry, *qobject_cast<QApplication*>(QCoreApplication::instance()),
+                            PageServices{browser, images, listDialogs, tray}, [display] { return display; });
         page = &mainScreenOf(*root);
         // The window is sized and shown once the event loop turns, as at start-up.
         if (!QTest::qWaitFor([this] { return window().isVisible(); }))

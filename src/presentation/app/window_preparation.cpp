@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -25,9 +26,9 @@ QRect visibleArea(const DisplayArea& display) {
     return display.available;
 }
 
-// Some window managers tell the size of the frame only a moment after the window is on screen.
-constexpr std::chrono::milliseconds kFrameLookInterval{50};
-constexpr int kFrameLooks = 20;
+// Some window managers put their frame around the window only a moment after it is on screen,
+// later still on a busy machine; past this, a frame is the user's doing, not the start's.
+constexpr std::chrono::milliseconds kFrameWait{10'000};
 
 QMargins frameOf(const QWidget& window) {
     const QRect frame = window.frameGeometry();
@@ -60,6 +61,41 @@ void leaveSpecialStates(QWidget& window) {
     if (window.windowState() & special)
         window.setWindowState(window.windowState() & ~special);
 }
+
+// Fits the window into its area again once its frame is first known, should the frame not fit.
+class FrameFitter : public QObject {
+public:
+    FrameFitter(QWidget& window, QRect area)
+        : QObject(&window)
+        , _window(window)
+        , _area(area) {
+        _window.installEventFilter(this);
+        QTimer::singleShot(kFrameWait, this, [this] { deleteLater(); });
+        _look();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &_window && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+            _look();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void _look() {
+        if (_done || frameOf(_window).isNull())
+            return;
+        _done = true;
+        if (!_area.contains(_window.frameGeometry()))
+            fitInto(_window, _area);
+        _window.removeEventFilter(this);
+        deleteLater();
+    }
+
+    QWidget& _window;
+    QRect _area;
+    bool _done = false;
+};
 
 } // namespace
 
@@ -133,16 +169,6 @@ QCoro::Task<> prepareWindowWhenReady(QWidget& window, DisplayLayoutSource displa
     if (!guarded)
         co_return;
     const QRect area = prepareWindow(*guarded, displays);
-    if (area.isEmpty())
-        co_return;
-    for (int look = 0; look < kFrameLooks; ++look) {
-        co_await delay(kFrameLookInterval);
-        if (!guarded)
-            co_return;
-        if (frameOf(*guarded).isNull())
-            continue;
-        if (!area.contains(guarded->frameGeometry()))
-            fitInto(*guarded, area);
-        co_return;
-    }
+    if (!area.isEmpty())
+        new FrameFitter(*guarded, area);
 }

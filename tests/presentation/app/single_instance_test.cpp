@@ -10,11 +10,10 @@
 #include <memory>
 
 #ifndef Q_OS_WIN
+#include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include <cstring>
 #endif
 
 using namespace Qt::StringLiterals;

@@ -100,8 +100,7 @@ private slots:
         QTest::addColumn<QSize>("expected");
         const QMargins windows(8, 31, 8, 8);
         QTest::newRow("full HD") << kFullHdArea << windows << QSize(1000, 600);
-        QTest::newRow("just enough, frame included")
-            << QRect(0, 0, 1016, 639) << windows << QSize(1000, 600);
+        QTest::newRow("just enough, frame included") << QRect(0, 0, 1016, 639) << windows << QSize(1000, 600);
         QTest::newRow("1400 x 900 at 150 %") << QRect(0, 0, 933, 568) << windows << QSize(917, 529);
         QTest::newRow("1366 x 768 at 125 %") << QRect(0, 0, 1093, 582) << windows << QSize(1000, 543);
         QTest::newRow("1280 x 720 at 150 %, taskbar on the left")
@@ -165,10 +164,9 @@ private slots:
         awaitTask(prepareWindowWhenReady(window, [area] { return oneDisplay(area); }));
         QVERIFY(window.isVisible());
         const QRect frame = window.frameGeometry();
-        QVERIFY2(area.contains(frame), qPrintable(u"%1,%2 %3x%4"_s.arg(frame.x())
-                                                     .arg(frame.y())
-                                                     .arg(frame.width())
-                                                     .arg(frame.height())));
+        QVERIFY2(area.contains(frame),
+                 qPrintable(
+                     u"%1,%2 %3x%4"_s.arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
         const QSize room = area.size() - (frame.size() - window.size());
         QCOMPARE(window.size(), kWindowSize.boundedTo(room));
         QCOMPARE(window.minimumSize(), window.size());
