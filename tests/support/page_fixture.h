@@ -75,8 +75,8 @@ inline DisplayLayout oneDisplay(QRect available, QRect whole = {}) {
 // page sits inside the window with the banner and the dialogs beside it, as the user has them.
 // The window opens on `display`: by default a full HD desktop, where it has its usual size.
 struct PageFixture {
-    explicit PageFixture(DisplayLayout display = oneDisplay(QRect(0, 0, 1920, 1040),
-                                                            QRect(0, 0, 1920, 1080))) {
+    explicit PageFixture(const DisplayLayout& display = oneDisplay(QRect(0, 0, 1920, 1040),
+                                                                   QRect(0, 0, 1920, 1080))) {
         initZiraResources();
         repository = std::make_shared<FakeDeviceRepository>();
         registry.lazyPut<DeviceController>([this] {

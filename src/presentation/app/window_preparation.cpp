@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -27,22 +28,31 @@ QRect visibleArea(const DisplayArea& display) {
 }
 
 // Some window managers put their frame around the window only a moment after it is on screen,
-// later still on a busy machine; past this, a frame is the user's doing, not the start's.
+// later still on a busy machine, and the window hears of it by no event of its own; past the
+// wait, a frame is the user's doing, not the start's.
+constexpr std::chrono::milliseconds kFrameLookInterval{50};
 constexpr std::chrono::milliseconds kFrameWait{10'000};
 
+// Asked of the platform each time: the widget's own copy is brought up to date only when the
+// window moves, and the frame can come without a move.
 QMargins frameOf(const QWidget& window) {
-    const QRect frame = window.frameGeometry();
-    const QRect inside = window.geometry();
-    return {inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
-            frame.bottom() - inside.bottom()};
+    const QWindow* handle = window.windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
+}
+
+QRect frameRect(const QWidget& window) {
+    return window.geometry().marginsAdded(frameOf(window));
 }
 
 // Sizes and centres the window in `area` for the frame known now.
 void fitInto(QWidget& window, QRect area) {
-    const WindowSizes sizes = windowSizes(area, frameOf(window));
+    const QMargins frame = frameOf(window);
+    const WindowSizes sizes = windowSizes(area, frame);
     window.setMinimumSize(sizes.minimum);
-    window.resize(sizes.initial);
-    window.move(centredPosition(window.frameGeometry().size(), area));
+    // Placed by its inside, frame added by hand: platforms differ on whether a window's position
+    // counts its frame before the frame is there.
+    const QPoint frameAt = centredPosition(sizes.initial.grownBy(frame), area);
+    window.setGeometry(QRect(frameAt + QPoint(frame.left(), frame.top()), sizes.initial));
 }
 
 // The default decorations (title, system menu, minimise, maximise, close) and nothing that
@@ -69,16 +79,11 @@ public:
         : QObject(&window)
         , _window(window)
         , _area(area) {
-        _window.installEventFilter(this);
+        _timer.setInterval(kFrameLookInterval);
+        connect(&_timer, &QTimer::timeout, this, [this] { _look(); });
         QTimer::singleShot(kFrameWait, this, [this] { deleteLater(); });
+        _timer.start();
         _look();
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == &_window && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
-            _look();
-        return QObject::eventFilter(watched, event);
     }
 
 private:
@@ -86,14 +91,15 @@ private:
         if (_done || frameOf(_window).isNull())
             return;
         _done = true;
-        if (!_area.contains(_window.frameGeometry()))
+        _timer.stop();
+        if (!_area.contains(frameRect(_window)))
             fitInto(_window, _area);
-        _window.removeEventFilter(this);
         deleteLater();
     }
 
     QWidget& _window;
     QRect _area;
+    QTimer _timer;
     bool _done = false;
 };
 

@@ -111,7 +111,7 @@ private slots:
         QTest::newRow("another word") << QByteArrayLiteral("quit\n");
         QTest::newRow("the word without its end") << QByteArrayLiteral("activate");
         QTest::newRow("the word with more after it") << QByteArrayLiteral("activate-and-more\n");
-        QTest::newRow("a flood") << QByteArray(64 * 1024, 'a');
+        QTest::newRow("a flood") << QByteArray(qsizetype(64) * 1024, 'a');
     }
 
     void request_notOurs_isIgnored() {
