@@ -605,6 +605,11 @@ void shootTheme(Studio& studio) {
     settle();
 }
 
+const DisplayLayout kFullHdDesktop{
+    .displays = {DisplayArea{.geometry = QRect(0, 0, 1920, 1080), .available = QRect(0, 0, 1920, 1040)}},
+    .primaryIndex = 0,
+    .pointer = QPoint(960, 540)};
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -636,11 +641,13 @@ int main(int argc, char* argv[]) {
     auto theme = registry.put(std::make_shared<ThemeController>(store));
 
     // The window exactly as the program builds it: the page inside it, the banner and the
-    // dialogs beside the page.
+    // dialogs beside the page; on a full HD desktop, where it has its usual size, rather than
+    // on the offscreen platform's small display.
     const std::unique_ptr<MyApp> root =
         buildMainWindow(registry, app,
                         PageServices{std::make_shared<NoBrowser>(), std::make_shared<SamplePictures>(),
-                                     std::make_shared<NoDialogs>()});
+                                     std::make_shared<NoDialogs>()},
+                        [] { return kFullHdDesktop; });
     QWidget& window = root->window();
     waitFor([&] { return window.isVisible(); });
     Studio studio{.window = window,

@@ -62,11 +62,21 @@ public:
     std::optional<QImage> picture;
 };
 
+// A desktop of one display whose part left to windows is `available`, the pointer in its middle.
+inline DisplayLayout oneDisplay(QRect available, QRect whole = {}) {
+    return {
+        .displays = {DisplayArea{.geometry = whole.isEmpty() ? available : whole, .available = available}},
+        .primaryIndex = 0,
+        .pointer = available.center()};
+}
+
 // The program's window, built as start-up builds it, over stand-ins: found devices pushed by the
 // test, saved devices in a temporary store, the browser and the picture server recorded. The
 // page sits inside the window with the banner and the dialogs beside it, as the user has them.
+// The window opens on `display`: by default a full HD desktop, where it has its usual size.
 struct PageFixture {
-    PageFixture() {
+    explicit PageFixture(const DisplayLayout& display = oneDisplay(QRect(0, 0, 1920, 1040),
+                                                                   QRect(0, 0, 1920, 1080))) {
         initZiraResources();
         repository = std::make_shared<FakeDeviceRepository>();
         registry.lazyPut<DeviceController>([this] {
@@ -85,12 +95,16 @@ struct PageFixture {
                 ReachabilityScheduler::Settings{.ticker = std::move(ticker)});
         });
         registry.lazyPut<BackgroundMonitor>([this] {
+            auto trayLooks = std::make_unique<ManualTicker>();
+            trayTicker = trayLooks.get();
             return std::make_shared<BackgroundMonitor>(
-                saved.openStore(), [this] { return registry.find<MyEquipmentsController>(); }, tray);
+                saved.openStore(), [this] { return registry.find<MyEquipmentsController>(); }, tray,
+                std::move(trayLooks));
         });
         registry.put(std::make_shared<ThemeController>(saved.openStore()));
-        root = buildMainWindow(registry, *qobject_cast<QApplication*>(QCoreApplication::instance()),
-                               PageServices{browser, images, listDialogs, tray});
+        root =
+            buildMainWindow(registry, *qobject_cast<QApplication*>(QCoreApplication::instance()),
+                            PageServices{browser, images, listDialogs, tray}, [display] { return display; });
         page = &mainScreenOf(*root);
         // The window is sized and shown once the event loop turns, as at start-up.
         if (!QTest::qWaitFor([this] { return window().isVisible(); }))
@@ -140,9 +154,11 @@ struct PageFixture {
     std::shared_ptr<FakeImageLoader> images = std::make_shared<FakeImageLoader>();
     // The save dialog of the found-devices list.
     std::shared_ptr<ScriptedFileDialogs> listDialogs = std::make_shared<ScriptedFileDialogs>();
-    // The notification area, and the ticker of the saved devices' passes, which the test moves.
+    // The notification area, the ticker of the saved devices' passes and that of the watch's
+    // looks at the tray, which the test moves.
     std::shared_ptr<RecordingTray> tray = std::make_shared<RecordingTray>();
     ManualTicker* passTicker = nullptr;
+    ManualTicker* trayTicker = nullptr;
     std::unique_ptr<MyApp> root; // the window; goes before the registry
     MainScreen* page = nullptr;  // inside the window
     QList<SnackbarNotice> banners;

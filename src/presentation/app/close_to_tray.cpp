@@ -22,6 +22,12 @@ CloseToTray::CloseToTray(QWidget& window, QApplication& app, BackgroundMonitor& 
     setObjectName(u"closeToTray"_s);
     _window.installEventFilter(this);
     _settingWatch = _monitor.isEnabled().observe([this](const bool&) { _followSetting(); });
+    _trayWatch = _monitor.trayAvailability().observe([this](const bool& available) {
+        _followSetting();
+        // A window hidden into a tray that has gone could never be opened again.
+        if (!available && _hiddenInTray)
+            openWindow();
+    });
     _openWatch = _monitor.tray().openRequested.connect([this] { openWindow(); });
     _quitWatch = _monitor.tray().quitRequested.connect([this] { quit(); });
     _followSetting();
@@ -35,6 +41,7 @@ void CloseToTray::_followSetting() {
 }
 
 void CloseToTray::openWindow() {
+    _hiddenInTray = false;
     showAsActiveWindow(_window);
 }
 
@@ -45,10 +52,15 @@ void CloseToTray::quit() {
 }
 
 bool CloseToTray::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == &_window && event->type() == QEvent::Close && !_quitting &&
-        _monitor.keepsRunningWhenClosed()) {
+    if (watched != &_window || event->type() != QEvent::Close || _quitting)
+        return QObject::eventFilter(watched, event);
+    // Looked at now rather than at the last periodic look: the tray may have gone since, and a
+    // window closed into it would leave the program running unseen.
+    _monitor.checkTray();
+    if (_monitor.keepsRunningWhenClosed()) {
         event->ignore();
         _window.hide();
+        _hiddenInTray = true;
         // Said once a run, the first time: a window that vanishes looks like a program that ended.
         if (!_toldOnce) {
             _toldOnce = true;

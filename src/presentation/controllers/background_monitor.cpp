@@ -68,15 +68,18 @@ MonitorNotice monitorNotice(const QStringList& wentOffline, const QStringList& c
 
 BackgroundMonitor::BackgroundMonitor(std::shared_ptr<PreferenceStore> store,
                                      std::function<std::shared_ptr<MyEquipmentsController>()> equipments,
-                                     std::shared_ptr<SystemTray> tray)
+                                     std::shared_ptr<SystemTray> tray, std::unique_ptr<Ticker> trayTicker)
     : _store(std::move(store))
     , _equipmentsProvider(std::move(equipments))
-    , _tray(tray ? std::move(tray) : std::make_shared<NoSystemTray>()) {}
+    , _tray(tray ? std::move(tray) : std::make_shared<NoSystemTray>())
+    , _trayTicker(std::move(trayTicker)) {}
 
 BackgroundMonitor::~BackgroundMonitor() = default;
 
 void BackgroundMonitor::onInit() {
     _checkNowWatch = _tray->checkNowRequested.connect([this] { checkNow(); });
+    _trayAvailable.set(_tray->isAvailable());
+    _trayTicker->start(kTrayCheckPeriod, [this] { checkTray(); });
     std::optional<QVariant> stored;
     try {
         stored = _store->value(kPreferenceKey);
@@ -90,6 +93,7 @@ void BackgroundMonitor::onInit() {
 }
 
 void BackgroundMonitor::onClose() {
+    _trayTicker->stop();
     _checkNowWatch.cancel();
     _stop();
 }
@@ -111,6 +115,28 @@ bool BackgroundMonitor::setEnabled(bool enabled) {
     return true;
 }
 
+bool BackgroundMonitor::checkTray() {
+    const bool available = _tray->isAvailable();
+    if (available != _trayAvailable.value()) {
+        _followTray(available);
+        _trayAvailable.set(available);
+    }
+    return available;
+}
+
+void BackgroundMonitor::_followTray(bool available) {
+    if (!_enabled.value())
+        return;
+    if (!available) {
+        if (_tray->isShown())
+            _tray->hide();
+        return;
+    }
+    // A new tray host knows nothing of the icon shown to the one before it.
+    _tray->show();
+    _showStatus();
+}
+
 void BackgroundMonitor::checkNow() {
     if (!_equipments)
         _equipments = _equipmentsProvider();
@@ -128,7 +154,7 @@ void BackgroundMonitor::_start() {
     });
     // The tab may keep them going too: one pass per period serves both.
     _passes = _equipments->reachability().keepPassing();
-    if (_tray->isAvailable())
+    if (checkTray())
         _tray->show();
     _showStatus();
 }

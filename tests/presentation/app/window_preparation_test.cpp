@@ -13,6 +13,19 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// A desktop of one display, the pointer in the middle of the part left to windows.
+DisplayLayout oneDisplay(QRect available) {
+    return {.displays = {DisplayArea{.geometry = available, .available = available}},
+            .primaryIndex = 0,
+            .pointer = available.center()};
+}
+
+const QRect kFullHdArea(0, 0, 1920, 1040);
+
+} // namespace
+
 class WindowPreparationTest : public QObject {
     Q_OBJECT
 
@@ -79,12 +92,39 @@ private slots:
         QCOMPARE(targetArea(displays, pointer, primary), expected);
     }
 
+    // Logical pixels: a display's pixels divided by its scale, less the taskbar; the frame is
+    // what a window manager puts around the window.
+    void windowSizes_area_theUsualSizeOrTheRoomLeft_data() {
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QMargins>("frame");
+        QTest::addColumn<QSize>("expected");
+        const QMargins windows(8, 31, 8, 8);
+        QTest::newRow("full HD") << kFullHdArea << windows << QSize(1000, 600);
+        QTest::newRow("just enough, frame included") << QRect(0, 0, 1016, 639) << windows << QSize(1000, 600);
+        QTest::newRow("1400 x 900 at 150 %") << QRect(0, 0, 933, 568) << windows << QSize(917, 529);
+        QTest::newRow("1366 x 768 at 125 %") << QRect(0, 0, 1093, 582) << windows << QSize(1000, 543);
+        QTest::newRow("1280 x 720 at 150 %, taskbar on the left")
+            << QRect(40, 0, 813, 480) << windows << QSize(797, 441);
+        QTest::newRow("wide but low") << QRect(0, 0, 2560, 500) << QMargins() << QSize(1000, 500);
+        QTest::newRow("narrow but tall") << QRect(0, 0, 900, 1600) << QMargins() << QSize(900, 600);
+        QTest::newRow("no area reported") << QRect() << windows << QSize(1000, 600);
+    }
+
+    void windowSizes_area_theUsualSizeOrTheRoomLeft() {
+        QFETCH(QRect, area);
+        QFETCH(QMargins, frame);
+        QFETCH(QSize, expected);
+        const WindowSizes sizes = windowSizes(area, frame);
+        QCOMPARE(sizes.initial, expected);
+        QCOMPARE(sizes.minimum, expected);
+    }
+
     void prepareWindowWhenReady_plainWidget_isShownWithTheStartingState() {
         QWidget window;
         window.resize(300, 200);
         window.setWindowState(Qt::WindowMaximized);
 
-        QCoro::Task<> preparing = prepareWindowWhenReady(window);
+        QCoro::Task<> preparing = prepareWindowWhenReady(window, [] { return oneDisplay(kFullHdArea); });
         // Nothing happens until the event loop turns: the page is built first.
         QVERIFY(!window.isVisible());
         awaitTask(std::move(preparing));
@@ -97,11 +137,8 @@ private slots:
         QCOMPARE(window.windowType(), Qt::Window);
         QVERIFY(!window.windowFlags().testFlag(Qt::FramelessWindowHint));
         QVERIFY(!window.testAttribute(Qt::WA_TranslucentBackground));
-        // The test platform has one display, which is then the one under the pointer.
-        QCOMPARE(QGuiApplication::screens().size(), 1);
         // Give or take the few pixels of frame that the test platform adds around a window.
-        const QPoint centred =
-            centredPosition(QSize(1000, 600), QGuiApplication::primaryScreen()->availableGeometry());
+        const QPoint centred = centredPosition(QSize(1000, 600), kFullHdArea);
         QVERIFY2((window.pos() - centred).manhattanLength() <= 4,
                  qPrintable(u"at %1,%2 instead of %3,%4"_s.arg(window.x())
                                 .arg(window.y())
@@ -112,9 +149,34 @@ private slots:
         QCOMPARE(window.size(), QSize(1000, 600));
     }
 
+    // A laptop at 125 % or 150 %: the window and its frame fit in the room there is, and it
+    // cannot be made smaller than that room, nor larger than the usual size is needed.
+    void prepareWindowWhenReady_smallDisplay_windowAndFrameFitInIt_data() {
+        QTest::addColumn<QRect>("area");
+        QTest::newRow("1366 x 768 at 125 %") << QRect(0, 0, 1093, 574);
+        QTest::newRow("1280 x 720 at 150 %") << QRect(0, 0, 853, 440);
+        QTest::newRow("second display to the left, low") << QRect(-1100, 100, 1100, 500);
+    }
+
+    void prepareWindowWhenReady_smallDisplay_windowAndFrameFitInIt() {
+        QFETCH(QRect, area);
+        QWidget window;
+        awaitTask(prepareWindowWhenReady(window, [area] { return oneDisplay(area); }));
+        QVERIFY(window.isVisible());
+        const QRect frame = window.frameGeometry();
+        QVERIFY2(area.contains(frame),
+                 qPrintable(
+                     u"%1,%2 %3x%4"_s.arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+        const QSize room = area.size() - (frame.size() - window.size());
+        QCOMPARE(window.size(), kWindowSize.boundedTo(room));
+        QCOMPARE(window.minimumSize(), window.size());
+        window.resize(320, 240);
+        QCOMPARE(window.size(), kWindowSize.boundedTo(room));
+    }
+
     void prepareWindow_toolWindowWithoutFrame_getsANormalTitleBar() {
         QWidget window(nullptr, Qt::Tool | Qt::FramelessWindowHint);
-        prepareWindow(window);
+        prepareWindow(window, [] { return oneDisplay(kFullHdArea); });
         QVERIFY(window.isVisible());
         QCOMPARE(window.windowType(), Qt::Window);
         QVERIFY(!window.windowFlags().testFlag(Qt::FramelessWindowHint));

@@ -17,6 +17,12 @@ BackgroundMonitor& monitorOf(PageFixture& f) {
     return *f.registry.find<BackgroundMonitor>();
 }
 
+// The tray host ends or starts, and the watch takes its next look at it.
+void setTray(PageFixture& f, bool available) {
+    f.tray->available = available;
+    f.trayTicker->advanceMs(BackgroundMonitor::kTrayCheckPeriod.count());
+}
+
 } // namespace
 
 // The switch of the background watch as the user finds it in "Meus Dispositivos", and what
@@ -80,6 +86,63 @@ private slots:
         QVERIFY(f.window().close());
         QVERIFY(f.tray->messages.isEmpty());
         QVERIFY(!f.tray->shown);
+    }
+
+    // The tray host ends while the watch is on: from then on the program acts as on a desktop
+    // without a tray, and when a tray host starts again the icon and the hiding come back.
+    void trayGoesAndComesBack_closeEndsTheProgramMeanwhile() {
+        PageFixture f;
+        QVERIFY(monitorOf(f).setEnabled(true));
+        f.page->activeTab().set(MainScreen::kMyDevicesTab);
+        QTRY_VERIFY(monitorCheck(f) && monitorCheck(f)->isVisible());
+        auto* note = child<QLabel>(f.page, u"noTrayNote"_s);
+        QVERIFY(!note->isVisible());
+        QVERIFY(f.tray->shown);
+
+        setTray(f, false);
+        QVERIFY(note->isVisible());
+        QVERIFY(!f.tray->shown);
+        QVERIFY(qApp->quitOnLastWindowClosed());
+        QVERIFY(monitorOf(f).isEnabled().value()); // the tests go on, on every tab
+
+        f.tray->toolTip.clear();
+        setTray(f, true);
+        QVERIFY(!note->isVisible());
+        QVERIFY(f.tray->shown);
+        QVERIFY(f.tray->toolTip.contains(u"Nenhum dispositivo salvo"_s)); // the status is said again
+        QVERIFY(!qApp->quitOnLastWindowClosed());
+        QVERIFY(!f.window().close()); // into the tray again
+        QVERIFY(!f.window().isVisible());
+
+        QVERIFY(monitorOf(f).setEnabled(false));
+        QVERIFY(qApp->quitOnLastWindowClosed());
+    }
+
+    // Closed before the watch's next look at a tray that has just gone: the close looks itself.
+    void trayGoneJustBeforeClosing_closeEndsTheProgram() {
+        PageFixture f;
+        QVERIFY(monitorOf(f).setEnabled(true));
+        QVERIFY(!qApp->quitOnLastWindowClosed());
+        f.tray->available = false;
+        QVERIFY(f.window().close());
+        QVERIFY(qApp->quitOnLastWindowClosed());
+        QVERIFY(f.tray->messages.isEmpty());
+        QVERIFY(monitorOf(f).setEnabled(false));
+    }
+
+    // The window was already in the tray when the tray went: nothing could open it any more, so
+    // it comes back by itself, and closing it then ends the program.
+    void trayGoesWhileTheWindowIsInIt_theWindowComesBack() {
+        PageFixture f;
+        QVERIFY(monitorOf(f).setEnabled(true));
+        QVERIFY(!f.window().close());
+        QVERIFY(!f.window().isVisible());
+
+        setTray(f, false);
+        QTRY_VERIFY(f.window().isVisible());
+        QVERIFY(qApp->quitOnLastWindowClosed());
+        QVERIFY(f.window().close());
+        QVERIFY(monitorOf(f).setEnabled(false));
     }
 
     // A desktop with no tray: the setting says so, still works, and the window closes.

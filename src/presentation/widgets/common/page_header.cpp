@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using namespace ShellTexts;
 
@@ -36,6 +38,9 @@ constexpr int kTabPaddingX = 18;
 constexpr int kTabHeight = 36;
 constexpr int kTrackPadding = 4;
 constexpr int kThemeIcon = 22;
+// The least room between the tabs and the brand or the theme switch, where the band is too narrow
+// to centre the tabs (a small display at a large scale).
+constexpr int kTabsClearance = 16;
 } // namespace
 
 PageHeader::PageHeader(QWidget* parent)
@@ -43,6 +48,7 @@ PageHeader::PageHeader(QWidget* parent)
     setFixedHeight(kHeight);
 
     _brand = new QWidget(this);
+    _brand->setObjectName(u"brand"_s);
     auto* brandLayout = new QHBoxLayout(_brand);
     brandLayout->setContentsMargins(0, 0, 0, 0);
     brandLayout->setSpacing(12);
@@ -95,15 +101,24 @@ void PageHeader::setActiveTab(int tab) {
     _tabs->setActiveTab(tab);
 }
 
+QSize PageHeader::minimumSizeHint() const {
+    const int width = kSidePadding + _brand->sizeHint().width() + kTabsClearance + _tabs->sizeHint().width() +
+                      kTabsClearance + _themeButton->sizeHint().width() + kSidePadding;
+    return {width, kHeight};
+}
+
 void PageHeader::resizeEvent(QResizeEvent*) {
     const QSize brand = _brand->sizeHint();
     _brand->setGeometry(kSidePadding, (height() - brand.height()) / 2, brand.width(), brand.height());
-    const QSize tabs = _tabs->sizeHint();
-    _tabs->setGeometry((width() - tabs.width()) / 2, (height() - tabs.height()) / 2, tabs.width(),
-                       tabs.height());
     const QSize theme = _themeButton->sizeHint();
-    _themeButton->setGeometry(width() - kSidePadding - theme.width(), (height() - theme.height()) / 2,
-                              theme.width(), theme.height());
+    const int themeLeft = width() - kSidePadding - theme.width();
+    _themeButton->setGeometry(themeLeft, (height() - theme.height()) / 2, theme.width(), theme.height());
+    // Centred in the band, unless that would put them over the title or the switch.
+    const QSize tabs = _tabs->sizeHint();
+    const int centred = (width() - tabs.width()) / 2;
+    const int left = std::min(std::max(centred, _brand->geometry().right() + 1 + kTabsClearance),
+                              themeLeft - kTabsClearance - tabs.width());
+    _tabs->setGeometry(left, (height() - tabs.height()) / 2, tabs.width(), tabs.height());
 }
 
 void PageHeader::paintEvent(QPaintEvent*) {

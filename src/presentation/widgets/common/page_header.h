@@ -21,6 +21,8 @@ public:
 
     void setPagePalette(const PagePalette& palette);
     void setActiveTab(int tab);
+    // The brand, the tabs and the theme switch side by side, none over another.
+    QSize minimumSizeHint() const override;
 
 signals:
     void tabRequested(int tab);

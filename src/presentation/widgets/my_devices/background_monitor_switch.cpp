@@ -47,7 +47,10 @@ BackgroundMonitorSwitch::BackgroundMonitorSwitch(BackgroundMonitor& monitor, con
         _refresh();
     });
     _watch = _monitor.isEnabled().observe([this](const bool&) { _refresh(); });
+    _trayWatch = _monitor.trayAvailability().observe([this](const bool&) { _refresh(); });
     setPagePalette(palette);
+    // A tray can appear or go after the program started (a panel restarted or ended).
+    _monitor.checkTray();
     _refresh();
 }
 
@@ -64,6 +67,5 @@ void BackgroundMonitorSwitch::setPagePalette(const PagePalette& palette) {
 
 void BackgroundMonitorSwitch::_refresh() {
     _check->setChecked(_monitor.isEnabled().value());
-    // Asked each time: a tray can appear after the program started (a panel restarted).
     _noTrayNote->setVisible(!_monitor.isTrayAvailable());
 }

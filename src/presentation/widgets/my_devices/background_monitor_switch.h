@@ -10,7 +10,7 @@ class QCheckBox;
 class QLabel;
 
 // "Monitorar em segundo plano" under the list of "Meus Dispositivos": the switch of the
-// background watch, and, where the desktop has no tray to hide the window into, a line that says
+// background watch, and, while the desktop has no tray to hide the window into, a line that says
 // the window stays open.
 class BackgroundMonitorSwitch : public QWidget {
     Q_OBJECT
@@ -32,4 +32,5 @@ private:
     QCheckBox* _check = nullptr;
     QLabel* _noTrayNote = nullptr;
     Subscription _watch;
+    Subscription _trayWatch;
 };

@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSpacerItem>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -138,8 +139,12 @@ QWidget* MyEquipmentsView::_buildToolbar() {
         PageColors::kOfflineGrey, {_palette.surface, _palette.line, _palette.subtext, _palette.text}, bar);
     _onlineCard->setObjectName(u"onlineCard"_s);
     _offlineCard->setObjectName(u"offlineCard"_s);
+    // The gaps give way before any button does, on a display with little room at a large scale.
+    const auto addGap = [row](int width) {
+        row->addSpacerItem(new QSpacerItem(width, 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
+    };
     row->addWidget(_onlineCard, 0, Qt::AlignVCenter);
-    row->addSpacing(kStatGap);
+    addGap(kStatGap);
     row->addWidget(_offlineCard, 0, Qt::AlignVCenter);
     row->addStretch(1);
 
@@ -151,7 +156,7 @@ QWidget* MyEquipmentsView::_buildToolbar() {
         button->setAccessibleName(tip); // an icon alone says nothing to a screen reader
         connect(button, &QToolButton::clicked, this, std::move(action));
         row->addWidget(button, 0, Qt::AlignVCenter);
-        row->addSpacing(kButtonGap);
+        addGap(kButtonGap);
         return button;
     };
     _testButton =
@@ -171,7 +176,7 @@ QWidget* MyEquipmentsView::_buildToolbar() {
     connect(_newGroupButton, &QPushButton::clicked, this, &MyEquipmentsView::addGroupRequested);
     connect(_addDeviceButton, &QPushButton::clicked, this, &MyEquipmentsView::manualAddRequested);
     row->addWidget(_newGroupButton, 0, Qt::AlignVCenter);
-    row->addSpacing(kButtonGap);
+    addGap(kButtonGap);
     row->addWidget(_addDeviceButton, 0, Qt::AlignVCenter);
     // These controls draw no focus mark of their own: a ring shows where the keyboard is.
     for (QWidget* control : std::initializer_list<QWidget*>{_testButton, _exportButton, _importButton,

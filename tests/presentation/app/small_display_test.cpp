@@ -1,0 +1,116 @@
+#include "presentation/widgets/discovery/device_table_delegate.h"
+#include "presentation/widgets/my_devices/background_monitor_switch.h"
+#include "support/page_fixture.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QListView>
+#include <QScrollBar>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Ten devices with the longest texts a row shows: a name, a MAC address, an IPv4 address.
+QList<Device> longDevices() {
+    QList<Device> list;
+    for (int i = 0; i < 10; ++i) {
+        list.append(Device(DeviceFields{.host = u"inversor-telhado-bloco-%1-sul"_s.arg(i),
+                                        .mac = u"AA:BB:CC:DD:EE:%1"_s.arg(i + 10),
+                                        .ip = u"192.168.100.%1"_s.arg(i + 100),
+                                        .modelo = u"1"_s}));
+    }
+    return list;
+}
+
+QString describe(const QRect& r) {
+    return u"%1,%2 %3x%4"_s.arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// Within the window's inside, visible, and at least as large as it asks to be, so that its text
+// and icon are whole.
+void verifyReachable(QWidget& window, QWidget* control, const char* name) {
+    QVERIFY2(control, name);
+    QVERIFY2(control->isVisible(), name);
+    const QRect inWindow(control->mapTo(&window, QPoint(0, 0)), control->size());
+    QVERIFY2(window.rect().contains(inWindow),
+             qPrintable(u"%1 at %2 in a window of %3"_s.arg(QString::fromLatin1(name), describe(inWindow),
+                                                            describe(window.rect()))));
+    const QSize wanted = control->minimumSizeHint();
+    QVERIFY2(control->width() >= wanted.width() && control->height() >= wanted.height(),
+             qPrintable(u"%1 is %2 x %3, asks for %4 x %5"_s.arg(QString::fromLatin1(name))
+                            .arg(control->width())
+                            .arg(control->height())
+                            .arg(wanted.width())
+                            .arg(wanted.height())));
+}
+
+} // namespace
+
+// The program's window on displays with less room than its usual 1000 x 600 logical pixels: a
+// laptop at 125 % or 150 % scale. The window fits, and every control stays on it, whole.
+class SmallDisplayTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void window_smallDisplay_everyControlOnScreen_data() {
+        QTest::addColumn<QRect>("area");
+        QTest::newRow("1400 x 900 at 150 %, taskbar") << QRect(0, 0, 933, 568);
+        QTest::newRow("1366 x 768 at 125 %, taskbar") << QRect(0, 0, 1093, 582);
+        QTest::newRow("1366 x 768 at 150 %, taskbar") << QRect(0, 0, 910, 485);
+        QTest::newRow("1280 x 720 at 150 %, taskbar") << QRect(0, 0, 853, 453);
+        QTest::newRow("1280 x 720 at 150 %, no taskbar") << QRect(0, 0, 853, 480);
+    }
+
+    void window_smallDisplay_everyControlOnScreen() {
+        QFETCH(QRect, area);
+        PageFixture f(oneDisplay(area));
+        QWidget& window = f.window();
+        QVERIFY2(area.contains(window.frameGeometry()), qPrintable(describe(window.frameGeometry())));
+        QCOMPARE(window.minimumSize(), window.size());
+        f.arrive(longDevices());
+        QTRY_COMPARE(f.deviceTable()->shownRowCount(), 10);
+        QCoreApplication::processEvents();
+
+        verifyReachable(window, f.tabs(), "tabs");
+        verifyReachable(window, f.themeButton(), "theme toggle");
+        // The tabs leave the title and the theme switch whole, wherever they cannot be centred.
+        const QRect tabs = f.tabs()->geometry();
+        const QRect brand = f.part<QWidget>("brand")->geometry();
+        QVERIFY2(!tabs.intersects(brand), qPrintable(describe(tabs) + u" over "_s + describe(brand)));
+        QVERIFY2(!tabs.intersects(f.themeButton()->geometry()), qPrintable(describe(tabs)));
+        verifyReachable(window, f.scanButton(), "Procurar Dispositivos");
+        verifyReachable(window, f.filterButton(), "Filtrar");
+        verifyReachable(window, f.foundDevicesCard(), "Dispositivos Encontrados");
+        verifyReachable(window, f.part<QWidget>("deviceSearchField"), "search");
+        verifyReachable(window, f.part<QWidget>("scanDiagnosisButton"), "Diagnóstico da busca");
+        verifyReachable(window, f.part<QWidget>("exportListButton"), "Exportar Lista");
+        verifyReachable(window, f.clearTableButton(), "Limpar Tabela");
+
+        // The rows' menus lie within the list, which lies within the window; the first row's
+        // menu is on screen as it is, the others once scrolled to.
+        auto* list = f.part<QListView>("deviceList");
+        verifyReachable(window, list, "list");
+        const QRect viewport(list->viewport()->mapTo(&window, QPoint(0, 0)), list->viewport()->size());
+        QVERIFY2(window.rect().contains(viewport), qPrintable(describe(viewport)));
+        auto* delegate = qobject_cast<DeviceTableDelegate*>(list->itemDelegate());
+        QVERIFY(delegate);
+        const QList<Device> shown = f.devices().devices().items();
+        const QModelIndex first = list->model()->index(0, 0);
+        const QRect row = list->visualRect(first);
+        const QRect menu = delegate->rowGeometry(row, shown.front(), false).menuButton;
+        QVERIFY2(list->viewport()->rect().contains(menu),
+                 qPrintable(describe(menu) + u" in "_s + describe(list->viewport()->rect())));
+
+        // "Meus Dispositivos": its buttons and the watch's switch.
+        f.page->activeTab().set(MainScreen::kMyDevicesTab);
+        QTRY_VERIFY(f.part<QWidget>("newGroupButton") && f.part<QWidget>("newGroupButton")->isVisible());
+        QCoreApplication::processEvents();
+        verifyReachable(window, f.part<QWidget>("newGroupButton"), "Novo Grupo");
+        verifyReachable(window, f.part<QWidget>("addDeviceButton"), "Adicionar Dispositivo");
+        verifyReachable(window, f.part<QCheckBox>("backgroundMonitorCheck"), "Monitorar em segundo plano");
+    }
+};
+
+QTEST_MAIN(SmallDisplayTest)
+#include "small_display_test.moc"
