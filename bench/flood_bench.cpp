@@ -8,9 +8,9 @@
 //                                  [--diagnosis]
 //
 // "devices" sends two-line replies and "replies" six-line ones as devices send them, each with
-// a MAC address of its own, so that every datagram is a new device. With --diagnosis a scan is
-// started as the flood begins and "Diagnóstico da busca" is open throughout; it prints how often
-// the view redrew.
+// a MAC address of its own, so that every datagram is a new device. With --diagnosis
+// "Diagnóstico da busca" is open throughout and a scan starts with the flood; it prints how
+// often the view redrew and what the scan's report counted.
 //
 // Nothing leaves the two namespaces: both are made here and vanish with the processes. Without
 // root (unshare -n) it says so and stops.
@@ -175,11 +175,11 @@ int runReceiver(const Options& options, const QString& self) {
     for (int i = 0; i < 50; ++i)
         QCoreApplication::processEvents();
 
-    // The scan and its diagnosis, open over the page as the user opens it, its redraws counted.
+    // The diagnosis, open over the page as the user opens it, its redraws counted; the scan
+    // starts with the flood, so that its first seconds fall within the scan's time.
     std::optional<QCoro::Task<>> scan;
     int diagnosisRedraws = 0;
     if (options.diagnosis) {
-        scan.emplace(controller->startDiscovery());
         page.findChild<QToolButton*>(u"scanDiagnosisButton"_s)->click();
         auto* text = page.findChild<QPlainTextEdit*>(u"scanDiagnosisText"_s);
         if (!text) {
@@ -230,8 +230,11 @@ int runReceiver(const Options& options, const QString& self) {
         if (delivered != lastDelivered) {
             lastDelivered = delivered;
             lastArrival = now;
-            if (floodStart < 0)
+            if (floodStart < 0) {
                 floodStart = now;
+                if (options.diagnosis)
+                    scan.emplace(controller->startDiscovery());
+            }
         }
         if (floodStart < 0)
             longestIdle = std::max(longestIdle, gap);
