@@ -29,6 +29,8 @@ public:
     virtual ScanReport lastScanReport() const { return {}; }
     // Told when the last scan's report changed, at most once per turn of the event loop however
     // many datagrams that turn brought.
+    // By value: an implementation keeps the callback. This one has nothing to tell.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
     [[nodiscard]] virtual Subscription observeScanReport(std::function<void()> /*callback*/) const {
         return {};
     }
