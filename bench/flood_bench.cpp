@@ -4,7 +4,13 @@
 // 30303 at a fixed rate. It prints the longest the event loop stood still while the flood came
 // in, and the memory before, at its peak and after.
 //
-//   sudo ./build/bench/flood_bench [--rate N] [--seconds S] [--payload one-line|devices]
+//   sudo ./build/bench/flood_bench [--rate N] [--seconds S] [--payload one-line|devices|replies]
+//                                  [--diagnosis]
+//
+// "devices" sends two-line replies and "replies" six-line ones as devices send them, each with
+// a MAC address of its own, so that every datagram is a new device. With --diagnosis
+// "Diagnóstico da busca" is open throughout and a scan starts with the flood; it prints how
+// often the view redrew and what the scan's report counted.
 //
 // Nothing leaves the two namespaces: both are made here and vanish with the processes. Without
 // root (unshare -n) it says so and stops.
@@ -29,8 +35,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -38,6 +46,7 @@
 #include <ctime>
 #include <memory>
 #include <netinet/in.h>
+#include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -55,6 +64,7 @@ struct Options {
     int rate = 100000;
     int seconds = 10;
     QString payload = u"one-line"_s;
+    bool diagnosis = false;
 };
 
 Options parse(const QStringList& args) {
@@ -67,6 +77,7 @@ Options parse(const QStringList& args) {
         else if (args[i] == u"--payload"_s)
             options.payload = args[i + 1];
     }
+    options.diagnosis = args.contains(u"--diagnosis"_s);
     return options;
 }
 
@@ -92,6 +103,7 @@ int runSender(const Options& options) {
     target.sin_port = htons(kDiscoveryPort);
     ::inet_pton(AF_INET, kReceiverAddress, &target.sin_addr);
     const bool devices = options.payload == u"devices"_s;
+    const bool replies = options.payload == u"replies"_s;
     timespec start{};
     clock_gettime(CLOCK_MONOTONIC, &start);
     long long sent = 0;
@@ -107,6 +119,10 @@ int runSender(const Options& options) {
             if (devices)
                 length = std::snprintf(buffer, sizeof buffer, "flood-%lld\n%s", sent,
                                        qPrintable(bench::macFor(int(sent % (1 << 24)))));
+            else if (replies)
+                length = std::snprintf(
+                    buffer, sizeof buffer, "flood-%lld\r\n%s\r\nHW 2.1\r\n%lld\r\nFW 3.4.1\r\n80", sent,
+                    qPrintable(bench::macFor(int(sent % (1 << 24)))), sent % bench::kModelIdCount + 1);
             else
                 length = std::snprintf(buffer, sizeof buffer, "flood %lld", sent);
             ::sendto(fd, buffer, std::size_t(length), 0, reinterpret_cast<const sockaddr*>(&target),
@@ -160,6 +176,20 @@ int runReceiver(const Options& options, const QString& self) {
     for (int i = 0; i < 50; ++i)
         QCoreApplication::processEvents();
 
+    // The diagnosis, open over the page as the user opens it, its redraws counted; the scan
+    // starts with the flood, so that its first seconds fall within the scan's time.
+    std::optional<QCoro::Task<>> scan;
+    int diagnosisRedraws = 0;
+    if (options.diagnosis) {
+        page.findChild<QToolButton*>(u"scanDiagnosisButton"_s)->click();
+        auto* text = page.findChild<QPlainTextEdit*>(u"scanDiagnosisText"_s);
+        if (!text) {
+            std::printf("cannot open the diagnosis\n");
+            return 1;
+        }
+        QObject::connect(text, &QPlainTextEdit::textChanged, [&diagnosisRedraws] { ++diagnosisRedraws; });
+    }
+
     QProcess sender;
     sender.start(u"unshare"_s,
                  {u"-n"_s, self, u"--sender"_s, u"--rate"_s, QString::number(options.rate), u"--seconds"_s,
@@ -201,8 +231,11 @@ int runReceiver(const Options& options, const QString& self) {
         if (delivered != lastDelivered) {
             lastDelivered = delivered;
             lastArrival = now;
-            if (floodStart < 0)
+            if (floodStart < 0) {
                 floodStart = now;
+                if (options.diagnosis)
+                    scan.emplace(controller->startDiscovery());
+            }
         }
         if (floodStart < 0)
             longestIdle = std::max(longestIdle, gap);
@@ -223,6 +256,7 @@ int runReceiver(const Options& options, const QString& self) {
     while (!senderDone)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     floodEnd = std::max(clock.nsecsElapsed(), lastArrival);
+    const int redrawsInFlood = diagnosisRedraws;
     const qint64 quietUntil = clock.nsecsElapsed() + 3000000000LL;
     while (clock.nsecsElapsed() < quietUntil)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
@@ -248,6 +282,26 @@ int runReceiver(const Options& options, const QString& self) {
                 grouped(rssStart).c_str(), grouped(rssPeak).c_str(),
                 100.0 * double(rssPeak - rssStart) / double(rssStart), grouped(rssFinal).c_str(),
                 100.0 * double(rssFinal - rssStart) / double(rssStart));
+    if (options.diagnosis) {
+        const double floodWall = double(floodEnd - std::max<qint64>(floodStart, 0)) / 1e9;
+        std::printf(
+            "diagnosis open throughout: %d redraws while the flood came (%.1f/s over %.1f s), %d in the "
+            "3 s after\n",
+            redrawsInFlood, floodWall > 0 ? redrawsInFlood / floodWall : 0.0, floodWall,
+            diagnosisRedraws - redrawsInFlood);
+        const ScanReport report = controller->lastScanReport();
+        qint64 replies = 0;
+        qint64 devicesTold = 0;
+        for (const AdapterScanReport& adapter : report.adapters) {
+            replies += adapter.replies;
+            devicesTold += adapter.devices;
+        }
+        replies += report.elsewhere.replies;
+        devicesTold += report.elsewhere.devices;
+        std::printf("scan report: %s replies from %s devices told apart during the scan, %s late replies\n",
+                    grouped(replies).c_str(), grouped(devicesTold).c_str(),
+                    grouped(report.lateReplies).c_str());
+    }
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/shared_udp_socket.h"
+#include "core/signal.h"
 #include "domain/repositories/device_repository.h"
 
 #include <QCoreApplication>
@@ -20,7 +21,19 @@ public:
             throw SocketError(*failure);
         co_return DiscoveryBroadcast{adapterCount};
     }
-    ScanReport lastScanReport() const override { return report; }
+    ScanReport lastScanReport() const override {
+        ++reportReads;
+        return report;
+    }
+    [[nodiscard]] Subscription observeScanReport(std::function<void()> callback) const override {
+        return reportChanged.connect([callback = std::move(callback)] { callback(); });
+    }
+    void endScanReport() override { ++reportsEnded; }
+    // Sets what the diagnosis is told and says it changed, as the repository does.
+    void changeReport(const ScanReport& changed) {
+        report = changed;
+        reportChanged.notify();
+    }
 
     // Pushes `list` as replies would bring it and turns the event loop until every listener (the
     // controller first, as it listened first) has had all of it. False when that took more than
@@ -41,6 +54,10 @@ public:
     std::optional<QString> failure;
     // What each scan reports about the adapters it sent through.
     std::optional<int> adapterCount = 1;
-    // What the diagnosis is told about the last scan.
+    // What the diagnosis is told about the last scan, how often it was asked, and how many
+    // scans were told their time is over.
     ScanReport report;
+    mutable int reportReads = 0;
+    mutable Signal<> reportChanged;
+    int reportsEnded = 0;
 };

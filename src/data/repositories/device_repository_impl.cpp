@@ -2,6 +2,7 @@
 
 #include "core/shared_udp_socket.h"
 #include "data/models/device_model.h"
+#include "domain/entities/found_device_limit.h"
 
 #include <algorithm>
 
@@ -10,16 +11,17 @@ using namespace Qt::StringLiterals;
 const QString DeviceRepositoryImpl::kDiscoveryRequest = u"Discovery: Tem dispositivo zira na rede?"_s;
 
 namespace {
-// Replies without an adapter index are told apart by sender up to this many senders, far beyond
-// a real network; the rest count as through an unknown adapter.
-constexpr qsizetype kMaxTalliedSenders = 20000;
+// Replies without an adapter index are told apart by sender up to as many senders as devices are
+// listed; the rest count as through an unknown adapter.
+constexpr qsizetype kMaxTalliedSenders = kMaxFoundDevices;
 // No adapter has this index.
 constexpr int kUnknownAdapter = 0;
 } // namespace
 
 DeviceRepositoryImpl::DeviceRepositoryImpl(std::shared_ptr<DeviceUdpDatasource> datasource,
                                            quint16 discoveryPort)
-    : _datasource(std::move(datasource))
+    : _devicesController(kMaxQueuedDevices)
+    , _datasource(std::move(datasource))
     , _discoveryPort(discoveryPort) {
     _listenToDatasource();
     // Not awaited: a failed bind is kept by the transport and reported by the next scan.
@@ -36,12 +38,13 @@ void DeviceRepositoryImpl::_handleDatagram(const Datagram& datagram) {
     const QString text = QString::fromUtf8(datagram.payload);
     // A request: the program's own, heard back from the broadcast, or another instance's.
     if (text.contains(DeviceModel::kRequestMarker)) {
-        ++_report.requests;
+        _recordDropped(&ScanReport::requests);
         return;
     }
     const DeviceModel device = DeviceModel::fromPayload(text, datagram.senderAddress);
     if (!device.isValidDiscoveryResponse()) {
-        ++(DeviceModel::hasReplyShape(text) ? _report.invalidText : _report.wrongLineCount);
+        _recordDropped(DeviceModel::hasReplyShape(text) ? &ScanReport::invalidText
+                                                        : &ScanReport::wrongLineCount);
         return;
     }
     const Device received = device.receivedThrough(datagram.adapterName, datagram.localAddress);
@@ -49,9 +52,22 @@ void DeviceRepositoryImpl::_handleDatagram(const Datagram& datagram) {
     _devicesController.add(received);
 }
 
+void DeviceRepositoryImpl::_recordDropped(int ScanReport::*reason) {
+    if (_reportEnded)
+        ++_report.lateDatagrams;
+    else
+        ++(_report.*reason);
+    _announceReport.request();
+}
+
 void DeviceRepositoryImpl::_recordReply(const Datagram& datagram, const Device& device) {
     if (!_report.ran)
         return; // no scan to tell about yet
+    _announceReport.request();
+    if (_reportEnded) {
+        ++_report.lateReplies;
+        return;
+    }
     ReplyTally* tally = nullptr;
     if (datagram.adapterIndex > 0) {
         tally = &_repliesByAdapterIndex[datagram.adapterIndex];
@@ -65,7 +81,17 @@ void DeviceRepositoryImpl::_recordReply(const Datagram& datagram, const Device& 
     if (tally->replies++ == 0)
         tally->firstMs = now;
     tally->lastMs = now;
-    tally->devices.insert(device.identity());
+    if (tally->moreDevices && _talliedDevices >= kMaxFoundDevices)
+        return; // this tally is past the bound already: no look-up needed
+    DeviceIdentity identity = device.identity();
+    if (tally->devices.contains(identity))
+        return;
+    if (_talliedDevices >= kMaxFoundDevices) {
+        tally->moreDevices = true;
+        return;
+    }
+    tally->devices.insert(std::move(identity));
+    ++_talliedDevices;
 }
 
 void DeviceRepositoryImpl::_addTo(AdapterScanReport& adapter, const ReplyTally& tally,
@@ -78,17 +104,33 @@ void DeviceRepositoryImpl::_addTo(AdapterScanReport& adapter, const ReplyTally& 
     adapter.replies += tally.replies;
     devices.unite(tally.devices);
     adapter.devices = int(devices.size());
+    adapter.moreDevices = adapter.moreDevices || tally.moreDevices;
 }
 
 void DeviceRepositoryImpl::_beginReport() {
     _report = ScanReport{};
     _report.ran = true;
     _report.startedAt = QDateTime::currentDateTime();
+    _reportEnded = false;
     _sinceScanStart.start();
     _oversizedBeforeScan = _datasource->oversizedDropped();
     _scanAdapters.clear();
     _repliesByAdapterIndex.clear();
     _repliesBySender.clear();
+    _talliedDevices = 0;
+    _announceReport.request();
+}
+
+void DeviceRepositoryImpl::endScanReport() {
+    if (!_report.ran || _reportEnded)
+        return;
+    _reportEnded = true;
+    _oversizedAtEnd = _datasource->oversizedDropped();
+    _announceReport.request();
+}
+
+Subscription DeviceRepositoryImpl::observeScanReport(std::function<void()> callback) const {
+    return _reportChanged.connect([callback = std::move(callback)] { callback(); });
 }
 
 void DeviceRepositoryImpl::_recordSends(const BroadcastReport& sends) {
@@ -106,13 +148,20 @@ void DeviceRepositoryImpl::_recordSends(const BroadcastReport& sends) {
         _report.adapters.append(std::move(adapter));
         _scanAdapters.append(through.adapter);
     }
+    _announceReport.request();
 }
 
 ScanReport DeviceRepositoryImpl::lastScanReport() const {
     ScanReport report = _report;
     if (!report.ran)
         return report;
-    report.oversized = int(_datasource->oversizedDropped() - _oversizedBeforeScan);
+    const qint64 oversizedNow = _datasource->oversizedDropped();
+    if (_reportEnded) {
+        report.oversized = int(_oversizedAtEnd - _oversizedBeforeScan);
+        report.lateDatagrams += oversizedNow - _oversizedAtEnd;
+    } else {
+        report.oversized = int(oversizedNow - _oversizedBeforeScan);
+    }
     QList<QSet<DeviceIdentity>> devices(report.adapters.size() + 1);
     QSet<DeviceIdentity>& elsewhere = devices.last();
     // By the adapter the system says the reply came in by.
@@ -154,8 +203,10 @@ QCoro::Task<DiscoveryBroadcast> DeviceRepositoryImpl::sendDiscoveryBroadcast() {
         co_await datasource->initSocket();
         sent = co_await datasource->sendBroadcast(kDiscoveryRequest, port);
     } catch (const SocketError& error) {
-        if (!alive.expired())
+        if (!alive.expired()) {
             _report.failure = error.message();
+            _announceReport.request();
+        }
         throw;
     }
     if (!alive.expired())

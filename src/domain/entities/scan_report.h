@@ -21,8 +21,11 @@ struct AdapterScanReport {
     SendCount pinned;      // the limited broadcast with the adapter's index attached
     SendCount directed;    // to its subnet broadcast addresses
     QStringList directedTargets;
-    int replies = 0;          // device replies that came in through it
-    int devices = 0;          // the distinct devices among them
+    int replies = 0; // device replies that came in through it
+    int devices = 0; // the distinct devices among them, as far as they were told apart
+    // More devices answered than `devices`: past the bound of found devices a scan counts their
+    // replies but no longer tells the devices apart.
+    bool moreDevices = false;
     qint64 firstReplyMs = -1; // since the scan started; -1 without a reply
     qint64 lastReplyMs = -1;
 };
@@ -42,6 +45,10 @@ struct ScanReport {
     int wrongLineCount = 0; // not 2, 4, 5 or 6 lines
     int oversized = 0;      // larger than any reply, dropped unread
     int invalidText = 0;    // the right lines, but no host name or MAC address in them
+    // What came in once the scan was over: its figures above stay as they were, and whatever
+    // still arrives is only counted here.
+    qint64 lateReplies = 0;   // device replies (still listed)
+    qint64 lateDatagrams = 0; // datagrams that were no device, for any reason
     // Why the scan could not send at all (the port could not be bound, say).
     std::optional<QString> failure;
 };

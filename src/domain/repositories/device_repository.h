@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/stream.h"
+#include "core/subscription.h"
 #include "domain/entities/device.h"
 #include "domain/entities/scan_report.h"
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 
 // What sending the discovery request found out.
@@ -25,4 +27,14 @@ public:
     virtual QCoro::Task<DiscoveryBroadcast> sendDiscoveryBroadcast() = 0;
     // What the last scan sent and heard so far; `ran` is false before the first one.
     virtual ScanReport lastScanReport() const { return {}; }
+    // Told when the last scan's report changed, at most once per turn of the event loop however
+    // many datagrams that turn brought.
+    // By value: an implementation keeps the callback. This one has nothing to tell.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
+    [[nodiscard]] virtual Subscription observeScanReport(std::function<void()> /*callback*/) const {
+        return {};
+    }
+    // The scan's time is over: its figures stay as they are from now on, and what still arrives
+    // is counted as late.
+    virtual void endScanReport() {}
 };

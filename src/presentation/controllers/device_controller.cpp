@@ -119,8 +119,12 @@ QCoro::Task<> DeviceController::startDiscovery() {
     } catch (...) {
         // A failed scan (the socket could not be bound, say) just ends; the tab shows no error.
     }
-    if (!alive.expired())
-        _isScanning.set(false);
+    if (alive.expired())
+        co_return;
+    // The figures belong to the scan: replies that come later are still listed, but its report
+    // only counts them as late.
+    _repository->endScanReport();
+    _isScanning.set(false);
 }
 
 void DeviceController::clearDevices() {

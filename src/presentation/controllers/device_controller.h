@@ -4,6 +4,7 @@
 #include "core/lifetime.h"
 #include "core/observable.h"
 #include "domain/entities/device.h"
+#include "domain/entities/found_device_limit.h"
 #include "domain/queries/device_list_query.h"
 #include "domain/repositories/device_repository.h"
 #include "domain/usecases/discover_devices.h"
@@ -17,6 +18,7 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,10 +31,10 @@ class DeviceController : public NoticeSource, public Controller {
 public:
     // How long replies are awaited after the requests have gone out.
     static constexpr std::chrono::milliseconds kScanWindow{3000};
-    // Rows the list holds at most, far beyond any real network: replies of new devices past it
-    // are counted and reported, never listed, so that a flood of made-up devices cannot take all
-    // the memory. Replies of devices already listed still update their rows.
-    static constexpr qsizetype kMaxFoundDevices = 10000;
+    // Rows the list holds at most, the bound every part of the discovery side keeps: replies of
+    // new devices past it are counted and reported, never listed. Replies of devices already
+    // listed still update their rows.
+    static constexpr qsizetype kMaxFoundDevices = ::kMaxFoundDevices;
     // New devices left out are reported once the replies have settled, and no more often than
     // this, so that a long flood cannot fill the banner queue.
     static constexpr std::chrono::milliseconds kLeftOutReportInterval{10000};
@@ -78,6 +80,10 @@ public:
     QList<QString> allCategories() const;
     // What the last scan sent and heard, as its diagnosis shows it.
     ScanReport lastScanReport() const { return _repository->lastScanReport(); }
+    // Told when that report changed, at most once per turn of the event loop.
+    [[nodiscard]] Subscription observeScanReport(std::function<void()> callback) const {
+        return _repository->observeScanReport(std::move(callback));
+    }
 
     void onInit() override { _initSubscriptions(); }
     void onClose() override;

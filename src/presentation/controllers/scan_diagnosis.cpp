@@ -21,6 +21,7 @@ const QString kPinned = u"  Cópia presa ao adaptador: %1"_s;
 const QString kDirected = u"  Difusão da sub-rede (%1): %2"_s;
 const QString kNoDirected = u"  Difusão da sub-rede: nenhuma (rede /31 ou /32, sem endereço de difusão)"_s;
 const QString kReplies = u"  Respostas recebidas: %1, de %2 dispositivo(s)"_s;
+const QString kRepliesMoreDevices = u"  Respostas recebidas: %1, de mais de %2 dispositivos"_s;
 const QString kReplyTimes = u"  Primeira resposta: %1 ms após o início; última: %2 ms"_s;
 const QString kNoReply = u"  Nenhuma resposta chegou por este adaptador. Causas comuns:"_s;
 const QString kNoDeviceCause =
@@ -34,6 +35,9 @@ const QString kRequests = u"  Pedido de busca (o nosso, ouvido de volta, ou de o
 const QString kWrongLines = u"  Número de linhas errado: %1"_s;
 const QString kOversized = u"  Grande demais para uma resposta: %1"_s;
 const QString kInvalidText = u"  Texto inválido (sem nome ou sem MAC): %1"_s;
+const QString kLate = u"Chegaram depois do fim da busca (fora das contas acima):"_s;
+const QString kLateReplies = u"  Respostas de dispositivos (ainda listados): %1"_s;
+const QString kLateDatagrams = u"  Datagramas que não eram dispositivos: %1"_s;
 
 QString sendText(const SendCount& count) {
     if (count.refused == 0)
@@ -67,7 +71,8 @@ QString cleanName(const QString& name) {
 }
 
 void appendReplies(QStringList& lines, const AdapterScanReport& adapter) {
-    lines.append(kReplies.arg(adapter.replies).arg(adapter.devices));
+    lines.append(
+        (adapter.moreDevices ? kRepliesMoreDevices : kReplies).arg(adapter.replies).arg(adapter.devices));
     if (adapter.replies > 0)
         lines.append(kReplyTimes.arg(adapter.firstReplyMs).arg(adapter.lastReplyMs));
 }
@@ -119,5 +124,11 @@ QString scanDiagnosisText(const ScanReport& report, FirewallRuleState firewall) 
     lines.append(kWrongLines.arg(report.wrongLineCount));
     lines.append(kOversized.arg(report.oversized));
     lines.append(kInvalidText.arg(report.invalidText));
+    if (report.lateReplies > 0 || report.lateDatagrams > 0) {
+        lines.append(QString());
+        lines.append(kLate);
+        lines.append(kLateReplies.arg(report.lateReplies));
+        lines.append(kLateDatagrams.arg(report.lateDatagrams));
+    }
     return lines.join(u'\n') + u'\n';
 }

@@ -32,8 +32,11 @@ void MainScreen::_showScanDiagnosis() {
     // Asked once per opening: the rule does not change while the user reads.
     const FirewallRuleState firewall = discoveryFirewallRuleState();
     const auto controller = _registry.find<DeviceController>();
-    auto* dialog = new ScanDiagnosisDialog(this, _palette, [controller, firewall] {
-        return scanDiagnosisText(controller->lastScanReport(), firewall);
-    });
+    auto* dialog = new ScanDiagnosisDialog(
+        this, _palette,
+        [controller, firewall] { return scanDiagnosisText(controller->lastScanReport(), firewall); },
+        [controller](std::function<void()> changed) {
+            return controller->observeScanReport(std::move(changed));
+        });
     _present(dialog);
 }

@@ -6,6 +6,7 @@
 #include "data/repositories/device_repository_impl.h"
 #include "domain/entities/model_catalogue.h"
 #include "support/await.h"
+#include "support/fake_device_datasource.h"
 #include "support/fake_device_repository.h"
 
 #include <QElapsedTimer>
@@ -235,10 +236,13 @@ private slots:
         QCOMPARE(f.controller->devices().size(), 1);
         QCOMPARE(f.repository->sends, 1);
 
+        QCOMPARE(f.repository->reportsEnded, 0);
         awaitTask(std::move(scan));
         QVERIFY(!f.controller->isScanning().value());
         QVERIFY2(clock.elapsed() >= 2900 && clock.elapsed() < 6000,
                  qPrintable(QString::number(clock.elapsed())));
+        // The scan's figures end with it.
+        QCOMPARE(f.repository->reportsEnded, 1);
 
         // Replies after the end of the scan are still listed.
         f.arrive({device(u"LATE"_s, u"10.0.0.3"_s)});
@@ -356,6 +360,49 @@ private slots:
         QTRY_COMPARE(controller.devices().size(), 1);
         QTest::qWait(int(DeviceController::kScanWindow.count()) + 200);
         QCOMPARE(banners.size(), 1);
+    }
+
+    // A flood of made-up devices through the real repository, during a scan and after it: the
+    // list and the scan's figures keep at most the bound of found devices, while every reply is
+    // counted, the conflicts of the listed devices are right, and late replies are counted apart.
+    void floodOfDistinctDevices_listAndReportStayBoundedAndCountEveryReply() {
+        auto datasource = std::make_shared<FakeDeviceDatasource>();
+        auto repository = std::make_shared<DeviceRepositoryImpl>(datasource);
+        DeviceController controller(std::make_shared<DiscoverDevices>(repository), repository);
+        controller.onInit();
+        const int bound = int(DeviceController::kMaxFoundDevices);
+        constexpr int kBeyond = 600;
+
+        auto scan = controller.startDiscovery();
+        QList<Datagram> flood;
+        // Two listed devices share an address: one conflict.
+        flood.append(FakeDeviceDatasource::reply(0));
+        flood.append(FakeDeviceDatasource::reply(1, FakeDeviceDatasource::kAdapterIndex,
+                                                 FakeDeviceDatasource::reply(0).senderAddress));
+        for (int i = 2; i < bound + kBeyond; ++i)
+            flood.append(FakeDeviceDatasource::reply(i));
+        QVERIFY(datasource->arrive(flood));
+        QTRY_COMPARE(controller.devices().size(), qsizetype(bound));
+        QCOMPARE(controller.ipConflictCount(), 1);
+        ScanReport report = controller.lastScanReport();
+        QCOMPARE(report.adapters.size(), 1);
+        QCOMPARE(report.adapters.first().replies, bound + kBeyond);
+        QCOMPARE(report.adapters.first().devices, bound);
+        QVERIFY(report.adapters.first().moreDevices);
+
+        awaitTask(std::move(scan));
+        // After the scan: a listed device answers from another address and new ones keep
+        // coming; the row follows, the scan's figures do not.
+        QVERIFY(datasource->arrive(
+            {FakeDeviceDatasource::reply(5, FakeDeviceDatasource::kAdapterIndex, u"10.1.250.1"_s),
+             FakeDeviceDatasource::reply(bound + kBeyond),
+             FakeDeviceDatasource::reply(bound + kBeyond + 1)}));
+        QTRY_COMPARE(controller.devices().at(5).ip(), u"10.1.250.1"_s);
+        QCOMPARE(controller.devices().size(), qsizetype(bound));
+        report = controller.lastScanReport();
+        QCOMPARE(report.adapters.first().replies, bound + kBeyond);
+        QCOMPARE(report.adapters.first().devices, bound);
+        QCOMPARE(report.lateReplies, qint64(3));
     }
 };
 

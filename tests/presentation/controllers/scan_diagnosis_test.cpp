@@ -7,6 +7,7 @@
 #include "support/page_fixture.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -151,6 +152,29 @@ private slots:
                               "  Respostas recebidas: 2, de 1 dispositivo(s)\n"_s));
     }
 
+    // Past the bound of found devices a scan no longer tells devices apart, and says so; what
+    // came after the scan's end is told apart from its figures, and only when there was some.
+    void text_boundedDevicesAndLateArrivals() {
+        ScanReport report = laptopScan();
+        report.adapters[0].replies = 902345;
+        report.adapters[0].devices = 10000;
+        report.adapters[0].moreDevices = true;
+        QString text = scanDiagnosisText(report, FirewallRuleState::NotChecked);
+        QVERIFY(text.contains(u"\n  Respostas recebidas: 902345, de mais de 10000 dispositivos\n"_s));
+        QVERIFY(!text.contains(u"depois do fim"_s));
+
+        report.lateReplies = 4000000000LL;
+        text = scanDiagnosisText(report, FirewallRuleState::NotChecked);
+        QVERIFY(text.endsWith(u"\n\nChegaram depois do fim da busca (fora das contas acima):\n"
+                              "  Respostas de dispositivos (ainda listados): 4000000000\n"
+                              "  Datagramas que não eram dispositivos: 0\n"_s));
+        report.lateReplies = 0;
+        report.lateDatagrams = 7;
+        text = scanDiagnosisText(report, FirewallRuleState::NotChecked);
+        QVERIFY(text.endsWith(u"  Respostas de dispositivos (ainda listados): 0\n"
+                              "  Datagramas que não eram dispositivos: 7\n"_s));
+    }
+
     // An adapter's name is the system's, but it is text all the same: it never breaks a line of
     // the report or starts one of its own.
     void text_adapterNameWithControlCharacters_staysOnItsLine() {
@@ -181,8 +205,10 @@ private slots:
         QVERIFY(f.window().rect().contains(QRect(text->mapTo(&f.window(), QPoint(0, 0)), text->size())));
 
         // A late reply: the view follows without being opened again.
-        f.repository->report.adapters[1].replies = 3;
-        f.repository->report.adapters[1].devices = 1;
+        ScanReport later = laptopScan();
+        later.adapters[1].replies = 3;
+        later.adapters[1].devices = 1;
+        f.repository->changeReport(later);
         QTRY_VERIFY(text->toPlainText().contains(u"  Respostas recebidas: 3, de 1 dispositivo(s)"_s));
 
         QGuiApplication::clipboard()->clear();
@@ -191,6 +217,48 @@ private slots:
         QTRY_VERIFY(!f.banners.isEmpty());
         QCOMPARE(f.banners.last().message, u"Relatório copiado para a área de transferência."_s);
         QVERIFY(!f.banners.last().isError);
+    }
+
+    // While the view is open under a flood the report changes at every turn of the event loop;
+    // the view reads it and redraws a few times a second at most, keeps following it all the
+    // same, and while nothing changes it neither reads nor redraws.
+    void view_followsTheReportByCoalescedUpdates() {
+        PageFixture f;
+        f.repository->report = laptopScan();
+        QTest::mouseClick(f.part<QToolButton>("scanDiagnosisButton"), Qt::LeftButton);
+        auto* dialog = f.window().findChild<ScanDiagnosisDialog*>(u"scanDiagnosisDialog"_s);
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isOpen());
+        auto* text = child<QPlainTextEdit>(dialog, u"scanDiagnosisText"_s);
+        int redraws = 0;
+        QObject::connect(text, &QPlainTextEdit::textChanged, [&redraws] { ++redraws; });
+
+        // Quiet: the report is not asked again.
+        f.repository->reportReads = 0;
+        QTest::qWait(3 * int(ScanDiagnosisDialog::kMinRefreshInterval.count()));
+        QCOMPARE(f.repository->reportReads, 0);
+        QCOMPARE(redraws, 0);
+
+        // A burst: a new figure at every turn of the event loop, for a while.
+        ScanReport flooded = laptopScan();
+        QElapsedTimer burst;
+        burst.start();
+        int changes = 0;
+        while (burst.elapsed() < 6 * ScanDiagnosisDialog::kMinRefreshInterval.count()) {
+            flooded.adapters[0].replies = 1000 + changes++;
+            f.repository->changeReport(flooded);
+            QCoreApplication::processEvents();
+        }
+        const qint64 elapsed = burst.elapsed();
+        const qint64 interval = ScanDiagnosisDialog::kMinRefreshInterval.count();
+        const int allowed = int(elapsed / interval) + 2;
+        QVERIFY2(changes > 2 * allowed, qPrintable(QString::number(changes))); // a real burst
+        QVERIFY2(f.repository->reportReads <= allowed,
+                 qPrintable(u"%1 reads in %2 ms"_s.arg(f.repository->reportReads).arg(elapsed)));
+        // It kept following during the burst, not only once it was over.
+        QVERIFY2(redraws <= allowed && redraws >= 2, qPrintable(QString::number(redraws)));
+        // The last figure is shown once the burst is over.
+        QTRY_VERIFY(text->toPlainText().contains(u"Respostas recebidas: %1,"_s.arg(999 + changes)));
     }
 };
 

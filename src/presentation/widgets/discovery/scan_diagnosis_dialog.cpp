@@ -26,7 +26,7 @@ constexpr int kTextPx = 12;
 } // namespace
 
 ScanDiagnosisDialog::ScanDiagnosisDialog(QWidget* page, const PagePalette& palette,
-                                         std::function<QString()> report)
+                                         std::function<QString()> report, const Observe& observe)
     : ModalDialog(page, palette, kContentWidth)
     , _report(std::move(report)) {
     setObjectName(u"scanDiagnosisDialog"_s);
@@ -61,8 +61,7 @@ ScanDiagnosisDialog::ScanDiagnosisDialog(QWidget* page, const PagePalette& palet
     setDefaultButton(_copy);
 
     _refresh();
-    QObject::connect(&_refreshTimer, &QTimer::timeout, this, [this] { _refresh(); });
-    _refreshTimer.start(kRefreshMs);
+    _reportWatch = observe([this] { _refreshCall.request(); });
 }
 
 QString ScanDiagnosisDialog::reportText() const {

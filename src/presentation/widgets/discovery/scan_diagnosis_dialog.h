@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/coalesced_call.h"
+#include "core/subscription.h"
 #include "presentation/widgets/common/modal_dialog.h"
 
 #include <QString>
-#include <QTimer>
 
+#include <chrono>
 #include <functional>
 
 class QPlainTextEdit;
@@ -17,13 +19,18 @@ class ScanDiagnosisDialog : public ModalDialog {
     Q_DISABLE_COPY_MOVE(ScanDiagnosisDialog)
 
 public:
-    // `report` gives the report's text each time it is asked.
-    ScanDiagnosisDialog(QWidget* page, const PagePalette& palette, std::function<QString()> report);
+    // `report` gives the report's text each time it is asked; `observe` subscribes to the
+    // report's changes.
+    using Observe = std::function<Subscription(std::function<void()>)>;
+    ScanDiagnosisDialog(QWidget* page, const PagePalette& palette, std::function<QString()> report,
+                        const Observe& observe);
 
     QString reportText() const;
 
-    // How often the text is asked again while the dialog is open.
-    static constexpr int kRefreshMs = 500;
+    // The text is asked again only when the report changed, and no sooner than this after the
+    // last time: under a flood of replies the figures move a few times a second, and the window
+    // stays free for the reader.
+    static constexpr std::chrono::milliseconds kMinRefreshInterval{250};
 
 private:
     void _refresh();
@@ -31,5 +38,6 @@ private:
     std::function<QString()> _report;
     QPlainTextEdit* _text = nullptr;
     QPushButton* _copy = nullptr;
-    QTimer _refreshTimer;
+    CoalescedCall _refreshCall{[this] { _refresh(); }, kMinRefreshInterval};
+    Subscription _reportWatch;
 };
