@@ -4,6 +4,7 @@
 #include "core/observable.h"
 #include "core/preference_store.h"
 #include "core/subscription.h"
+#include "core/ticker.h"
 #include "presentation/shell/notice.h"
 #include "presentation/shell/system_tray.h"
 
@@ -44,7 +45,8 @@ public:
     // `trayTicker` paces the looks at the tray's availability.
     BackgroundMonitor(std::shared_ptr<PreferenceStore> store,
                       std::function<std::shared_ptr<MyEquipmentsController>()> equipments,
-                      std::shared_ptr<SystemTray> tray, std::unique_ptr<Ticker> trayTicker = makeTimerTicker());
+                      std::shared_ptr<SystemTray> tray,
+                      std::unique_ptr<Ticker> trayTicker = makeTimerTicker());
     ~BackgroundMonitor() override;
 
     Observable<bool>& isEnabled() { return _enabled; }
