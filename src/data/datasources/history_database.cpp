@@ -20,7 +20,6 @@ namespace {
 constexpr qint64 kMinuteMs = 60'000;
 constexpr qint64 kQuarterMs = 15 * kMinuteMs;
 constexpr qint64 kHourMs = 60 * kMinuteMs;
-constexpr qint64 kDayMs = 24 * kHourMs;
 // Another program holding the file for a moment is waited for, not taken for a failure.
 constexpr int kBusyWaitMs = 2000;
 
