@@ -47,22 +47,26 @@ void packMinuteRows(sqlite3* db) {
                              "ORDER BY device, minute");
     SqliteStatement put(db, "INSERT OR REPLACE INTO minute_blocks(device, hour, figures) VALUES(?1, ?2, ?3)");
     qint64 device = -1;
-    std::optional<LatencyBlock> block;
+    // A plain block and a flag rather than std::optional: GCC's -O3 takes the optional's list for
+    // one that may be read uninitialised.
+    LatencyBlock block(0, kMinuteMs);
+    bool started = false;
     const auto flush = [&] {
-        if (block && !block->isEmpty())
-            put.bind(1, device).bind(2, block->startMs() / kHourMs).bindBlob(3, block->encode()).run();
-        block.reset();
+        if (started && !block.isEmpty())
+            put.bind(1, device).bind(2, block.startMs() / kHourMs).bindBlob(3, block.encode()).run();
+        started = false;
     };
     while (rows.step()) {
         const qint64 rowDevice = rows.integer(0);
         const qint64 minuteMs = rows.integer(1) * kMinuteMs;
         const qint64 hourStart = minuteMs / kHourMs * kHourMs;
-        if (rowDevice != device || !block || block->startMs() != hourStart) {
+        if (rowDevice != device || !started || block.startMs() != hourStart) {
             flush();
             device = rowDevice;
-            block.emplace(hourStart, kMinuteMs);
+            block = LatencyBlock(hourStart, kMinuteMs);
+            started = true;
         }
-        block->add({.minuteMs = minuteMs,
+        block.add({.minuteMs = minuteMs,
                     .tests = int(rows.integer(2)),
                     .failures = int(rows.integer(3)),
                     .minMicros = rows.nullable(4),

@@ -98,7 +98,8 @@ public:
     void _showEditEquipmentModal(QWidget* context, MyEquipmentsController& controller, SavedEquipment device);
     void _showMoveGroupModal(QWidget* context, MyEquipmentsController& controller, SavedEquipment device);
     // The Delete key on a saved device asks before the device and its history go.
-    void _confirmRemoveEquipment(QWidget* context, MyEquipmentsController& controller, SavedEquipment device);
+    void _confirmRemoveEquipment(QWidget* context, MyEquipmentsController& controller,
+                                 const SavedEquipment& device);
     // "Histórico" of a saved device; its "Exportar CSV" asks the same save dialog as the list's.
     void _confirmDiscardSetAside(QWidget* context, MyEquipmentsController& controller);
     void _showHistoryModal(QWidget* context, MyEquipmentsController& controller, SavedEquipment device);

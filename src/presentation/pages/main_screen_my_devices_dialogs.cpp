@@ -86,9 +86,9 @@ void MainScreen::_showMoveGroupModal(QWidget* context, MyEquipmentsController& c
 }
 
 void MainScreen::_confirmRemoveEquipment(QWidget* context, MyEquipmentsController& controller,
-                                         SavedEquipment device) {
+                                         const SavedEquipment& device) {
     _follow(controller);
-    _present(new RemoveEquipmentDialog(context ? context : this, _palette, controller, std::move(device)));
+    _present(new RemoveEquipmentDialog(context ? context : this, _palette, controller, device));
 }
 
 void MainScreen::_showHistoryModal(QWidget* context, MyEquipmentsController& controller,

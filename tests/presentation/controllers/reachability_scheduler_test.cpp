@@ -170,7 +170,7 @@ private slots:
         // They make one pass together, right after it.
         QVERIFY(c.reachability().isPassRunning());
         drainPass(2, false);
-        QCOMPARE(attemptsAtPassEnd, (QList<qsizetype>{kDevices, 2 * kDevices}));
+        QCOMPARE(attemptsAtPassEnd, (QList<qsizetype>{kDevices, qsizetype(2) * kDevices}));
         for (auto it = network.attempts.cbegin(); it != network.attempts.cend(); ++it)
             QVERIFY2(it.value() == 2, qPrintable(it.key()));
         QCOMPARE(network.peak, bound);
