@@ -67,11 +67,11 @@ void packMinuteRows(sqlite3* db) {
             started = true;
         }
         block.add({.minuteMs = minuteMs,
-                    .tests = int(rows.integer(2)),
-                    .failures = int(rows.integer(3)),
-                    .minMicros = rows.nullable(4),
-                    .sumMicros = rows.integer(5),
-                    .maxMicros = rows.nullable(6)});
+                   .tests = int(rows.integer(2)),
+                   .failures = int(rows.integer(3)),
+                   .minMicros = rows.nullable(4),
+                   .sumMicros = rows.integer(5),
+                   .maxMicros = rows.nullable(6)});
     }
     flush();
     sqliteExec(db, "DROP TABLE minutes");
