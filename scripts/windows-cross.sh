@@ -348,6 +348,7 @@ declare -A wine_exclusions=(
     [device_table_test]="on Windows the offscreen platform names no fixed-pitch system font, so the MAC column is drawn in the default font there and the check that it is monospace fails; the program's own platform (windows) names Courier New"
     [device_transport_test]="times the three requests' arrivals against a 90-300 ms window; under Wine on a busy machine the socket events come late now and then (gaps of 89 and 637 ms seen), about one run in three"
     [my_equipments_view_test]="under Wine its accessibility case finds none of the three items of the saved devices' list (the offscreen platform there answers no accessibility queries for the view's rows); the names are checked on Linux, and the test's other cases pass under Wine"
+    [single_instance_test]="under Wine the second copy's request never reaches the first one's named pipe (the cases that connect wait 5 s and fail; those that only listen pass); the hand-over is checked on Linux and has not yet been seen on Windows itself"
     [discovery_e2e]="every simulated device is found and listed as on Linux, but the copies of the request sent through each adapter (WSASendMsg with IN_PKTINFO) never reach the devices under Wine: the simulator hears the three limited broadcasts only, 3 requests where the test asks for 9"
 )
 # Tests of the Linux build that the Windows build does not have, with the reason.
