@@ -145,12 +145,38 @@ function(zira_add_installer target)
     set(stage "${CMAKE_BINARY_DIR}/installer/stage")
     set(lists "${CMAKE_BINARY_DIR}/installer")
     set(output "${CMAKE_BINARY_DIR}/${ZIRA_EXECUTABLE_NAME}-${PROJECT_VERSION}-setup.exe")
+
+    # Authenticode signatures (scripts/windows-sign.sh): every program staged, the uninstaller
+    # while NSIS writes it, and the installer. The certificate is read from the environment of the
+    # build step, so no secret enters the cache; without one, a test certificate in <build>/signing.
+    find_program(ZIRA_OSSLSIGNCODE osslsigncode)
+    find_program(ZIRA_OPENSSL openssl)
+    find_program(ZIRA_BASH bash)
+    set(can_sign OFF)
+    if(ZIRA_OSSLSIGNCODE AND ZIRA_OPENSSL AND ZIRA_BASH)
+        set(can_sign ON)
+    endif()
+    option(ZIRA_SIGN "Sign the programs, the installer and the uninstaller (osslsigncode)" ${can_sign})
+    set(sign_programs "")
+    set(sign_uninstaller "")
+    set(sign_installer "")
+    if(ZIRA_SIGN)
+        if(NOT can_sign)
+            message(FATAL_ERROR "ZIRA_SIGN needs osslsigncode, openssl and bash")
+        endif()
+        set(sign "${ZIRA_BASH}" "${PROJECT_SOURCE_DIR}/scripts/windows-sign.sh" "${CMAKE_BINARY_DIR}/signing")
+        set(sign_programs COMMAND ${sign} "${stage}")
+        set(sign_uninstaller "-DSIGN_COMMAND=\"${ZIRA_BASH}\" \"${PROJECT_SOURCE_DIR}/scripts/windows-sign.sh\" \"${CMAKE_BINARY_DIR}/signing\"")
+        set(sign_installer COMMAND ${sign} "${output}")
+    endif()
+
     add_custom_target(installer
         COMMAND ${CMAKE_COMMAND} -E rm -rf "${stage}"
         COMMAND ${CMAKE_COMMAND} --install "${CMAKE_BINARY_DIR}" --prefix "${stage}" --config $<CONFIG>
+        ${sign_programs}
         COMMAND ${CMAKE_COMMAND} -DSTAGE_DIR=${stage} -DOUTPUT_DIR=${lists}
                 -P "${PROJECT_SOURCE_DIR}/cmake/ZiraInstallerFiles.cmake"
-        COMMAND "${ZIRA_MAKENSIS}" -V2 -INPUTCHARSET UTF8
+        COMMAND "${ZIRA_MAKENSIS}" -V2 -INPUTCHARSET UTF8 ${sign_uninstaller}
                 "-DZIRA_NSIS_TARGET=${ZIRA_NSIS_TARGET}"
                 "-DPRODUCT_NAME=${ZIRA_PRODUCT_NAME}"
                 "-DORGANISATION=${ZIRA_ORGANISATION}"
@@ -161,6 +187,7 @@ function(zira_add_installer target)
                 "-DUNINSTALL_LIST=${lists}/uninstall_files.nsh"
                 "-DOUTFILE=${output}"
                 "${PROJECT_SOURCE_DIR}/resources/windows/installer.nsi"
+        ${sign_installer}
         BYPRODUCTS "${output}"
         WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
         COMMENT "Packing ${output}"

@@ -2,7 +2,8 @@
 # Installs whatever Debian packages the build, the program and the tests need and are missing.
 #
 #   setup.sh              the Debian build and its tests
-#   setup.sh --windows    also the Windows cross build: MinGW-w64, Wine, NSIS (scripts/windows-cross.sh)
+#   setup.sh --windows    also the Windows cross build: MinGW-w64, Wine, NSIS, osslsigncode
+#                         (scripts/windows-cross.sh)
 #   setup.sh --qt-source  also what building Qt for Windows from Debian's source packages needs
 #   setup.sh PACKAGE...   also these packages (the sanitizer build asks for clang this way)
 set -euo pipefail
@@ -21,12 +22,14 @@ for group in "$@"; do
             # The -posix variants: std::thread and std::mutex need them. qt6-base-dev-tools is
             # the host Qt (moc, rcc, uic) that the cross build runs; it must be the same version
             # as the Qt for Windows. Xvfb and the X tools run the installed program for a look.
-            # tclsh makes SQLite's amalgamation from Debian's source package.
+            # tclsh makes SQLite's amalgamation from Debian's source package. osslsigncode and
+            # openssl sign the programs and the installer; binutils' strings reads their versions.
             packages+=(
                 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
                 mingw-w64-x86-64-dev qt6-base-dev-tools
                 wine64 nsis zstd fonts-dejavu-core tcl
                 xvfb xauth xdotool imagemagick
+                osslsigncode openssl binutils
             )
             ;;
         --qt-source)

@@ -2,8 +2,9 @@
 # Checks the Windows installer under Wine the way an administrator and a user meet it, in a fresh
 # Wine prefix (a clean machine), inside a private network namespace with its own wineserver and
 # its own Xvfb:
-#   1. silent install (/S): every file in place, the Start menu entry, the uninstall entry, and
-#      the firewall rule asked of netsh (a stand-in that records its command line);
+#   1. silent install (/S): every file in place, the Start menu entry, the uninstall entry, the
+#      firewall rule asked of netsh (a stand-in that records its command line), and the installed
+#      programs' and uninstaller's signatures (when the build signs);
 #   2. the installed program starts and shows its window: a screenshot in the dark theme, the
 #      theme switch clicked, the choice found in the registry, a restart in the light theme and a
 #      second screenshot;
@@ -57,6 +58,12 @@ uninstall_key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$p
 preferences_key="HKCU\\Software\\Zira\\$product"
 firewall_rule="$product (UDP 30303)"
 stage=$build/installer/stage
+# The signatures are checked when the build signs (ZIRA_SIGN): against ZIRA_SIGN_CA_FILE when a
+# certificate was given, else against the build's test certificate.
+ca_file=""
+if grep -q '^ZIRA_SIGN:BOOL=ON$' "$build/CMakeCache.txt" 2>/dev/null; then
+    ca_file=${ZIRA_SIGN_CA_FILE:-$build/signing/test-certificate.pem}
+fi
 
 failures=0
 pass() { echo "  ok: $*"; }
@@ -139,6 +146,13 @@ check "the uninstaller is installed" test -f "$install_dir/Uninstall.exe"
 check "the Start menu entry exists" test -f "$start_menu_entry"
 version=$(reg_value "$uninstall_key" DisplayVersion)
 check "the uninstall entry names version $version" test -n "$version"
+# Kept for scripts/windows-version-check.sh, which compares every place that names the version.
+echo "$version" >"$out/uninstall-display-version.txt"
+if [[ -n "$ca_file" ]]; then
+    # Every program as installed, the uninstaller that the installer wrote among them.
+    check "the installed programs' signatures verify, and fail once changed" \
+        bash "$here/windows-signature-check.sh" "$ca_file" "$install_dir"
+fi
 check "the inbound firewall rule was added: $expected_rule" recorded "$expected_rule"
 
 # ---- 2. the program ----

@@ -26,6 +26,11 @@ Target ${ZIRA_NSIS_TARGET}
 
 Name "${PRODUCT_NAME}"
 OutFile "${OUTFILE}"
+; The uninstaller is written while the installer is packed: signed then, so that Windows names its
+; publisher when the program is removed as well.
+!ifdef SIGN_COMMAND
+!uninstfinalize '${SIGN_COMMAND} "%1"' = 0
+!endif
 InstallDir "$PROGRAMFILES64\${PRODUCT_NAME}"
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
