@@ -59,6 +59,14 @@ if [[ $(id -u) -ne 0 ]]; then
     as_root=(sudo)
 fi
 
+# What this script runs, installed when missing (windows-cross.sh has done it already).
+for tool in zstd tclsh "$triplet-gcc-posix" "$triplet-ar"; do
+    if ! command -v "$tool" >/dev/null || [[ ! -d /usr/include/nlohmann ]]; then
+        bash scripts/setup.sh --windows
+        break
+    fi
+done
+
 # ---- Qt for Windows ----
 
 # Sets qt_prefix to a prepared prefix from the prebuilt archive; returns 1 when there is no
@@ -244,11 +252,15 @@ stage_done
 
 # nlohmann-json is headers only: Debian's copy is used as it is, in a prefix of its own so that
 # the cross build never searches the build machine's /usr/include.
+# Copied again only when Debian's copy changed: another build may be reading this one.
 json_prefix=$cache/nlohmann-json
-rm -rf "$json_prefix"
-mkdir -p "$json_prefix/include" "$json_prefix/share/cmake"
-cp -r /usr/include/nlohmann "$json_prefix/include/"
-cp -r /usr/share/cmake/nlohmann_json "$json_prefix/share/cmake/"
+if ! diff -rq /usr/include/nlohmann "$json_prefix/include/nlohmann" >/dev/null 2>&1 ||
+    ! diff -rq /usr/share/cmake/nlohmann_json "$json_prefix/share/cmake/nlohmann_json" >/dev/null 2>&1; then
+    rm -rf "$json_prefix"
+    mkdir -p "$json_prefix/include" "$json_prefix/share/cmake"
+    cp -r /usr/include/nlohmann "$json_prefix/include/"
+    cp -r /usr/share/cmake/nlohmann_json "$json_prefix/share/cmake/"
+fi
 
 # ---- SQLite for Windows ----
 
