@@ -58,14 +58,19 @@ PYTHON
 # tests' Wine prefix when the tests ran (a new prefix costs half a minute), and in a network
 # namespace of its own when run as root, as the tests are.
 run_under_wine() {
-    local qt_bin compiler runtime prefix=$build/wine-tests
+    local compiler dll path prefix=$build/wine-tests
     [[ -f "$prefix/system.reg" ]] || prefix=$build/wine-version
-    qt_bin=$(sed -n 's/^Qt6_DIR:PATH=//p' "$build/CMakeCache.txt")/../../../bin
+    local winepath
+    winepath="Z:$(realpath "$(sed -n 's/^Qt6_DIR:PATH=//p' "$build/CMakeCache.txt")/../../../bin")"
+    # The compiler's runtime DLLs, wherever this MinGW keeps each (as zira_runtime_dll_dirs finds them).
     compiler=$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' "$build"/CMakeFiles/*/CMakeCXXCompiler.cmake)
-    runtime=$(dirname "$(realpath "$("$compiler" -print-file-name=libstdc++-6.dll)")")
+    for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
+        path=$("$compiler" -print-file-name="$dll")
+        [[ "$path" == /* ]] && winepath+=";Z:$(dirname "$(realpath "$path")")"
+    done
     local isolated=()
     [[ $(id -u) -eq 0 ]] && isolated=(unshare -n)
-    WINEPREFIX=$prefix WINEPATH="Z:$(realpath "$qt_bin");Z:$runtime" \
+    WINEPREFIX=$prefix WINEPATH=$winepath \
         "${isolated[@]}" bash "$here/wine-run.sh" --own-wineserver "$@" 2>/dev/null | tr -d '\r'
 }
 
