@@ -424,6 +424,11 @@ class Walker:
             fits("history")
         return self.faults
 
+    def my_devices(self):
+        self.activate()
+        self.go_to_tab("Meus Dispositivos")
+        return self.faults
+
     def tree(self):
         def visit(node, depth):
             print(f"{'  ' * depth}{self.describe(node)} idx={node.getIndexInParent()}")

@@ -9,11 +9,14 @@
 #          the keyboard; a screenshot of each dialog
 #   sizes  the window and its dialogs as they come out on the screen given (a small laptop
 #          screen at a scale factor): screenshots of both tabs and the tallest dialogs
+#   tray   the watch on beside a tray host (trayer): the host ends, the switch says so, and
+#          closing the window ends the program; then, in a second start, the host comes back
+#          before the window is closed, and the program stays with its icon
 #
 #   sudo tools/ui_walk.sh <build folder> <output folder> [--mode walk|sizes] [--theme dark|light]
 #        [--screen 1366x768] [--scale 1.25] [--display N]
 #
-# Linux only; needs root for the namespace, and Xvfb, openbox, xdotool, ImageMagick's import,
+# Linux only; needs root for the namespace, and Xvfb, openbox, trayer, wmctrl, xdotool, ImageMagick's import,
 # dbus-run-session, at-spi2-core and python3-pyatspi. Not part of the tests: it takes minutes.
 set -euo pipefail
 
@@ -64,13 +67,13 @@ inside_namespace() {
     ip addr add 10.207.0.1/24 dev zu-prg
     ip link set zu-prg up
     ip route add default dev zu-prg
-    dbus-run-session -- bash -c "$(declare -f session seed); session" || true
+    dbus-run-session -- bash -c "$(declare -f session seed start_tray tray_session); session" || true
     kill "$simulator" 2>/dev/null || true
 }
 
 # Two groups, three saved devices, and a copy of an unreadable list an earlier start set aside.
 seed() {
-    local dark=$1 conf="$XDG_CONFIG_HOME/Zira/Zira Device Discovery.conf"
+    local dark=$1 watch=${2:-} conf="$XDG_CONFIG_HOME/Zira/Zira Device Discovery.conf"
     mkdir -p "$(dirname "$conf")"
     local when='2025-03-07T14:05:09.120' items="" i=0
     for entry in "PDU Rack 1|127.0.0.1|g1" "Inversor Telhado|10.207.0.2|g1" "Medidor Portaria|10.207.0.9|g2"; do
@@ -81,6 +84,7 @@ seed() {
     {
         echo "[General]"
         echo "is_dark_mode=$dark"
+        if [[ -n $watch ]]; then echo "background_monitoring=$watch"; fi
         echo "saved_groups_v1=\"[{\\\"id\\\":\\\"g1\\\",\\\"name\\\":\\\"Usina Solar\\\"},{\\\"id\\\":\\\"g2\\\",\\\"name\\\":\\\"Portaria\\\"}]\""
         echo "saved_equipments_v1=\"[$items]\""
         echo "saved_equipments_v1.unreadable-20250301T101500=\"[{broken\""
@@ -102,17 +106,62 @@ session() {
     seed "$([[ $THEME == dark ]] && echo true || echo false)"
     local scale_env=()
     if [[ $SCALE != 1 ]]; then scale_env=(QT_SCALE_FACTOR="$SCALE"); fi
-    env "${scale_env[@]}" "$BUILD/src/ZiraDeviceDiscovery" >"$OUT/program.log" 2>&1 &
-    local program=$!
-    xdotool search --sync --name "Zira Device Discovery" >/dev/null
-    sleep 3
-    /usr/bin/python3 "$TOOLS/ui_walk.py" --pid "$program" --mode "$MODE" --out "$OUT" \
-        --prefix "${THEME}_${SCREEN}_${SCALE}" || echo "the walk found faults: see above"
-    kill "$program" 2>/dev/null || true
+    if [[ $MODE == tray ]]; then
+        tray_session
+    else
+        env "${scale_env[@]}" "$BUILD/src/ZiraDeviceDiscovery" >"$OUT/program.log" 2>&1 &
+        local program=$!
+        xdotool search --sync --name "Zira Device Discovery" >/dev/null
+        sleep 3
+        /usr/bin/python3 "$TOOLS/ui_walk.py" --pid "$program" --mode "$MODE" --out "$OUT" \
+            --prefix "${THEME}_${SCREEN}_${SCALE}" || echo "the walk found faults: see above"
+        kill "$program" 2>/dev/null || true
+    fi
     sleep 1
     kill "$wm" "$xvfb" 2>/dev/null || true
 }
 
+start_tray() {
+    trayer --edge top --align right --widthtype request --height 32 --SetDockType true --transparent false \
+        --tint 0x334155 --expand true >>"$OUT/trayer.log" 2>&1 &
+    TRAY=$!
+    sleep 2
+}
+
+tray_session() {
+    local prefix="${THEME}_tray" program
+    for comeback in no yes; do
+        seed "$([[ $THEME == dark ]] && echo true || echo false)" true
+        start_tray
+        "$BUILD/src/ZiraDeviceDiscovery" >>"$OUT/program.log" 2>&1 &
+        program=$!
+        xdotool search --sync --name "Zira Device Discovery" >/dev/null
+        sleep 3
+        /usr/bin/python3 "$TOOLS/ui_walk.py" --pid "$program" --mode my_devices --out "$OUT" --prefix "$prefix"
+        import -window root "$OUT/${prefix}_${comeback}_1_watch_on.png"
+        kill "$TRAY"
+        echo "tray host ended"
+        sleep 4
+        import -window root "$OUT/${prefix}_${comeback}_2_host_gone.png"
+        if [[ $comeback == yes ]]; then
+            start_tray
+            echo "tray host back"
+            sleep 4
+        fi
+        wmctrl -c "Zira Device Discovery"
+        sleep 3
+        import -window root "$OUT/${prefix}_${comeback}_3_window_closed.png"
+        if kill -0 "$program" 2>/dev/null; then
+            echo "host back: $comeback; after closing the window the program still runs"
+            kill "$program"
+        else
+            echo "host back: $comeback; closing the window ended the program"
+        fi
+        kill "$TRAY" 2>/dev/null || true
+        sleep 1
+    done
+}
+
 export BUILD=$build OUT=$out TOOLS=$tools DISPLAY_NUMBER=$display MODE=$mode THEME=$theme SCREEN=$screen SCALE=$scale
-exec unshare -n bash -c "$(declare -f inside_namespace session seed); inside_namespace \"\$@\"" inside_namespace \
+exec unshare -n bash -c "$(declare -f inside_namespace session seed start_tray tray_session); inside_namespace \"\$@\"" inside_namespace \
     "$(readlink /proc/self/ns/net)"

@@ -122,10 +122,11 @@ private slots:
     void dialog_smallDisplay_wholeOnTheWindow_data() {
         QTest::addColumn<QRect>("area");
         QTest::addColumn<QString>("dialog");
-        const QList<std::pair<const char*, QRect>> areas = {
-            {"1366 x 768 at 150 %", QRect(0, 0, 910, 485)}, {"1280 x 720 at 150 %", QRect(0, 0, 853, 453)}};
+        const QList<std::pair<const char*, QRect>> areas = {{"1366 x 768 at 150 %", QRect(0, 0, 910, 485)},
+                                                            {"1280 x 720 at 150 %", QRect(0, 0, 853, 453)}};
         for (const auto& [name, area] : areas) {
-            for (const QString& dialog : {u"Diagnóstico da busca"_s, u"Histórico"_s, u"Adicionar Dispositivo"_s})
+            for (const QString& dialog :
+                 {u"Diagnóstico da busca"_s, u"Histórico"_s, u"Adicionar Dispositivo"_s})
                 QTest::addRow("%s, %s", name, qPrintable(dialog)) << area << dialog;
         }
     }
@@ -142,7 +143,8 @@ private slots:
             f.page->activeTab().set(MainScreen::kMyDevicesTab);
             QTRY_VERIFY(f.part<MyEquipmentsView>("myEquipmentsView"));
             if (dialog == u"Histórico"_s) {
-                const SavedEquipment device = my_devices::addDevice(c, u"Inversor"_s, c.groups().items().front().id());
+                const SavedEquipment device =
+                    my_devices::addDevice(c, u"Inversor"_s, c.groups().items().front().id());
                 emit f.part<MyEquipmentsView>("myEquipmentsView")->historyRequested(device);
             } else {
                 QTest::mouseClick(f.part<QAbstractButton>("addDeviceButton"), Qt::LeftButton);
@@ -165,8 +167,8 @@ private slots:
             // A text view taller than the room scrolls on its own: enough of it is in sight.
             const bool scrolls = qobject_cast<QAbstractScrollArea*>(now) != nullptr;
             QVERIFY2(scrolls ? card.intersected(shown).height() >= kTextLinesInSight : card.contains(shown),
-                     qPrintable(QString::fromLatin1(now->metaObject()->className()) + u" at "_s + describe(shown) + u" in a dialog at "_s +
-                                describe(card)));
+                     qPrintable(QString::fromLatin1(now->metaObject()->className()) + u" at "_s +
+                                describe(shown) + u" in a dialog at "_s + describe(card)));
             QVERIFY2(!now->visibleRegion().isEmpty(), now->metaObject()->className());
             QTest::keyClick(now, Qt::Key_Tab);
             QCoreApplication::processEvents();

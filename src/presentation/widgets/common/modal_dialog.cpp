@@ -203,8 +203,8 @@ void ModalDialog::_place() {
     if (!_window)
         return;
     _barrier->setGeometry(_window->rect());
-    const QRect room = _barrier->rect().marginsRemoved(
-        QMargins(kWindowMargin, kWindowMargin, kWindowMargin, kWindowMargin));
+    const QRect room =
+        _barrier->rect().marginsRemoved(QMargins(kWindowMargin, kWindowMargin, kWindowMargin, kWindowMargin));
     setFixedWidth(std::min(_width, room.width()));
     // The content's whole height at this width, or what the window leaves of it beside the
     // buttons; a scroll area alone would ask for no more than a few lines.

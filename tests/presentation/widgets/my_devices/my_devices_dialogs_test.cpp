@@ -6,6 +6,7 @@
 #include "presentation/widgets/my_devices/set_aside_list_bar.h"
 #include "support/my_devices_dialogs_support.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -227,6 +228,48 @@ private slots:
         QCOMPARE(written.at(0).toObject().value(u"customName"_s).toString(), u"a"_s);
         QTRY_COMPARE(f.banners.size(), 2);
         QVERIFY(!f.banners[1].isError);
+    }
+
+    // With the keyboard alone: Tab meets the boxes between the bulk buttons and the dialog's
+    // buttons, as they are seen; Space ticks the box and leaves the keyboard on it; each box is
+    // named after its device for a screen reader.
+    void exportGroup_keyboard_tabMeetsTheBoxesInOrder_spaceKeepsTheKeyboardThere() {
+        PageFixture f;
+        auto& c = loaded(f);
+        const QString geral = c.groups().at(0).id();
+        addDevice(c, u"a"_s, geral, u"10.0.0.1"_s);
+        addDevice(c, u"b"_s, geral, u"10.0.0.2"_s);
+        f.page->_showExportGroupModal(f.page, c, geral, u"Geral"_s);
+        auto* dialog = findOpen<ExportGroupDialog>(&f.window());
+        QVERIFY(dialog);
+        QWindow* window = f.window().windowHandle();
+        const QList<QCheckBox*> boxes = dialog->checkBoxes();
+        QCOMPARE(boxes.size(), 2);
+        const QList<QWidget*> expected = {
+            dialog->selectAllButton(), dialog->clearAllButton(), boxes[0], boxes[1],
+            dialog->cancelButton(),    dialog->exportButton()};
+        QCOMPARE(QApplication::focusWidget(), expected[0]);
+        for (qsizetype i = 1; i < expected.size(); ++i) {
+            QTest::keyClick(window, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), expected[i]);
+        }
+        QTest::keyClick(window, Qt::Key_Tab);
+        QTest::keyClick(window, Qt::Key_Tab);
+        QTest::keyClick(window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), boxes[0]);
+
+        QTest::keyClick(window, Qt::Key_Space);
+        QCoreApplication::processEvents();
+        QCOMPARE(boxStates(dialog), (QStringList{u"-"_s, u"x"_s}));
+        QCOMPARE(QApplication::focusWidget(), boxes[0]);
+        QTest::keyClick(window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), boxes[1]);
+
+        for (qsizetype i = 0; i < boxes.size(); ++i) {
+            QAccessibleInterface* read = QAccessible::queryAccessibleInterface(boxes[i]);
+            QVERIFY(read);
+            QCOMPARE(read->text(QAccessible::Name), i == 0 ? u"a"_s : u"b"_s);
+        }
     }
 
     void exportGroup_row_clickAnywhereTogglesIt_andATickedBoxShowsItsTick() {
