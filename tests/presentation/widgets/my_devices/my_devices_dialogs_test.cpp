@@ -7,6 +7,7 @@
 #include "support/my_devices_dialogs_support.h"
 
 #include <QAccessible>
+#include <QComboBox>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -228,6 +229,56 @@ private slots:
         QCOMPARE(written.at(0).toObject().value(u"customName"_s).toString(), u"a"_s);
         QTRY_COMPARE(f.banners.size(), 2);
         QVERIFY(!f.banners[1].isError);
+    }
+
+    // A screen reader names each field of a dialog by the label above it: a text field by its
+    // name, a drop-down (whose name on Linux is its choice) by the label it is labelled by.
+    void dialogFields_readByTheirLabels_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QStringList>("labels"); // of the fields, in the dialog's order
+        QTest::newRow("new group") << u"new group"_s << QStringList{u"Nome do Grupo"_s};
+        QTest::newRow("manual add") << u"manual add"_s
+                                    << QStringList{u"Nome do Dispositivo"_s, u"Endereço IP ou URL"_s,
+                                                   u"Porta"_s, u"Grupo"_s};
+        QTest::newRow("edit device") << u"edit device"_s
+                                     << QStringList{u"Nome do Dispositivo"_s, u"Endereço IP ou URL"_s,
+                                                    u"Porta"_s};
+        QTest::newRow("move") << u"move"_s << QStringList{u"Selecione o Grupo Destino"_s};
+        QTest::newRow("save found") << u"save found"_s << QStringList{u"Nome"_s, u"Grupo"_s};
+    }
+
+    void dialogFields_readByTheirLabels() {
+        QFETCH(QString, dialog);
+        QFETCH(QStringList, labels);
+        PageFixture f;
+        auto& c = loaded(f);
+        const QString geral = c.groups().at(0).id();
+        const SavedEquipment device = addDevice(c, u"a"_s, geral);
+        if (dialog == u"new group"_s)
+            f.page->_showAddGroupModal(f.page, c);
+        else if (dialog == u"manual add"_s)
+            awaitTask(f.page->_showManualAddDialog(QPointer<QWidget>(f.page), c));
+        else if (dialog == u"edit device"_s)
+            f.page->_showEditEquipmentModal(f.page, c, device);
+        else if (dialog == u"move"_s)
+            f.page->_showMoveGroupModal(f.page, c, device);
+        else
+            awaitTask(f.page->_showAddDiscoveredModal(
+                QPointer<QWidget>(f.page),
+                Device(DeviceFields{.host = u"h"_s, .mac = u"AA"_s, .ip = u"10.0.0.3"_s, .modelo = u"2"_s})));
+        ModalDialog* open = nullptr;
+        QTRY_VERIFY((open = findOpen<ModalDialog>(&f.window())) != nullptr);
+        QStringList read;
+        for (QWidget* field : open->findChildren<QWidget*>()) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(field);
+            if (qobject_cast<QLineEdit*>(field) && !qobject_cast<QComboBox*>(field->parentWidget())) {
+                read.append(face->text(QAccessible::Name));
+            } else if (qobject_cast<QComboBox*>(field)) {
+                const auto by = face->relations(QAccessible::Label);
+                read.append(by.isEmpty() ? QString() : by.first().first->text(QAccessible::Name));
+            }
+        }
+        QCOMPARE(read, labels);
     }
 
     // With the keyboard alone: Tab meets the boxes between the bulk buttons and the dialog's
