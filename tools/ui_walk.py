@@ -424,6 +424,27 @@ class Walker:
             fits("history")
         return self.faults
 
+    def listing(self):
+        """What a screen reader finds on each tab, by tools/atspi_tree.py, into the output folder."""
+        self.activate()
+        self.key("F5", wait=4)
+        tool = f"{sys.path[0]}/atspi_tree.py"
+        for tab, expected in (("Encontrar Dispositivos", ["Inversor-Telhado"]),
+                              ("Meus Dispositivos", ["Inversor Telhado", "Usina Solar"])):
+            self.go_to_tab(tab)
+            time.sleep(1.5)
+            args = ["/usr/bin/python3", tool, "--pid", str(self.pid), "--rows", "6"]
+            for name in expected + list(PAGE_TABS):
+                args += ["--expect", name]
+            result = subprocess.run(args, capture_output=True, text=True)
+            path = f"{self.out}/{self.prefix}_atspi_{'discovery' if tab == PAGE_TABS[0] else 'my_devices'}.txt"
+            with open(path, "w", encoding="utf-8") as out:
+                out.write(result.stdout + result.stderr)
+            print(f"listing {path} ({'complete' if result.returncode == 0 else 'something missing'})")
+            if result.returncode != 0:
+                self.fault(f"{tab}: the listing missed something, see {path}")
+        return self.faults
+
     def my_devices(self):
         self.activate()
         self.go_to_tab("Meus Dispositivos")

@@ -9,11 +9,12 @@
 #          the keyboard; a screenshot of each dialog
 #   sizes  the window and its dialogs as they come out on the screen given (a small laptop
 #          screen at a scale factor): screenshots of both tabs and the tallest dialogs
+#   listing  what a screen reader finds on each tab (tools/atspi_tree.py), into text files
 #   tray   the watch on beside a tray host (trayer): the host ends, the switch says so, and
 #          closing the window ends the program; then, in a second start, the host comes back
 #          before the window is closed, and the program stays with its icon
 #
-#   sudo tools/ui_walk.sh <build folder> <output folder> [--mode walk|sizes] [--theme dark|light]
+#   sudo tools/ui_walk.sh <build folder> <output folder> [--mode walk|sizes|listing|tray] [--theme dark|light]
 #        [--screen 1366x768] [--scale 1.25] [--display N]
 #
 # Linux only; needs root for the namespace, and Xvfb, openbox, trayer, wmctrl, xdotool, ImageMagick's import,
