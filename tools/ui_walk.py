@@ -249,7 +249,12 @@ class Walker:
             time.sleep(0.8)
             prepare()
             self.shot(f"{name}_before_enter")
-            self.key("Return", wait=1.2)
+            self.key("Return", wait=0.5)
+            # Saving is awaited: the dialog closes once the store has written.
+            for _ in range(10):
+                if self.dialog_layer() is None:
+                    break
+                time.sleep(0.5)
             if self.dialog_layer() is not None:
                 self.fault(f"{name}: Enter did not confirm")
                 self.shot(f"{name}_after_enter")
@@ -335,9 +340,9 @@ class Walker:
             self.key("Menu")
             self.key("Down", "Down", "Return")
 
-        self.check_dialog("add_found", add_found, enter=(
-            lambda: (self.key("ctrl+a"), self.type("Inversor Novo")),
-            lambda: True, "closed"))
+        # The found device is saved already (the seed has its address): "Salvar" and Enter are
+        # refused with a banner, which the screenshots show; the Enter check is elsewhere.
+        self.check_dialog("add_found", add_found)
         self.check_dialog("diagnosis", lambda: self.press("Diagnóstico da busca"))
 
         # "Meus Dispositivos".
