@@ -1,8 +1,11 @@
+#include "presentation/widgets/common/modal_dialog.h"
 #include "presentation/widgets/discovery/device_table_delegate.h"
 #include "presentation/widgets/my_devices/background_monitor_switch.h"
+#include "support/my_devices_dialogs_support.h"
 #include "support/page_fixture.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QListView>
 #include <QScrollBar>
@@ -10,6 +13,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// What a text view that scrolls on its own shows at least of itself: a few lines.
+constexpr int kTextLinesInSight = 60;
 
 // Ten devices with the longest texts a row shows: a name, a MAC address, an IPv4 address.
 QList<Device> longDevices() {
@@ -109,6 +115,67 @@ private slots:
         verifyReachable(window, f.part<QWidget>("newGroupButton"), "Novo Grupo");
         verifyReachable(window, f.part<QWidget>("addDeviceButton"), "Adicionar Dispositivo");
         verifyReachable(window, f.part<QCheckBox>("backgroundMonitorCheck"), "Monitorar em segundo plano");
+    }
+
+    // A dialog taller than the window's inside would lose its top and its buttons off the
+    // window's edges: it fits, and each of its controls comes into sight when Tab reaches it.
+    void dialog_smallDisplay_wholeOnTheWindow_data() {
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QString>("dialog");
+        const QList<std::pair<const char*, QRect>> areas = {{"1366 x 768 at 150 %", QRect(0, 0, 910, 485)},
+                                                            {"1280 x 720 at 150 %", QRect(0, 0, 853, 453)}};
+        for (const auto& [name, area] : areas) {
+            for (const QString& dialog :
+                 {u"Diagnóstico da busca"_s, u"Histórico"_s, u"Adicionar Dispositivo"_s})
+                QTest::addRow("%s, %s", name, qPrintable(dialog)) << area << dialog;
+        }
+    }
+
+    void dialog_smallDisplay_wholeOnTheWindow() {
+        QFETCH(QRect, area);
+        QFETCH(QString, dialog);
+        PageFixture f(oneDisplay(area));
+        QWidget& window = f.window();
+        if (dialog == u"Diagnóstico da busca"_s) {
+            QTest::mouseClick(f.part<QAbstractButton>("scanDiagnosisButton"), Qt::LeftButton);
+        } else {
+            MyEquipmentsController& c = my_devices::loaded(f);
+            f.page->activeTab().set(MainScreen::kMyDevicesTab);
+            QTRY_VERIFY(f.part<MyEquipmentsView>("myEquipmentsView"));
+            if (dialog == u"Histórico"_s) {
+                const SavedEquipment device =
+                    my_devices::addDevice(c, u"Inversor"_s, c.groups().items().front().id());
+                emit f.part<MyEquipmentsView>("myEquipmentsView")->historyRequested(device);
+            } else {
+                QTest::mouseClick(f.part<QAbstractButton>("addDeviceButton"), Qt::LeftButton);
+            }
+        }
+        ModalDialog* open = nullptr;
+        QTRY_VERIFY((open = my_devices::findOpen<ModalDialog>(&window)) != nullptr);
+        QCoreApplication::processEvents();
+        const QRect card(open->mapTo(&window, QPoint(0, 0)), open->size());
+        QVERIFY2(window.rect().contains(card),
+                 qPrintable(describe(card) + u" in a window of "_s + describe(window.rect())));
+        // Round the dialog by Tab: every control it stops at is whole within the window and
+        // within the part of the dialog in sight.
+        QWidget* first = QApplication::focusWidget();
+        QVERIFY(first && open->isAncestorOf(first));
+        QWidget* now = first;
+        int stops = 0;
+        do {
+            const QRect shown(now->mapTo(&window, QPoint(0, 0)), now->size());
+            // A text view taller than the room scrolls on its own: enough of it is in sight.
+            const bool scrolls = qobject_cast<QAbstractScrollArea*>(now) != nullptr;
+            QVERIFY2(scrolls ? card.intersected(shown).height() >= kTextLinesInSight : card.contains(shown),
+                     qPrintable(QString::fromLatin1(now->metaObject()->className()) + u" at "_s +
+                                describe(shown) + u" in a dialog at "_s + describe(card)));
+            QVERIFY2(!now->visibleRegion().isEmpty(), now->metaObject()->className());
+            QTest::keyClick(now, Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            now = QApplication::focusWidget();
+            QVERIFY(now && open->isAncestorOf(now));
+        } while (now != first && ++stops < 30);
+        QVERIFY(stops < 30);
     }
 };
 

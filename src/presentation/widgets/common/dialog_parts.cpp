@@ -75,9 +75,12 @@ QLabel* fieldLabel(const QString& text, const PagePalette& palette, QWidget* par
 
 QLineEdit* addTextField(QVBoxLayout* layout, QWidget* owner, const PagePalette& palette, const QString& label,
                         const QString& text) {
-    layout->addWidget(fieldLabel(label, palette, owner));
+    QLabel* name = fieldLabel(label, palette, owner);
+    layout->addWidget(name);
     layout->addSpacing(kLabelGap);
     auto* field = new QLineEdit(owner);
+    // The label is the field's name for a screen reader, which otherwise reads "text" alone.
+    name->setBuddy(field);
     // What is typed is stored, exported and read back: no text longer than a record holds.
     field->setMaxLength(int(kMaxTextLength));
     field->setText(text);

@@ -7,14 +7,18 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
 constexpr int kRadius = 16;
 constexpr int kPadding = 24;
 constexpr int kSpacing = 16;
+// Room left between the card and the window's edges when the window is too small for the card.
+constexpr int kWindowMargin = 8;
 const QColor kBarrier = QColor::fromRgba(0x8A000000);
 } // namespace
 
@@ -44,13 +48,26 @@ ModalDialog::ModalDialog(QWidget* page, const PagePalette& palette, int contentW
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     outer->setSpacing(kSpacing);
-    _content = new QVBoxLayout();
+    // The content scrolls when the window is too small for all of it (a laptop at 150 %), so that
+    // the title, every field and the buttons below stay within reach; elsewhere it shows whole.
+    _scroll = new QScrollArea(this);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setWidgetResizable(true);
+    _scroll->setFocusPolicy(Qt::NoFocus);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->viewport()->setAutoFillBackground(false);
+    auto* body = new QWidget(_scroll);
+    body->setAutoFillBackground(false);
+    _content = new QVBoxLayout(body);
+    _content->setContentsMargins(0, 0, 0, 0);
     _content->setSpacing(0);
-    outer->addLayout(_content);
+    _scroll->setWidget(body);
+    outer->addWidget(_scroll);
     _actions = new QHBoxLayout();
     _actions->addStretch();
     outer->addLayout(_actions);
-    setFixedWidth(contentWidth + 2 * kPadding);
+    _width = contentWidth + 2 * kPadding;
+    setFixedWidth(_width);
 
     _focusWatch = connect(qApp, &QApplication::focusChanged, this,
                           [this](QWidget*, QWidget* now) { _onFocusChanged(now); });
@@ -186,7 +203,18 @@ void ModalDialog::_place() {
     if (!_window)
         return;
     _barrier->setGeometry(_window->rect());
+    const QRect room =
+        _barrier->rect().marginsRemoved(QMargins(kWindowMargin, kWindowMargin, kWindowMargin, kWindowMargin));
+    setFixedWidth(std::min(_width, room.width()));
+    // The content's whole height at this width, or what the window leaves of it beside the
+    // buttons; a scroll area alone would ask for no more than a few lines.
+    QWidget* body = _scroll->widget();
+    const int bodyWidth = width() - 2 * kPadding;
+    const int whole = body->hasHeightForWidth() ? body->heightForWidth(bodyWidth) : body->sizeHint().height();
+    const int besides = 2 * kPadding + kSpacing + _actions->sizeHint().height();
+    _scroll->setMinimumHeight(std::clamp(room.height() - besides, 0, whole));
     adjustSize();
+    resize(width(), std::min(height(), std::max(room.height(), 0)));
     move((_barrier->width() - width()) / 2, (_barrier->height() - height()) / 2);
 }
 

@@ -7,8 +7,9 @@
 #include <QPushButton>
 #include <QWidget>
 
-class QVBoxLayout;
 class QHBoxLayout;
+class QScrollArea;
+class QVBoxLayout;
 
 // A modal dialog drawn inside the window: a dimmed barrier over the whole page that swallows
 // every click, and on it a rounded card in the surface colour. A click on the barrier, outside
@@ -70,6 +71,7 @@ private:
     PagePalette _palette;
     QPointer<QWidget> _window;
     QWidget* _barrier = nullptr;
+    QScrollArea* _scroll = nullptr;
     QVBoxLayout* _content = nullptr;
     QHBoxLayout* _actions = nullptr;
     QPointer<QPushButton> _defaultButton;
@@ -82,4 +84,6 @@ private:
     // began on something else (a banner that left under the pointer), closes nothing.
     bool _barrierPressed = false;
     bool _open = false;
+    // The card's width when the window has room for it.
+    int _width = 0;
 };

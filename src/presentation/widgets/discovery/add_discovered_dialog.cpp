@@ -37,16 +37,21 @@ AddDiscoveredDialog::AddDiscoveredDialog(QWidget* page, const PagePalette& palet
     // The title row every other dialog has, with the gap between its icon and its text.
     DialogParts::addTitle(contentLayout(), this, palette, u"domain_add", kTitle, kContentWidth);
 
-    contentLayout()->addWidget(DialogParts::fieldLabel(kNameLabel, palette, this));
+    QLabel* nameLabel = DialogParts::fieldLabel(kNameLabel, palette, this);
+    contentLayout()->addWidget(nameLabel);
     _name = new QLineEdit(this);
+    // Each label names its field for a screen reader.
+    nameLabel->setBuddy(_name);
     _name->setMaxLength(int(kMaxTextLength));
     // An editable field holds the name as received: it is what would be saved.
     _name->setText(_device.host());
     contentLayout()->addWidget(_name);
     contentLayout()->addSpacing(kFieldSpacing);
 
-    contentLayout()->addWidget(DialogParts::fieldLabel(kGroupLabel, palette, this));
+    QLabel* groupLabel = DialogParts::fieldLabel(kGroupLabel, palette, this);
+    contentLayout()->addWidget(groupLabel);
     _group = new QComboBox(this);
+    groupLabel->setBuddy(_group);
     int shown = 0;
     for (int i = 0; i < groups.size(); ++i) {
         _group->addItem(displayText(groups[i].name()), groups[i].id());

@@ -61,9 +61,12 @@ ManualAddDialog::ManualAddDialog(QWidget* page, const PagePalette& palette,
     _name = DialogParts::addTextField(contentLayout(), this, palette, kNameLabel, QString());
     _address = DialogParts::addTextField(contentLayout(), this, palette, kAddressLabel, QString());
     _port = DialogParts::addTextField(contentLayout(), this, palette, kPortLabel, kDefaultPort);
-    contentLayout()->addWidget(DialogParts::fieldLabel(kGroupLabel, palette, this));
+    QLabel* groupLabel = DialogParts::fieldLabel(kGroupLabel, palette, this);
+    contentLayout()->addWidget(groupLabel);
     contentLayout()->addSpacing(kGroupGap);
     _group = new GroupPicker(controller.groups(), std::move(selectedGroupId), this);
+    // The label names the drop-down for a screen reader, which reads its choice as its value.
+    groupLabel->setBuddy(_group);
     contentLayout()->addWidget(_group);
 
     const auto actions = DialogParts::addActionButtons(this, kSave, PageColors::kAccent);
@@ -153,9 +156,11 @@ MoveGroupDialog::MoveGroupDialog(QWidget* page, const PagePalette& palette,
     _title =
         DialogParts::addTitle(contentLayout(), this, palette, u"drive_file_move",
                               u"Mover \""_s + displayText(_device.customName()) + u"\""_s, kContentWidth);
-    contentLayout()->addWidget(DialogParts::fieldLabel(kDestinationLabel, palette, this));
+    QLabel* groupLabel = DialogParts::fieldLabel(kDestinationLabel, palette, this);
+    contentLayout()->addWidget(groupLabel);
     contentLayout()->addSpacing(kGroupGap);
     _group = new GroupPicker(controller.groups(), _device.groupId().value_or(QString()), this);
+    groupLabel->setBuddy(_group);
     contentLayout()->addWidget(_group);
 
     const auto actions = DialogParts::addActionButtons(this, kMove, PageColors::kAccent);

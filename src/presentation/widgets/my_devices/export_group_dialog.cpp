@@ -153,6 +153,8 @@ ExportGroupDialog::ExportGroupDialog(QWidget* page, const PagePalette& palette,
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes from box to box, and the list follows it: the list itself is no stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFixedSize(kContentWidth, kListHeight);
     _rows = new QWidget(scroll);
     auto* rowsLayout = new QVBoxLayout(_rows);
@@ -161,14 +163,17 @@ ExportGroupDialog::ExportGroupDialog(QWidget* page, const PagePalette& palette,
     rowsLayout->addStretch();
     scroll->setWidget(_rows);
     contentLayout()->addWidget(scroll);
+    // The boxes are made before the buttons below them, so that Tab meets them in the order seen.
+    _buildRows();
 
     const auto actions = DialogParts::addActionButtons(this, kExport, PageColors::kAccent);
     _cancelButton = actions.cancel;
     _exportButton = actions.confirm;
     QObject::connect(_exportButton, &QPushButton::clicked, this, [this] { _export(); });
 
-    _rebuildRows();
-    _selectionWatch = _selection.observe([this](const ListChange&) { _rebuildRows(); });
+    // The boxes stay and only their ticks follow the selection: a box made anew would take the
+    // keyboard away from the one just ticked with Space.
+    _selectionWatch = _selection.observe([this](const ListChange&) { _showTicks(); });
 }
 
 QList<QString> ExportGroupDialog::_allIds() const {
@@ -180,21 +185,16 @@ QList<QString> ExportGroupDialog::_allIds() const {
     return ids;
 }
 
-void ExportGroupDialog::_rebuildRows() {
+void ExportGroupDialog::_buildRows() {
     auto* layout = static_cast<QVBoxLayout*>(_rows->layout());
-    // The box that was just clicked is among the old rows and is still inside its own signal:
-    // the rows are hidden now and deleted once that has returned.
-    while (layout->count() > 1) {
-        QLayoutItem* item = layout->takeAt(0);
-        if (QWidget* row = item->widget()) {
-            row->hide();
-            row->deleteLater();
-        }
-        delete item;
-    }
-    _boxes.clear();
     for (int i = 0; i < _devices.size(); ++i)
         layout->insertWidget(i, _buildRow(_devices[i], _rows));
+}
+
+void ExportGroupDialog::_showTicks() {
+    const QList<QString>& chosen = _selection.items();
+    for (qsizetype i = 0; i < _boxes.size() && i < _devices.size(); ++i)
+        _boxes[i]->setChecked(chosen.contains(_devices[i].id()));
 }
 
 QWidget* ExportGroupDialog::_buildRow(const SavedEquipment& device, QWidget* parent) {
@@ -208,6 +208,8 @@ QWidget* ExportGroupDialog::_buildRow(const SavedEquipment& device, QWidget* par
     box->setStyle(_tickStyle);
     box->setCursor(Qt::PointingHandCursor);
     box->setChecked(_selection.items().contains(device.id()));
+    // The box has no text of its own; a screen reader says which device it picks.
+    box->setAccessibleName(displayText(device.customName()));
     QObject::connect(box, &QCheckBox::clicked, this,
                      [this, id = device.id()](bool ticked) { _setTicked(id, ticked); });
     layout->addWidget(box, 0, Qt::AlignTop);

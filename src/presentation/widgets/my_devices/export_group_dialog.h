@@ -36,7 +36,8 @@ public:
 
 private:
     QWidget* _buildRow(const SavedEquipment& device, QWidget* parent);
-    void _rebuildRows();
+    void _buildRows();
+    void _showTicks();
     void _setTicked(const QString& id, bool ticked);
     QList<QString> _allIds() const;
     QCoro::Task<> _export();

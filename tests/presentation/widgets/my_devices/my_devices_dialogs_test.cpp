@@ -6,6 +6,8 @@
 #include "presentation/widgets/my_devices/set_aside_list_bar.h"
 #include "support/my_devices_dialogs_support.h"
 
+#include <QAccessible>
+#include <QComboBox>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -227,6 +229,98 @@ private slots:
         QCOMPARE(written.at(0).toObject().value(u"customName"_s).toString(), u"a"_s);
         QTRY_COMPARE(f.banners.size(), 2);
         QVERIFY(!f.banners[1].isError);
+    }
+
+    // A screen reader names each field of a dialog by the label above it: a text field by its
+    // name, a drop-down (whose name on Linux is its choice) by the label it is labelled by.
+    void dialogFields_readByTheirLabels_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QStringList>("labels"); // of the fields, in the dialog's order
+        QTest::newRow("new group") << u"new group"_s << QStringList{u"Nome do Grupo"_s};
+        QTest::newRow("manual add") << u"manual add"_s
+                                    << QStringList{u"Nome do Dispositivo"_s, u"Endereço IP ou URL"_s,
+                                                   u"Porta"_s, u"Grupo"_s};
+        QTest::newRow("edit device") << u"edit device"_s
+                                     << QStringList{u"Nome do Dispositivo"_s, u"Endereço IP ou URL"_s,
+                                                    u"Porta"_s};
+        QTest::newRow("move") << u"move"_s << QStringList{u"Selecione o Grupo Destino"_s};
+        QTest::newRow("save found") << u"save found"_s << QStringList{u"Nome"_s, u"Grupo"_s};
+    }
+
+    void dialogFields_readByTheirLabels() {
+        QFETCH(QString, dialog);
+        QFETCH(QStringList, labels);
+        PageFixture f;
+        auto& c = loaded(f);
+        const QString geral = c.groups().at(0).id();
+        const SavedEquipment device = addDevice(c, u"a"_s, geral);
+        if (dialog == u"new group"_s)
+            f.page->_showAddGroupModal(f.page, c);
+        else if (dialog == u"manual add"_s)
+            awaitTask(f.page->_showManualAddDialog(QPointer<QWidget>(f.page), c));
+        else if (dialog == u"edit device"_s)
+            f.page->_showEditEquipmentModal(f.page, c, device);
+        else if (dialog == u"move"_s)
+            f.page->_showMoveGroupModal(f.page, c, device);
+        else
+            awaitTask(f.page->_showAddDiscoveredModal(
+                QPointer<QWidget>(f.page),
+                Device(DeviceFields{.host = u"h"_s, .mac = u"AA"_s, .ip = u"10.0.0.3"_s, .modelo = u"2"_s})));
+        ModalDialog* open = nullptr;
+        QTRY_VERIFY((open = findOpen<ModalDialog>(&f.window())) != nullptr);
+        QStringList read;
+        for (QWidget* field : open->findChildren<QWidget*>()) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(field);
+            if (qobject_cast<QLineEdit*>(field) && !qobject_cast<QComboBox*>(field->parentWidget())) {
+                read.append(face->text(QAccessible::Name));
+            } else if (qobject_cast<QComboBox*>(field)) {
+                const auto by = face->relations(QAccessible::Label);
+                read.append(by.isEmpty() ? QString() : by.first().first->text(QAccessible::Name));
+            }
+        }
+        QCOMPARE(read, labels);
+    }
+
+    // With the keyboard alone: Tab meets the boxes between the bulk buttons and the dialog's
+    // buttons, as they are seen; Space ticks the box and leaves the keyboard on it; each box is
+    // named after its device for a screen reader.
+    void exportGroup_keyboard_tabMeetsTheBoxesInOrder_spaceKeepsTheKeyboardThere() {
+        PageFixture f;
+        auto& c = loaded(f);
+        const QString geral = c.groups().at(0).id();
+        addDevice(c, u"a"_s, geral, u"10.0.0.1"_s);
+        addDevice(c, u"b"_s, geral, u"10.0.0.2"_s);
+        f.page->_showExportGroupModal(f.page, c, geral, u"Geral"_s);
+        auto* dialog = findOpen<ExportGroupDialog>(&f.window());
+        QVERIFY(dialog);
+        QWindow* window = f.window().windowHandle();
+        const QList<QCheckBox*> boxes = dialog->checkBoxes();
+        QCOMPARE(boxes.size(), 2);
+        const QList<QWidget*> expected = {
+            dialog->selectAllButton(), dialog->clearAllButton(), boxes[0], boxes[1],
+            dialog->cancelButton(),    dialog->exportButton()};
+        QCOMPARE(QApplication::focusWidget(), expected[0]);
+        for (qsizetype i = 1; i < expected.size(); ++i) {
+            QTest::keyClick(window, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), expected[i]);
+        }
+        QTest::keyClick(window, Qt::Key_Tab);
+        QTest::keyClick(window, Qt::Key_Tab);
+        QTest::keyClick(window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), boxes[0]);
+
+        QTest::keyClick(window, Qt::Key_Space);
+        QCoreApplication::processEvents();
+        QCOMPARE(boxStates(dialog), (QStringList{u"-"_s, u"x"_s}));
+        QCOMPARE(QApplication::focusWidget(), boxes[0]);
+        QTest::keyClick(window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), boxes[1]);
+
+        for (qsizetype i = 0; i < boxes.size(); ++i) {
+            QAccessibleInterface* read = QAccessible::queryAccessibleInterface(boxes[i]);
+            QVERIFY(read);
+            QCOMPARE(read->text(QAccessible::Name), i == 0 ? u"a"_s : u"b"_s);
+        }
     }
 
     void exportGroup_row_clickAnywhereTogglesIt_andATickedBoxShowsItsTick() {
