@@ -42,6 +42,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
@@ -244,16 +245,21 @@ public:
     // are only touched as the ticks come: about 8 kB a second).
     explicit TickLog(std::chrono::milliseconds span) {
         _ticks.reserve(std::size_t(span.count()) + 1'000);
+        _cpuNs.reserve(_ticks.capacity());
         _timer.setTimerType(Qt::PreciseTimer);
         _timer.setInterval(kStallTick);
         QObject::connect(&_timer, &QTimer::timeout, &_timer, [this] {
-            if (_ticks.size() < _ticks.capacity())
+            if (_ticks.size() < _ticks.capacity()) {
                 _ticks.push_back(Clock::now());
+                _cpuNs.push_back(threadCpuNs());
+            }
         });
     }
     void start() {
         _ticks.clear();
+        _cpuNs.clear();
         _ticks.push_back(Clock::now());
+        _cpuNs.push_back(threadCpuNs());
         _timer.start();
     }
     void stop() { _timer.stop(); }
@@ -262,6 +268,11 @@ public:
         double ms = 0;
         double endsAtMs = 0; // after the start of the pass
         long long ticks = 0;
+        double cpuMs = 0; // of the longest gap, the time the thread itself ran
+        // The gap in which the thread ran longest: the program's own work, whatever else the
+        // machine ran meanwhile.
+        double busiestCpuMs = 0;
+        double busiestMs = 0;
     };
     // The longest gap that overlaps [from, to]: the one running across `from` counts (the
     // synchronous start of a pass is a stall like any other), and so does the one across `to`,
@@ -274,17 +285,30 @@ public:
             if (_ticks[i] <= to)
                 ++stall.ticks;
             const double gap = msBetween(_ticks[i - 1], _ticks[i]);
+            const double cpu = double(_cpuNs[i] - _cpuNs[i - 1]) / 1e6;
             if (gap > stall.ms) {
                 stall.ms = gap;
                 stall.endsAtMs = msBetween(from, _ticks[i]);
+                stall.cpuMs = cpu;
+            }
+            if (cpu > stall.busiestCpuMs) {
+                stall.busiestCpuMs = cpu;
+                stall.busiestMs = gap;
             }
         }
         return stall;
     }
 
 private:
+    static long long threadCpuNs() {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+    }
+
     QTimer _timer;
     std::vector<Clock::time_point> _ticks;
+    std::vector<long long> _cpuNs; // the thread's own CPU time at each tick
 };
 
 struct PassResult {
@@ -767,17 +791,21 @@ void printSteps(const HeldMemory& empty, double storeReadMs, const HeldMemory& s
         return kb < 0 ? kb == -1 ? std::string("n/a") : "-" + grouped(-kb) : "+" + grouped(kb);
     };
     std::printf("\nby step (kB; \"above empty\" is against the trimmed resident size with an empty store)\n");
-    std::printf("%-12s %9s | %11s | %11s %11s | %11s %11s %11s %11s\n", "step", "stall ms", "list loaded",
-                "peak", "above empty", "after: RSS", "heap in use", "trimmed", "above empty");
-    std::printf("%-12s %9s | %11s | %11s %11s | %11s %11s %11s %11s\n", "empty store", "-", "-", "-", "-",
-                kb(empty.rssKb).c_str(), kb(empty.heapKb).c_str(), kb(empty.trimmedRssKb).c_str(), "0");
-    std::printf("%-12s %9.1f | %11s | %11s %11s | %11s %11s %11s %11s\n", "store read", storeReadMs, "-", "-",
-                "-", kb(storeRead.rssKb).c_str(), kb(storeRead.heapKb).c_str(),
+    std::printf("%-12s %9s %8s %15s | %11s | %11s %11s | %11s %11s %11s %11s\n", "step", "stall ms", "its cpu",
+                "busiest cpu/gap", "list loaded", "peak", "above empty", "after: RSS", "heap in use", "trimmed",
+                "above empty");
+    std::printf("%-12s %9s %8s %15s | %11s | %11s %11s | %11s %11s %11s %11s\n", "empty store", "-", "-", "-",
+                "-", "-", "-", kb(empty.rssKb).c_str(), kb(empty.heapKb).c_str(), kb(empty.trimmedRssKb).c_str(),
+                "0");
+    std::printf("%-12s %9.1f %8s %15s | %11s | %11s %11s | %11s %11s %11s %11s\n", "store read", storeReadMs, "-",
+                "-", "-", "-", "-", kb(storeRead.rssKb).c_str(), kb(storeRead.heapKb).c_str(),
                 kb(storeRead.trimmedRssKb).c_str(), signedKb(above(storeRead.trimmedRssKb)).c_str());
     for (const auto& [label, r] : steps) {
         const long long peak = r.ownPeakKb >= 0 ? r.ownPeakKb : r.hwmAfterKb;
-        std::printf("%-12s %9.1f | %11s | %11s %11s | %11s %11s %11s %11s\n", label.c_str(), r.stall.ms,
-                    kb(r.listRssKb).c_str(), kb(peak).c_str(), signedKb(above(peak)).c_str(),
+        char busiest[32];
+        std::snprintf(busiest, sizeof busiest, "%.1f / %.1f", r.stall.busiestCpuMs, r.stall.busiestMs);
+        std::printf("%-12s %9.1f %8.1f %15s | %11s | %11s %11s | %11s %11s %11s %11s\n", label.c_str(), r.stall.ms,
+                    r.stall.cpuMs, busiest, kb(r.listRssKb).c_str(), kb(peak).c_str(), signedKb(above(peak)).c_str(),
                     kb(r.after.rssKb).c_str(), kb(r.after.heapKb).c_str(), kb(r.after.trimmedRssKb).c_str(),
                     signedKb(above(r.after.trimmedRssKb)).c_str());
     }
