@@ -16,6 +16,9 @@
 #include "domain/entities/equipment_group.h"
 #include "domain/entities/saved_equipment.h"
 #include "presentation/controllers/my_equipments_controller.h"
+#include "presentation/controllers/theme_controller.h"
+#include "presentation/theme/page_palette.h"
+#include "presentation/widgets/my_devices/my_equipments_view.h"
 #include "support/fakes.h"
 #include "support/figures.h"
 #include "support/kernel_counters.h"
@@ -24,7 +27,7 @@
 #include "tests/support/silent_tcp_target.h"
 
 #include <QAbstractEventDispatcher>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QNetworkProxyFactory>
@@ -39,6 +42,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
@@ -71,6 +75,10 @@ constexpr auto kPassLimit = 60s;
 // Time for the stall watch to settle into its rhythm before a pass starts.
 constexpr auto kLeadIn = 20ms;
 constexpr auto kStallTick = 1ms;
+// The page as a window of usual size, and how long its opening is watched: its first paint and
+// the first rounds of its own pass's results.
+constexpr QSize kWindowSize(1000, 700);
+constexpr auto kTabWindow = 5s;
 // Sockets the process holds besides the clients, the servers and the silent listeners: Qt's own
 // wake-up pipes, the store, the standard streams.
 constexpr int kSpareDescriptors = 64;
@@ -83,6 +91,10 @@ constexpr const char* kVethFar = "zrb1";
 constexpr const char* kVethAddress = "10.76.0.1/30";
 constexpr const char* kVethSource = "10.76.0.1";
 constexpr const char* kInsideNamespaceFlag = "--inside-namespace";
+// Writes the saved list into a store and stops: the bench runs itself with it.
+constexpr const char* kWriteStoreFlag = "--write-store";
+const QString kGroupId = QStringLiteral("1700000000000");
+const QString kGroupName = QStringLiteral("Geral");
 
 double msBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
@@ -119,6 +131,27 @@ struct MemoryFigures {
 
 MemoryFigures readMemory() {
     return {.hwmKb = bench::statusField("VmHWM:"), .rssKb = bench::statusField("VmRSS:")};
+}
+
+// What the process holds, as against what glibc keeps of freed memory for later: the resident
+// size now, the heap handed out, and the resident size once glibc gave back what it could
+// (malloc_trim, the bench's own doing; the program never calls it).
+struct HeldMemory {
+    long long rssKb = -1;
+    long long heapKb = -1;
+    long long trimmedRssKb = -1;
+};
+
+HeldMemory readHeldMemory() {
+    HeldMemory held;
+    held.rssKb = bench::statusField("VmRSS:");
+    const long long heap = bench::heapInUse();
+    held.heapKb = heap < 0 ? -1 : heap / 1024;
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
+    held.trimmedRssKb = bench::statusField("VmRSS:");
+    return held;
 }
 
 // Lowers VmHWM to the resident size now, so that the next reading is the peak of what follows
@@ -212,16 +245,21 @@ public:
     // are only touched as the ticks come: about 8 kB a second).
     explicit TickLog(std::chrono::milliseconds span) {
         _ticks.reserve(std::size_t(span.count()) + 1'000);
+        _cpuNs.reserve(_ticks.capacity());
         _timer.setTimerType(Qt::PreciseTimer);
         _timer.setInterval(kStallTick);
         QObject::connect(&_timer, &QTimer::timeout, &_timer, [this] {
-            if (_ticks.size() < _ticks.capacity())
+            if (_ticks.size() < _ticks.capacity()) {
                 _ticks.push_back(Clock::now());
+                _cpuNs.push_back(threadCpuNs());
+            }
         });
     }
     void start() {
         _ticks.clear();
+        _cpuNs.clear();
         _ticks.push_back(Clock::now());
+        _cpuNs.push_back(threadCpuNs());
         _timer.start();
     }
     void stop() { _timer.stop(); }
@@ -230,6 +268,11 @@ public:
         double ms = 0;
         double endsAtMs = 0; // after the start of the pass
         long long ticks = 0;
+        double cpuMs = 0; // of the longest gap, the time the thread itself ran
+        // The gap in which the thread ran longest: the program's own work, whatever else the
+        // machine ran meanwhile.
+        double busiestCpuMs = 0;
+        double busiestMs = 0;
     };
     // The longest gap that overlaps [from, to]: the one running across `from` counts (the
     // synchronous start of a pass is a stall like any other), and so does the one across `to`,
@@ -242,17 +285,30 @@ public:
             if (_ticks[i] <= to)
                 ++stall.ticks;
             const double gap = msBetween(_ticks[i - 1], _ticks[i]);
+            const double cpu = double(_cpuNs[i] - _cpuNs[i - 1]) / 1e6;
             if (gap > stall.ms) {
                 stall.ms = gap;
                 stall.endsAtMs = msBetween(from, _ticks[i]);
+                stall.cpuMs = cpu;
+            }
+            if (cpu > stall.busiestCpuMs) {
+                stall.busiestCpuMs = cpu;
+                stall.busiestMs = gap;
             }
         }
         return stall;
     }
 
 private:
+    static long long threadCpuNs() {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+    }
+
     QTimer _timer;
     std::vector<Clock::time_point> _ticks;
+    std::vector<long long> _cpuNs; // the thread's own CPU time at each tick
 };
 
 struct PassResult {
@@ -269,6 +325,8 @@ struct PassResult {
     long long hwmAfterKb = -1;
     long long ownPeakKb = -1; // highest resident size during the pass, when the kernel lets us tell
     long long rssAtResetKb = -1;
+    long long listRssKb = -1; // the resident size when the loaded list was handed to the controller
+    HeldMemory after;         // read once the pass is over, after `stall` was measured
     int fdsBefore = 0;
     int fdsPeak = 0;
     int fdsAfter = 0;
@@ -288,6 +346,8 @@ public:
         // Every finished test replaces its device's record; that is how the end of the tests
         // started without a task to wait on (the load's own pass, the one of each add) shows.
         _watch = _controller.equipments().observe([this](const ListChange& change) {
+            if (_measuring && change.kind == ListChange::Kind::Reset && _listRssKb < 0)
+                _listRssKb = bench::statusField("VmRSS:");
             if (!_measuring || change.kind != ListChange::Kind::Replace)
                 return;
             ++_results;
@@ -301,9 +361,11 @@ public:
     }
 
     // Runs `kickOff` from inside the event loop and measures until `_deviceCount` results are in
-    // and the task it hands back, if any, has ended.
-    PassResult measure(const std::function<std::optional<QCoro::Task<>>()>& kickOff) {
+    // and the task it hands back, if any, has ended; with a `window`, for that long instead.
+    PassResult measure(const std::function<std::optional<QCoro::Task<>>()>& kickOff,
+                       std::optional<std::chrono::milliseconds> window = std::nullopt) {
         PassResult result;
+        _window = window;
         result.before = readMemory();
         const bool peakReset = resetPeakMemory();
         result.rssAtResetKb = readMemory().rssKb;
@@ -313,10 +375,12 @@ public:
         const long long acceptedBefore = _listeners.accepted();
 
         _results = 0;
+        _listRssKb = -1;
         _started = _finished = {};
         _lastOnline = _lastOffline = {};
         _taskEnded = false;
         _hasTask = false;
+        _windowOver = false;
         _ended = false;
         _measuring = true;
         std::optional<QCoro::Task<>> settler;
@@ -335,6 +399,11 @@ public:
         QTimer::singleShot(kLeadIn, &loop, [&] {
             limit.start(_passLimit);
             _started = Clock::now();
+            if (_window)
+                QTimer::singleShot(*_window, &loop, [this] {
+                    _windowOver = true;
+                    _finishIfDone();
+                });
             std::optional<QCoro::Task<>> pass = kickOff();
             result.startCallMs = msBetween(_started, Clock::now());
             if (pass) {
@@ -367,6 +436,8 @@ public:
         result.fdsAfter = openDescriptors();
         result.dropsAfter = readListenDrops();
         result.accepted = _listeners.accepted() - acceptedBefore;
+        result.listRssKb = _listRssKb;
+        result.after = readHeldMemory();
         return result;
     }
 
@@ -378,7 +449,9 @@ private:
     }
 
     void _finishIfDone() {
-        if (_ended || _started == Clock::time_point{} || _results < _deviceCount || (_hasTask && !_taskEnded))
+        if (_ended || _started == Clock::time_point{})
+            return;
+        if (_window ? !_windowOver : _results < _deviceCount || (_hasTask && !_taskEnded))
             return;
         _finished = Clock::now();
         _ended = true;
@@ -398,8 +471,11 @@ private:
     bool _measuring = false;
     bool _hasTask = false;
     bool _taskEnded = false;
+    bool _windowOver = false;
+    std::optional<std::chrono::milliseconds> _window;
     bool _ended = false;
     int _results = 0;
+    long long _listRssKb = -1;
     Clock::time_point _started, _finished, _lastOnline, _lastOffline;
 };
 
@@ -413,6 +489,7 @@ struct Options {
     int answeringPercent = kDefaultAnsweringPercent;
     int inFlight = ReachabilityScheduler::kMaxAttemptsInFlight;
     bool addOneByOne = false;
+    bool showTab = true;
     bool noSystemProxy = false;
     bool insideNamespace = false;
     std::string outerNamespace;
@@ -423,7 +500,7 @@ void printUsage() {
         stderr,
         "usage: reachability_bench [--refused | --netns | --netns-blackhole] [--devices N] [--servers N]\n"
         "                          [--answering PERCENT] [--in-flight N] [--passes N] [--add]\n"
-        "                          [--no-system-proxy]\n");
+        "                          [--no-tab] [--no-system-proxy]\n");
 }
 
 std::optional<Options> parseOptions(const QStringList& arguments) {
@@ -448,6 +525,8 @@ std::optional<Options> parseOptions(const QStringList& arguments) {
             options.silent = SilentKind::NamespaceBlackhole;
         } else if (argument == u"--add"_s) {
             options.addOneByOne = true;
+        } else if (argument == u"--no-tab"_s) {
+            options.showTab = false;
         } else if (argument == u"--no-system-proxy"_s) {
             options.noSystemProxy = true;
         } else if (argument == u"--devices"_s && (value = number(i, 2, kMaxDevices))) {
@@ -612,6 +691,54 @@ std::vector<DevicePlan> planDevices(int count, int answeringPercent, SilentKind 
     return plan;
 }
 
+// The plan as lines of "address port", for the process that writes the store.
+bool writePlan(const QString& path, const std::vector<DevicePlan>& plan) {
+    std::FILE* file = std::fopen(path.toLocal8Bit().constData(), "w");
+    if (!file)
+        return false;
+    for (const auto& device : plan)
+        std::fprintf(file, "%s %u\n", device.ip.toLatin1().constData(), static_cast<unsigned>(device.port));
+    return std::fclose(file) == 0;
+}
+
+// The other process's side: the group and the devices of the plan at `planPath`, stored at
+// `storePath` as the program stores them.
+int writeStore(const QString& storePath, const QString& planPath) {
+    std::FILE* file = std::fopen(planPath.toLocal8Bit().constData(), "r");
+    if (!file)
+        return 1;
+    QList<SavedEquipment> records;
+    char ip[64] = {};
+    unsigned port = 0;
+    while (std::fscanf(file, "%63s %u", ip, &port) == 2)
+        records.append(deviceRecord(int(records.size()), kGroupId, QString::fromLatin1(ip), quint16(port)));
+    std::fclose(file);
+    EquipmentStorageDatasource storage(std::make_shared<SettingsPreferenceStore>(storePath));
+    QCoro::waitFor(storage.saveGroups({EquipmentGroup(kGroupId, kGroupName)}));
+    QCoro::waitFor(storage.saveEquipments(records));
+    return 0;
+}
+
+// The process with the program's lists loaded from an empty store: a controller made, loaded
+// and gone, and what stays of it read as the other steps are.
+HeldMemory emptyStoreMemory(const QString& storePath, int inFlight) {
+    HeldMemory held;
+    {
+        MyEquipmentsController controller(std::make_shared<SettingsPreferenceStore>(storePath),
+                                          std::make_shared<bench::NoFileDialogs>(), canConnect,
+                                          systemTimeSource(), nullptr,
+                                          ReachabilityScheduler::Settings{.maxAttemptsInFlight = inFlight});
+        controller.setActiveTab(PageTabs::kDiscovery);
+        controller.onInit();
+        QEventLoop settle;
+        QTimer::singleShot(kLeadIn, &settle, &QEventLoop::quit);
+        settle.exec();
+        held = readHeldMemory();
+        controller.onClose();
+    }
+    return held;
+}
+
 std::string kb(long long value) {
     return value < 0 ? std::string("n/a") : grouped(value);
 }
@@ -639,7 +766,8 @@ void printRow(const char* label, const PassResult& r, int expectedOnline, int ex
         std::to_string(r.fdsBefore) + " / " + std::to_string(r.fdsPeak) + " / " + std::to_string(r.fdsAfter);
     const std::string drops = grouped(r.dropsAfter.overflows - r.dropsBefore.overflows) + " / " +
                               grouped(r.dropsAfter.drops - r.dropsBefore.drops);
-    const bool countsAsExpected = r.online == expectedOnline && r.offline == expectedOffline;
+    const bool countsAsExpected =
+        expectedOnline < 0 || (r.online == expectedOnline && r.offline == expectedOffline);
     std::printf(
         "%-8s %9s %8s %9s %9s %7d %7d %7d | %9.1f %8.1f %6lld | %9s %9s %8s %9s | %17s | %8s | %s%s%s\n",
         label, r.ended ? msText(r.ms).c_str() : "no end", msText(r.startCallMs).c_str(),
@@ -649,6 +777,38 @@ void printRow(const char* label, const PassResult& r, int expectedOnline, int ex
         grouped(r.accepted).c_str(), drops.c_str(), countsAsExpected ? "" : "   <- online/offline not ",
         countsAsExpected ? ""
                          : (std::to_string(expectedOnline) + "/" + std::to_string(expectedOffline)).c_str());
+    std::fflush(stdout);
+}
+
+// The summary the goals are read from: each step's longest stall, and the memory it left held
+// against the program with an empty store.
+void printSteps(const HeldMemory& empty, double storeReadMs, const HeldMemory& storeRead,
+                const std::vector<std::pair<std::string, PassResult>>& steps) {
+    const auto above = [&](long long kb) {
+        return kb < 0 || empty.trimmedRssKb < 0 ? -1 : kb - empty.trimmedRssKb;
+    };
+    const auto signedKb = [](long long kb) {
+        return kb < 0 ? kb == -1 ? std::string("n/a") : "-" + grouped(-kb) : "+" + grouped(kb);
+    };
+    std::printf("\nby step (kB; \"above empty\" is against the trimmed resident size with an empty store)\n");
+    std::printf("%-12s %9s %8s %15s | %11s | %11s %11s | %11s %11s %11s %11s\n", "step", "stall ms", "its cpu",
+                "busiest cpu/gap", "list loaded", "peak", "above empty", "after: RSS", "heap in use", "trimmed",
+                "above empty");
+    std::printf("%-12s %9s %8s %15s | %11s | %11s %11s | %11s %11s %11s %11s\n", "empty store", "-", "-", "-",
+                "-", "-", "-", kb(empty.rssKb).c_str(), kb(empty.heapKb).c_str(), kb(empty.trimmedRssKb).c_str(),
+                "0");
+    std::printf("%-12s %9.1f %8s %15s | %11s | %11s %11s | %11s %11s %11s %11s\n", "store read", storeReadMs, "-",
+                "-", "-", "-", "-", kb(storeRead.rssKb).c_str(), kb(storeRead.heapKb).c_str(),
+                kb(storeRead.trimmedRssKb).c_str(), signedKb(above(storeRead.trimmedRssKb)).c_str());
+    for (const auto& [label, r] : steps) {
+        const long long peak = r.ownPeakKb >= 0 ? r.ownPeakKb : r.hwmAfterKb;
+        char busiest[32];
+        std::snprintf(busiest, sizeof busiest, "%.1f / %.1f", r.stall.busiestCpuMs, r.stall.busiestMs);
+        std::printf("%-12s %9.1f %8.1f %15s | %11s | %11s %11s | %11s %11s %11s %11s\n", label.c_str(), r.stall.ms,
+                    r.stall.cpuMs, busiest, kb(r.listRssKb).c_str(), kb(peak).c_str(), signedKb(above(peak)).c_str(),
+                    kb(r.after.rssKb).c_str(), kb(r.after.heapKb).c_str(), kb(r.after.trimmedRssKb).c_str(),
+                    signedKb(above(r.after.trimmedRssKb)).c_str());
+    }
     std::fflush(stdout);
 }
 
@@ -674,8 +834,13 @@ void printLegend() {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The page is drawn off screen unless a platform is named.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const QStringList arguments = app.arguments();
+    if (arguments.size() == 4 && arguments.at(1) == QLatin1String(kWriteStoreFlag))
+        return writeStore(arguments.at(2), arguments.at(3));
     const auto parsed = parseOptions(arguments);
     if (!parsed) {
         printUsage();
@@ -748,21 +913,20 @@ int main(int argc, char** argv) {
         return 1;
     }
     const QString storePath = folder.filePath(u"store.ini"_s);
-    const EquipmentGroup group(u"1700000000000"_s, u"Geral"_s);
-    const auto plan =
+    const EquipmentGroup group(kGroupId, kGroupName);
+    auto plan =
         planDevices(options.devices, options.answeringPercent, options.silent, listeningPorts, quietPorts);
-    {
-        // The saved list as a previous run of the program would have left it.
-        EquipmentStorageDatasource storage(std::make_shared<SettingsPreferenceStore>(storePath));
-        QCoro::waitFor(storage.saveGroups({group}));
-        if (!options.addOneByOne) {
-            QList<SavedEquipment> records;
-            records.reserve(options.devices);
-            for (int i = 0; i < options.devices; ++i)
-                records.append(deviceRecord(i, group.id(), plan[static_cast<std::size_t>(i)].ip,
-                                            plan[static_cast<std::size_t>(i)].port));
-            QCoro::waitFor(storage.saveEquipments(records));
+    // The saved list as a previous run of the program would have left it, written by another
+    // process: this one then holds nothing of the list but what the program reads back.
+    if (!options.addOneByOne) {
+        const QString planPath = folder.filePath(u"plan.txt"_s);
+        if (!writePlan(planPath, plan) ||
+            QProcess::execute(QCoreApplication::applicationFilePath(),
+                              {QLatin1String(kWriteStoreFlag), storePath, planPath}) != 0) {
+            std::printf("could not write the saved list\n");
+            return 1;
         }
+        plan = {};
     }
 
     std::printf("devices: %s (%s listening on %s servers on 127.0.0.1, on their own thread; %s %s)\n",
@@ -779,7 +943,16 @@ int main(int argc, char** argv) {
         kb(atStart.hwmKb).c_str(), kb(readMemory().hwmKb).c_str());
     printLegend();
 
+    // The program with nothing saved: what the list and its passes cost is read against this.
+    const HeldMemory empty = emptyStoreMemory(folder.filePath(u"empty.ini"_s), options.inFlight);
+
     auto store = std::make_shared<SettingsPreferenceStore>(storePath);
+    // At start-up the theme is read from the same file before the window exists, and Qt keeps
+    // the whole file from then on: that read, and what it holds, are shown apart from the load.
+    const auto readStarted = Clock::now();
+    store->value(ThemeController::kDarkModeKey);
+    const double storeReadMs = msBetween(readStarted, Clock::now());
+    const HeldMemory storeRead = readHeldMemory();
     // The dialogs are never opened by a reachability pass; should one be, it is cancelled.
     MyEquipmentsController controller(
         store, std::make_shared<bench::NoFileDialogs>(), canConnect, systemTimeSource(), nullptr,
@@ -795,6 +968,7 @@ int main(int argc, char** argv) {
     Bench bench(controller, options.devices, listeners);
     const int expectedOnline = listeningCount;
     const int expectedOffline = options.devices - listeningCount;
+    std::vector<std::pair<std::string, PassResult>> steps;
 
     printHeader();
     if (options.addOneByOne) {
@@ -822,6 +996,7 @@ int main(int argc, char** argv) {
             return std::nullopt;
         });
         printRow("add", adding, expectedOnline, expectedOffline);
+        steps.emplace_back("add", adding);
         if (!addMs.empty()) {
             double total = 0;
             for (double ms : addMs)
@@ -839,17 +1014,34 @@ int main(int argc, char** argv) {
             return std::nullopt;
         });
         printRow("load", loading, expectedOnline, expectedOffline);
+        steps.emplace_back("load", loading);
     }
     for (int pass = 1; pass <= options.passes; ++pass) {
         const PassResult result =
             bench.measure([&] { return std::optional(controller.checkAllConnections()); });
-        printRow(("pass " + std::to_string(pass)).c_str(), result, expectedOnline, expectedOffline);
+        const std::string label = "pass " + std::to_string(pass);
+        printRow(label.c_str(), result, expectedOnline, expectedOffline);
+        steps.emplace_back(label, result);
+    }
+    // "Meus Dispositivos" clicked: the page is made and shown over the whole list, and the tab's
+    // own pass starts. Measured for a few time-outs, not to the end of that pass.
+    std::unique_ptr<MyEquipmentsView> view;
+    if (options.showTab) {
+        const PassResult showing = bench.measure(
+            [&]() -> std::optional<QCoro::Task<>> {
+                view = std::make_unique<MyEquipmentsView>(controller, PagePalette::forTheme(true));
+                view->resize(kWindowSize);
+                view->show();
+                controller.setActiveTab(PageTabs::kMyDevices);
+                return std::nullopt;
+            },
+            kTabWindow);
+        printRow("tab", showing, -1, -1);
+        steps.emplace_back("tab", showing);
     }
     controller.onClose();
-    const MemoryFigures atEnd = readMemory();
-    // What the list and its passes cost above the program with nothing saved.
-    std::printf("\nresident at the start, before the servers and the saved list: %s kB; at the end: %s kB\n",
-                kb(atStart.rssKb).c_str(), kb(atEnd.rssKb).c_str());
+    printSteps(empty, storeReadMs, storeRead, steps);
+    view.reset();
     if (banners > 0)
         std::printf("\n%d banner(s) shown during the run (see above)\n", banners);
     return 0;

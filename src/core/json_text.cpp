@@ -1,62 +1,13 @@
 #include "core/json_text.h"
 
+#include "core/json_parse.h"
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// Containers opened and not yet closed, counted over the raw text before the parser builds
-// anything, so that nothing deeper than kMaxJsonDepth is ever taken apart or put together.
-void checkNesting(std::string_view text) {
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        switch (c) {
-        case '"':
-            inString = true;
-            break;
-        case '[':
-        case '{':
-            if (++depth > kMaxJsonDepth)
-                throw JsonFormatError(u"JSON inválido: mais de %1 níveis de listas e objetos, na posição %2"_s
-                                          .arg(kMaxJsonDepth)
-                                          .arg(i + 1));
-            break;
-        case ']':
-        case '}':
-            --depth; // a stray closer is the parser's to report
-            break;
-        default:
-            break;
-        }
-    }
-}
-
-// The parser's own messages are English and name its internals: the user gets ours.
 nlohmann::ordered_json parseChecked(std::string_view text) {
-    checkNesting(text);
-    try {
-        return nlohmann::ordered_json::parse(text);
-    } catch (const nlohmann::json::parse_error& error) {
-        if (error.byte >= text.size())
-            throw JsonFormatError(u"JSON inválido: o texto termina antes do fim dos dados"_s);
-        throw JsonFormatError(u"JSON inválido perto da posição %1"_s.arg(error.byte));
-    } catch (const nlohmann::json::out_of_range&) {
-        // The one range error parsing raises: a number too large for a double, such as 1e999.
-        throw JsonFormatError(u"JSON inválido: um número é grande demais"_s);
-    } catch (const nlohmann::json::exception&) {
-        throw JsonFormatError(u"JSON inválido"_s);
-    }
+    return parseWithOurMessages(text, [&] { return nlohmann::ordered_json::parse(text); });
 }
 
 // The offset of the first byte that is not part of well-formed UTF-8 (no overlong forms, no
@@ -105,6 +56,44 @@ std::optional<std::size_t> firstInvalidUtf8(std::string_view text) {
 }
 
 } // namespace
+
+// Containers opened and not yet closed, counted over the raw text before the parser builds
+// anything, so that nothing deeper than kMaxJsonDepth is ever taken apart or put together.
+void checkJsonNesting(std::string_view text) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '[':
+        case '{':
+            if (++depth > kMaxJsonDepth)
+                throw JsonFormatError(u"JSON inválido: mais de %1 níveis de listas e objetos, na posição %2"_s
+                                          .arg(kMaxJsonDepth)
+                                          .arg(i + 1));
+            break;
+        case ']':
+        case '}':
+            --depth; // a stray closer is the parser's to report
+            break;
+        default:
+            break;
+        }
+    }
+}
 
 JsonFormatError::JsonFormatError(const QString& message)
     : std::runtime_error(message.toStdString())

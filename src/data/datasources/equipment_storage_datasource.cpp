@@ -1,6 +1,8 @@
 #include "data/datasources/equipment_storage_datasource.h"
 
+#include "core/json_array_reader.h"
 #include "core/json_text.h"
+#include "domain/entities/shared_equipment_texts.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -28,6 +30,17 @@ template <typename Record> QList<Record> recordsFrom(const nlohmann::ordered_jso
     return records;
 }
 
+// The text a list is stored as; a JsonFormatError when the store holds something else.
+QString storedText(const QString& key, const QVariant& stored) {
+    if (stored.typeId() != QMetaType::QString)
+        throw JsonFormatError(u"o valor guardado em \"%1\" não é texto"_s.arg(key));
+    return stored.toString();
+}
+
+QString notAListMessage(const QString& key) {
+    return u"o valor guardado em \"%1\" não é uma lista JSON"_s.arg(key);
+}
+
 template <typename Record> nlohmann::ordered_json arrayOf(const QList<Record>& records) {
     nlohmann::ordered_json array = nlohmann::ordered_json::array();
     for (const Record& record : records)
@@ -48,7 +61,18 @@ EquipmentStorageDatasource::EquipmentStorageDatasource(std::shared_ptr<Preferenc
 EquipmentStorageDatasource::~EquipmentStorageDatasource() = default;
 
 QCoro::Task<QList<SavedEquipment>> EquipmentStorageDatasource::getEquipments() {
-    QList<SavedEquipment> equipments = recordsFrom<SavedEquipment>(_readArray(kEquipmentsKey));
+    QList<SavedEquipment> equipments;
+    if (const std::optional<QVariant> stored = _store->value(kEquipmentsKey)) {
+        // Read record by record: the list never exists whole as parsed JSON beside the records.
+        SharedTexts shared;
+        const bool isArray = forEachJsonArrayElement(
+            storedText(kEquipmentsKey, *stored), [&](const nlohmann::ordered_json& element) {
+                equipments.append(shareRepeatedTexts(SavedEquipment::fromJson(element), shared));
+            });
+        if (!isArray)
+            throw JsonFormatError(notAListMessage(kEquipmentsKey));
+        equipments.squeeze();
+    }
     _storedDevices = equipments.size();
     co_return equipments;
 }
@@ -233,10 +257,8 @@ nlohmann::ordered_json EquipmentStorageDatasource::_readArray(const QString& key
     const std::optional<QVariant> stored = _store->value(key);
     if (!stored)
         return nlohmann::ordered_json::array();
-    if (stored->typeId() != QMetaType::QString)
-        throw JsonFormatError(u"o valor guardado em \"%1\" não é texto"_s.arg(key));
-    nlohmann::ordered_json json = parseJsonText(stored->toString());
+    nlohmann::ordered_json json = parseJsonText(storedText(key, *stored));
     if (!json.is_array())
-        throw JsonFormatError(u"o valor guardado em \"%1\" não é uma lista JSON"_s.arg(key));
+        throw JsonFormatError(notAListMessage(key));
     return json;
 }

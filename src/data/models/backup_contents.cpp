@@ -2,6 +2,7 @@
 
 #include "core/json_text.h"
 #include "core/whole_file.h"
+#include "domain/entities/shared_equipment_texts.h"
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
@@ -35,8 +36,10 @@ BackupContents BackupContents::fromUtf8(std::string_view bytes) {
     for (const Json& element : groups)
         contents.groups.append(EquipmentGroup::fromJson(element));
     contents.equipments.reserve(qsizetype(equipments.size()));
+    // The merged records stay in the list: texts they repeat are held once.
+    SharedTexts shared;
     for (const Json& element : equipments)
-        contents.equipments.append(SavedEquipment::fromJson(element));
+        contents.equipments.append(shareRepeatedTexts(SavedEquipment::fromJson(element), shared));
     return contents;
 }
 

@@ -241,6 +241,18 @@ private slots:
             << QVariant(
                    uR"([{"id":"1","customName":"c","ip":"h","porta":80,"createdAt":"%1","updatedAt":"%1"}])"_s
                        .arg(kStoredDate));
+        // The list is read a record at a time: a good record before the fault keeps nothing.
+        const QString good =
+            uR"({"id":"1","customName":"c","ip":"h","createdAt":"%1","updatedAt":"%1"})"_s.arg(kStoredDate);
+        QTest::newRow("a good record, then text that is no JSON")
+            << equipments << QVariant(u'[' + good + u",{\"id\":"_s);
+        QTest::newRow("a good record, then nesting past the limit")
+            << equipments
+            << QVariant(u'[' + good + u',' + QString(kMaxJsonDepth, u'[') + QString(kMaxJsonDepth, u']') +
+                        u']');
+        QTest::newRow("records as members of an object")
+            << equipments << QVariant(u"{\"a\":"_s + good + u'}');
+        QTest::newRow("a list of records as an element") << equipments << QVariant(u"[["_s + good + u"]]"_s);
         QTest::newRow("not text") << equipments << QVariant(QStringList{u"[]"_s, u"[]"_s});
         QTest::newRow("group without name") << groups << QVariant(uR"([{"id":"1"}])"_s);
         QTest::newRow("groups not text") << groups << QVariant(QStringList{u"a"_s, u"b"_s});
