@@ -1,5 +1,7 @@
 #include "presentation/widgets/common/modal_dialog.h"
 
+#include "presentation/widgets/common/focus_ring.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -16,6 +18,8 @@ constexpr int kRadius = 16;
 constexpr int kPadding = 24;
 constexpr int kSpacing = 16;
 const QColor kBarrier = QColor::fromRgba(0x8A000000);
+constexpr int kButtonRingRadius = 10;
+const char* const kRingedProperty = "modalDialogRinged";
 } // namespace
 
 ModalDialog::ModalDialog(QWidget* page, const PagePalette& palette, int contentWidth)
@@ -77,10 +81,24 @@ void ModalDialog::present() {
     // The first control that Tab would reach, not merely the first widget: a title or a label
     // holding the focus would swallow what the user types.
     const QList<QWidget*> stops = _tabStops();
+    _ringButtons(stops);
     if (!stops.isEmpty())
         stops.first()->setFocus(Qt::TabFocusReason);
     else
         setFocus(Qt::OtherFocusReason);
+}
+
+void ModalDialog::_ringButtons(const QList<QWidget*>& stops) {
+    // The style's own focus mark on a button is a faint tint, lost on a filled one: the dialog's
+    // buttons get the accent ring the page's controls have.
+    for (QWidget* stop : stops) {
+        auto* button = qobject_cast<QPushButton*>(stop);
+        if (!button || button->property(kRingedProperty).toBool())
+            continue;
+        button->setProperty(kRingedProperty, true);
+        auto* ring = new FocusRing(button, this, kButtonRingRadius);
+        ring->setColor(_palette.accent);
+    }
 }
 
 QList<QWidget*> ModalDialog::_tabStops() const {

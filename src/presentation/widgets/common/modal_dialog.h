@@ -61,6 +61,7 @@ protected:
 
 private:
     void _place();
+    void _ringButtons(const QList<QWidget*>& stops);
     // The controls Tab stops at, in the order it visits them.
     QList<QWidget*> _tabStops() const;
     // Whether this is the dialog on top, among those open in the window.
