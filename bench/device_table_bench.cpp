@@ -208,14 +208,14 @@ int main(int argc, char** argv) {
     std::printf("  %-58s %10.2f ms\n", "burst with the table model alone (no view)",
                 bench::median(modelOnly));
     std::printf("  %-58s %10s %10s\n", "", "list", "QTableView");
-    std::printf("  %-58s %10.2f %10.2f ms\n", "burst with the card shown and following it", bench::median(burst),
-                bench::median(tableBurst));
-    std::printf("  %-58s %10.2f %10.2f ms\n", "longest event-loop stall during the burst", bench::median(stall),
-                bench::median(tableStall));
-    std::printf("  %-58s %10.2f %10.2f ms\n", "one repaint of the card after the burst", bench::median(repaint),
-                bench::median(tableRepaint));
-    std::printf("  %-58s %10lld %10lld\n", "delegate paints in that repaint (rows, or cells)", last.repaintRows,
-                lastTable.repaintRows);
+    std::printf("  %-58s %10.2f %10.2f ms\n", "burst with the card shown and following it",
+                bench::median(burst), bench::median(tableBurst));
+    std::printf("  %-58s %10.2f %10.2f ms\n", "longest event-loop stall during the burst",
+                bench::median(stall), bench::median(tableStall));
+    std::printf("  %-58s %10.2f %10.2f ms\n", "one repaint of the card after the burst",
+                bench::median(repaint), bench::median(tableRepaint));
+    std::printf("  %-58s %10lld %10lld\n", "delegate paints in that repaint (rows, or cells)",
+                last.repaintRows, lastTable.repaintRows);
     std::printf("  %-58s %10lld %10lld\n", "delegate paints while the burst came in", last.burstPaints,
                 lastTable.burstPaints);
     std::printf("  %-58s %10d\n", "turns the stream spread the burst over",

@@ -111,7 +111,8 @@ public:
         , _rows(rows)
         , _model(model) {}
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         const auto* view = qobject_cast<const QTableView*>(option.widget);
         if (!view)
             return;

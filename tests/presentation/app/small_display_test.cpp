@@ -30,10 +30,10 @@ QList<Device> longDevices() {
 // A device whose MAC address is unconfigured, and two that share an address: every warning tag.
 QList<Device> taggedDevices() {
     QList<Device> list = longDevices();
-    list[0] = Device(DeviceFields{.host = u"sem-mac"_s, .mac = u"AA:BB:CC:00:00:00"_s,
-                                  .ip = u"192.168.100.200"_s, .modelo = u"1"_s});
-    list[1] = Device(DeviceFields{.host = u"duplicado"_s, .mac = u"AA:BB:CC:DD:EE:99"_s,
-                                  .ip = u"192.168.100.102"_s, .modelo = u"1"_s});
+    list[0] = Device(DeviceFields{
+        .host = u"sem-mac"_s, .mac = u"00:00:00:00:00:00"_s, .ip = u"192.168.100.200"_s, .modelo = u"1"_s});
+    list[1] = Device(DeviceFields{
+        .host = u"duplicado"_s, .mac = u"AA:BB:CC:DD:EE:99"_s, .ip = u"192.168.100.102"_s, .modelo = u"1"_s});
     return list;
 }
 
@@ -151,8 +151,8 @@ private slots:
             const auto geometry = delegate->rowGeometry(rect, shown[row], conflict);
             // As wide as the tag would be in a window of any width: nothing cut.
             const auto roomy = delegate->rowGeometry(QRect(0, 0, 4000, rect.height()), shown[row], conflict);
-            for (const auto& [tag, whole, name] :
-                 {std::tuple{geometry.macTag, roomy.macTag, "MAC tag"}, std::tuple{geometry.ipTag, roomy.ipTag, "IP tag"}}) {
+            for (const auto& [tag, whole, name] : {std::tuple{geometry.macTag, roomy.macTag, "MAC tag"},
+                                                   std::tuple{geometry.ipTag, roomy.ipTag, "IP tag"}}) {
                 if (whole.isEmpty())
                     continue;
                 QVERIFY2(tag.width() == whole.width(),

@@ -211,9 +211,10 @@ private slots:
         QVERIFY(expected.startsWith(title));
         QCOMPARE(text->toPlainText() + u'\n', expected.mid(title.size()));
         const QList<QLabel*> labels = dialog->findChildren<QLabel*>();
-        QCOMPARE(std::count_if(labels.cbegin(), labels.cend(),
-                               [](const QLabel* label) { return label->text() == u"Diagnóstico da busca"_s; }),
-                 1);
+        QCOMPARE(
+            std::count_if(labels.cbegin(), labels.cend(),
+                          [](const QLabel* label) { return label->text() == u"Diagnóstico da busca"_s; }),
+            1);
         // The text lies inside the window, on the dialog's card.
         QVERIFY(f.window().rect().contains(QRect(text->mapTo(&f.window(), QPoint(0, 0)), text->size())));
 

@@ -289,8 +289,8 @@ private slots:
     // kind of menu: the same style, the same tall entries, the same colours; a destructive entry
     // alone is written in red.
     void rowMenus_allThree_lookAlike() {
-        SavedPage p({{u"g1"_s, u"Loja"_s}}, {{u"d1"_s, u"Inversor 1"_s, u"AA:BB:CC:00:00:01"_s, u"10.0.0.1"_s,
-                                              u"g1"_s}});
+        SavedPage p({{u"g1"_s, u"Loja"_s}},
+                    {{u"d1"_s, u"Inversor 1"_s, u"AA:BB:CC:00:00:01"_s, u"10.0.0.1"_s, u"g1"_s}});
         p.scan({found(u"AA:BB:CC:00:00:01"_s, u"10.0.0.1"_s)});
         QMenu* found = p.table()->openRowMenu(0);
         QVERIFY(found);
@@ -325,7 +325,8 @@ private slots:
             // The entry that deletes is marked so; the others are not.
             for (QAction* action : menu->actions()) {
                 if (!action->isSeparator())
-                    QCOMPARE(RowMenu::isDestructive(action), action->data().toString() == SavedDevicesView::kDeleteValue);
+                    QCOMPARE(RowMenu::isDestructive(action),
+                             action->data().toString() == SavedDevicesView::kDeleteValue);
             }
             menu->close();
         }

@@ -64,6 +64,7 @@ ModalDialog::~ModalDialog() {
     // The widgets inside go after this, and losing the keyboard as they go must not call back
     // into what is already gone.
     disconnect(_focusWatch);
+    qApp->removeEventFilter(this);
     if (_window)
         _window->removeEventFilter(this);
 }
@@ -74,6 +75,8 @@ void ModalDialog::present() {
         _returnFocusTo = previous && !_barrier->isAncestorOf(previous) ? previous : nullptr;
     }
     _open = true;
+    // Whether the keyboard or the mouse closes the dialog decides how the keyboard comes back.
+    qApp->installEventFilter(this);
     _place();
     _barrier->show();
     _barrier->raise();
@@ -81,11 +84,12 @@ void ModalDialog::present() {
     // The first control that Tab would reach, not merely the first widget: a title or a label
     // holding the focus would swallow what the user types.
     const QList<QWidget*> stops = _tabStops();
-    _ringButtons(stops);
     if (!stops.isEmpty())
         stops.first()->setFocus(Qt::TabFocusReason);
     else
         setFocus(Qt::OtherFocusReason);
+    // After that first focus, which may have come from a click: a ring shows from the first key.
+    _ringButtons(stops);
 }
 
 void ModalDialog::_ringButtons(const QList<QWidget*>& stops) {
@@ -191,10 +195,12 @@ void ModalDialog::dismiss() {
     if (!_open)
         return;
     _open = false;
+    qApp->removeEventFilter(this);
     // Before the barrier hides: hiding the widget with the keyboard would hand it to the first
-    // control of the window instead.
+    // control of the window instead. Closed with a key, the control shows its focus ring, as
+    // after Tab: someone using the keyboard must see where it went.
     if (_returnFocusTo && _returnFocusTo->isVisible() && _returnFocusTo->isEnabled())
-        _returnFocusTo->setFocus(Qt::OtherFocusReason);
+        _returnFocusTo->setFocus(_keyboardInUse ? Qt::ShortcutFocusReason : Qt::OtherFocusReason);
     _barrier->hide();
     // The barrier owns the dialog; both go once the event that closed them has been handled.
     _barrier->deleteLater();
@@ -236,6 +242,10 @@ void ModalDialog::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 bool ModalDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress)
+        _keyboardInUse = true;
+    else if (event->type() == QEvent::MouseButtonPress)
+        _keyboardInUse = false;
     if (watched == _barrier) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:

@@ -82,5 +82,7 @@ private:
     // A click on the barrier is a press and a release on it: a release alone, of a press that
     // began on something else (a banner that left under the pointer), closes nothing.
     bool _barrierPressed = false;
+    // The last press while open was a key's, not a mouse button's.
+    bool _keyboardInUse = false;
     bool _open = false;
 };

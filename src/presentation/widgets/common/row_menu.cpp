@@ -68,7 +68,8 @@ QMenu* create(const PagePalette& palette, QWidget* parent) {
     return menu;
 }
 
-QAction* addEntry(QMenu* menu, const QIcon& icon, const QString& label, const QString& value, bool destructive) {
+QAction* addEntry(QMenu* menu, const QIcon& icon, const QString& label, const QString& value,
+                  bool destructive) {
     QAction* action = menu->addAction(icon, label);
     action->setData(value);
     if (destructive)
@@ -81,7 +82,8 @@ bool isDestructive(const QAction* action) {
 }
 
 void popUnder(QMenu* menu, const QWidget* viewport, const QRect& dots) {
-    menu->popup(viewport->mapToGlobal(QPoint(dots.right() + 1 - menu->sizeHint().width(), dots.bottom() + 1)));
+    menu->popup(
+        viewport->mapToGlobal(QPoint(dots.right() + 1 - menu->sizeHint().width(), dots.bottom() + 1)));
 }
 
 } // namespace RowMenu

@@ -109,7 +109,8 @@ QString DeviceTableModel::rowDescription(int row) const {
     QStringList parts{field(kModelCaption, device.nomeModelo()),
                       field(kMacCaption, device.mac(), device.hasZeroMac() ? kZeroMacNote : QString()),
                       field(kIpCaption, device.ip(), hasIpConflict(row) ? kIpConflictNote : QString()),
-                      field(kPortCaption, device.porta()), field(kFirmwareCaption, device.ziraOs()),
+                      field(kPortCaption, device.porta()),
+                      field(kFirmwareCaption, device.ziraOs()),
                       field(kHardwareCaption, device.hardware())};
     const SavedDeviceMatcher::Match saved = savedMatch(row);
     if (saved.isSaved())

@@ -82,4 +82,3 @@ QMenu* SavedDevicesView::_openDeviceMenu(const QModelIndex& index) {
 QMenu* SavedDevicesView::openMenu() const {
     return _menu;
 }
-

@@ -45,7 +45,9 @@ QListView* deviceList(PageFixture& f) {
 // The contrast ratio of two opaque colours, as the accessibility guidelines compute it.
 double contrast(const QColor& a, const QColor& b) {
     const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
         return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
     };
     const double la = luminance(a);
@@ -250,7 +252,8 @@ private slots:
         // Opened and closed with the mouse, the dialog leaves no ring behind.
         QTest::mouseClick(opener, Qt::LeftButton);
         QTRY_VERIFY(findOpen<ScanDiagnosisDialog>(&f.window()));
-        const QList<QPushButton*> inDialog = findOpen<ScanDiagnosisDialog>(&f.window())->findChildren<QPushButton*>();
+        const QList<QPushButton*> inDialog =
+            findOpen<ScanDiagnosisDialog>(&f.window())->findChildren<QPushButton*>();
         const auto close = std::find_if(inDialog.cbegin(), inDialog.cend(),
                                         [](const QPushButton* b) { return b->text() == u"Fechar"_s; });
         QVERIFY(close != inDialog.cend());

@@ -85,8 +85,9 @@ private slots:
         // Scanning again as things stand would find nothing either: the hint points to what the
         // scan tried instead.
         QCOMPARE(f.emptyTitle(), u"Nenhum dispositivo encontrado na rede local"_s);
-        QCOMPARE(f.emptyHint(),
-                 u"A busca terminou sem respostas. Veja \"Diagnóstico da busca\" para saber o que foi tentado."_s);
+        QCOMPARE(
+            f.emptyHint(),
+            u"A busca terminou sem respostas. Veja \"Diagnóstico da busca\" para saber o que foi tentado."_s);
         QVERIFY(f.part<QLabel>("emptyHint")->isVisible());
 
         // A reply that comes late answered it after all; once the table is cleared, the hint to
@@ -102,10 +103,15 @@ private slots:
     // and the warnings its tags show, as its description.
     void rows_screenReader_readsEveryColumn() {
         Fixture f;
-        const Device unconfigured(DeviceFields{.host = u"Portaria"_s, .mac = u"AA:BB:CC:00:00:00"_s,
-                                               .ip = u"10.0.0.7"_s, .modelo = u"1"_s, .porta = u"8080"_s,
-                                               .ziraOs = u"FW 3.4.1"_s, .hardware = u"HW 2.1"_s});
-        const Device twin(DeviceFields{.host = u"Telhado"_s, .mac = u"AA:BB:CC:DD:EE:01"_s, .ip = u"10.0.0.7"_s});
+        const Device unconfigured(DeviceFields{.host = u"Portaria"_s,
+                                               .mac = u"00:00:00:00:00:00"_s,
+                                               .ip = u"10.0.0.7"_s,
+                                               .modelo = u"1"_s,
+                                               .porta = u"8080"_s,
+                                               .ziraOs = u"FW 3.4.1"_s,
+                                               .hardware = u"HW 2.1"_s});
+        const Device twin(
+            DeviceFields{.host = u"Telhado"_s, .mac = u"AA:BB:CC:DD:EE:01"_s, .ip = u"10.0.0.7"_s});
         f.arrive({unconfigured, twin});
         QAccessibleInterface* list = QAccessible::queryAccessibleInterface(f.list());
         QVERIFY(list && list->tableInterface());
@@ -113,7 +119,8 @@ private slots:
         QVERIFY(first);
         QCOMPARE(first->text(QAccessible::Name), u"Portaria"_s);
         QCOMPARE(first->text(QAccessible::Description),
-                 u"Modelo: %1; Endereço MAC: AA:BB:CC:00:00:00 (MAC zerado); Endereço IP: 10.0.0.7 (IP duplicado); "
+                 u"Modelo: %1; Endereço MAC: 00:00:00:00:00:00 (MAC zerado); Endereço IP: 10.0.0.7 (IP "
+                 u"duplicado); "
                  "Porta: 8080; Zira OS: FW 3.4.1; Hardware: HW 2.1"_s.arg(unconfigured.nomeModelo()));
         QAccessibleInterface* second = list->tableInterface()->cellAt(1, 0);
         QVERIFY(second);
