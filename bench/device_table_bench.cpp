@@ -2,7 +2,9 @@
 // many signals the table model sends the view for the burst, how long the burst takes to reach
 // the view, and what the one repaint after it costs, counting the rows the delegate paints.
 // Replies enter through a stand-in repository's stream, as parsed replies would, so the
-// controller's merge and the stream's slicing into turns are the real ones.
+// controller's merge and the stream's slicing into turns are the real ones. The same burst is
+// also shown by a real table (QTableView over the same model, support/table_view_trial.h) in
+// place of the card's list, in the same run, with the longest stall of the event loop for both.
 
 #include "core/stream.h"
 #include "domain/repositories/device_repository.h"
@@ -15,9 +17,11 @@
 #include "support/event_loop.h"
 #include "support/figures.h"
 #include "support/page.h"
+#include "support/table_view_trial.h"
 #include "tests/support/fake_device_repository.h"
 
 #include <QElapsedTimer>
+#include <QLayout>
 #include <QListView>
 
 #include <cstdio>
@@ -68,6 +72,7 @@ struct RunFigures {
     double repaintMs = 0; // one repaint of the card after the burst
     long long repaintRows = 0;
     long long burstPaints = 0; // rows painted while the burst was coming in
+    double stallMs = 0;        // the longest gap between two ticks of the loop during the burst
     int inserts = 0;
     int changes = 0;
     int resets = 0;
@@ -76,10 +81,10 @@ struct RunFigures {
     bool ok = false;
 };
 
-enum class Follower { None, ModelOnly, Card };
+enum class Follower { None, ModelOnly, Card, Table };
 
 RunFigures runOnce(Follower follower) {
-    const bool withCard = follower == Follower::Card;
+    const bool withCard = follower == Follower::Card || follower == Follower::Table;
     RunFigures figures;
     auto repository = std::make_shared<FakeDeviceRepository>();
     // The found list is bounded at 10,000 devices; this burst adds 5,000 to 10,000, so the bound
@@ -91,7 +96,16 @@ RunFigures runOnce(Follower follower) {
     if (withCard) {
         card = std::make_unique<DeviceTableCard>(controller);
         delegate.setPalette(card->pagePalette());
-        card->findChild<QListView*>(u"deviceList"_s)->setItemDelegate(&delegate);
+        auto* list = card->findChild<QListView*>(u"deviceList"_s);
+        list->setItemDelegate(&delegate);
+        if (follower == Follower::Table) {
+            // The table takes the list's and the titles' place in the card, over the card's model.
+            auto* rows = card->findChild<DeviceTableModel*>(u"deviceTableModel"_s);
+            auto* table = new bench::TrialTable(*rows, delegate, list->parentWidget());
+            list->parentWidget()->layout()->addWidget(table);
+            list->hide();
+            card->findChild<QWidget*>(u"deviceTableHeader"_s)->hide();
+        }
         card->resize(kWindow);
         card->show();
     }
@@ -123,6 +137,8 @@ RunFigures runOnce(Follower follower) {
     delegate.paints = 0;
 
     // Repeated and new MACs interleaved, as the replies of a scan arrive.
+    bench::StallWatch watch;
+    watch.start();
     QElapsedTimer clock;
     clock.start();
     for (int k = 0; k < kReplaced; ++k) {
@@ -133,6 +149,7 @@ RunFigures runOnce(Follower follower) {
     if (!bench::runUntil([&] { return settled(kListed + kNew); }))
         return figures;
     figures.burstMs = double(clock.nsecsElapsed()) / 1e6;
+    figures.stallMs = watch.stop();
     figures.burstPaints = delegate.paints;
     figures.inserts = inserts;
     figures.changes = changes;
@@ -164,13 +181,14 @@ int main(int argc, char** argv) {
         kWindow.width(), kWindow.height(), grouped(kListed).c_str(), grouped(kReplaced + kNew).c_str(),
         grouped(kReplaced).c_str(), grouped(kNew).c_str(), kRuns);
 
-    std::vector<double> bare, modelOnly, burst, repaint;
-    RunFigures last;
+    std::vector<double> bare, modelOnly, burst, repaint, stall, tableBurst, tableRepaint, tableStall;
+    RunFigures last, lastTable;
     for (int run = 0; run < kRuns; ++run) {
         const RunFigures without = runOnce(Follower::None);
         const RunFigures justModel = runOnce(Follower::ModelOnly);
         const RunFigures with = runOnce(Follower::Card);
-        if (!without.ok || !justModel.ok || !with.ok) {
+        const RunFigures table = runOnce(Follower::Table);
+        if (!without.ok || !justModel.ok || !with.ok || !table.ok) {
             std::fprintf(stderr, "a run did not finish within two minutes\n");
             return 1;
         }
@@ -178,16 +196,28 @@ int main(int argc, char** argv) {
         modelOnly.push_back(justModel.burstMs);
         burst.push_back(with.burstMs);
         repaint.push_back(with.repaintMs);
+        stall.push_back(with.stallMs);
+        tableBurst.push_back(table.burstMs);
+        tableRepaint.push_back(table.repaintMs);
+        tableStall.push_back(table.stallMs);
         last = with;
+        lastTable = table;
     }
 
     std::printf("  %-58s %10.2f ms\n", "burst into the controller alone (no card)", bench::median(bare));
     std::printf("  %-58s %10.2f ms\n", "burst with the table model alone (no view)",
                 bench::median(modelOnly));
-    std::printf("  %-58s %10.2f ms\n", "burst with the card shown and following it", bench::median(burst));
-    std::printf("  %-58s %10.2f ms\n", "one repaint of the card after the burst", bench::median(repaint));
-    std::printf("  %-58s %10lld\n", "rows painted in that repaint", last.repaintRows);
-    std::printf("  %-58s %10lld\n", "rows painted while the burst came in", last.burstPaints);
+    std::printf("  %-58s %10s %10s\n", "", "list", "QTableView");
+    std::printf("  %-58s %10.2f %10.2f ms\n", "burst with the card shown and following it",
+                bench::median(burst), bench::median(tableBurst));
+    std::printf("  %-58s %10.2f %10.2f ms\n", "longest event-loop stall during the burst",
+                bench::median(stall), bench::median(tableStall));
+    std::printf("  %-58s %10.2f %10.2f ms\n", "one repaint of the card after the burst",
+                bench::median(repaint), bench::median(tableRepaint));
+    std::printf("  %-58s %10lld %10lld\n", "delegate paints in that repaint (rows, or cells)",
+                last.repaintRows, lastTable.repaintRows);
+    std::printf("  %-58s %10lld %10lld\n", "delegate paints while the burst came in", last.burstPaints,
+                lastTable.burstPaints);
     std::printf("  %-58s %10d\n", "turns the stream spread the burst over",
                 int((kReplaced + kNew + StreamController<Device>::kEventsPerTurn - 1) /
                     StreamController<Device>::kEventsPerTurn));

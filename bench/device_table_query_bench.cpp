@@ -13,6 +13,9 @@
 //   - one keystroke in the search field: from the key to the repainted page, the longest and
 //     the median over a word typed and erased letter by letter;
 //   - the click on a column title that sorts the 10,000 rows.
+//
+// Each figure is taken twice in the same run: with the card's one-column list, and with a real
+// table (QTableView over the same model, support/table_view_trial.h) in its place.
 
 #include "core/preference_store.h"
 #include "core/service_registry.h"
@@ -25,17 +28,21 @@
 #include "presentation/pages/main_screen.h"
 #include "presentation/widgets/discovery/device_search_field.h"
 #include "presentation/widgets/discovery/device_table_card.h"
+#include "presentation/widgets/discovery/device_table_delegate.h"
 #include "presentation/widgets/discovery/device_table_model.h"
 #include "support/bench_replies.h"
 #include "support/event_loop.h"
 #include "support/fakes.h"
 #include "support/figures.h"
 #include "support/page.h"
+#include "support/table_view_trial.h"
 #include "tests/support/fake_device_repository.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLayout>
+#include <QListView>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -101,7 +108,7 @@ struct RunFigures {
     bool ok = false;
 };
 
-RunFigures runOnce(View view) {
+RunFigures runOnce(View view, bool asTable) {
     RunFigures figures;
     ServiceRegistry registry;
     auto repository = std::make_shared<FakeDeviceRepository>();
@@ -118,7 +125,17 @@ RunFigures runOnce(View view) {
     auto controller = registry.find<DeviceController>();
     auto* card = page.findChild<DeviceTableCard*>(u"deviceTableCard"_s);
     auto* search = page.findChild<DeviceSearchField*>(u"deviceSearchField"_s);
-    const auto* model = card->findChild<DeviceTableModel*>(u"deviceTableModel"_s);
+    auto* model = card->findChild<DeviceTableModel*>(u"deviceTableModel"_s);
+    if (asTable) {
+        // The table takes the list's and the titles' place in the card, over the card's model.
+        auto* list = card->findChild<QListView*>(u"deviceList"_s);
+        auto* delegate = card->findChild<DeviceTableDelegate*>(u"deviceTableDelegate"_s);
+        auto* table = new bench::TrialTable(*model, *delegate, list->parentWidget());
+        list->parentWidget()->layout()->addWidget(table);
+        list->hide();
+        card->findChild<QWidget*>(u"deviceTableHeader"_s)->hide();
+        table->show();
+    }
     const auto settled = [&](qsizetype devices) {
         return controller->devices().size() == devices && !model->hasPendingChanges();
     };
@@ -223,32 +240,40 @@ int main(int argc, char** argv) {
                 kWindow.width(), kWindow.height(), grouped(kListed).c_str(), grouped(kBurst).c_str(), kRuns);
 
     for (View view : {View::Untouched, View::SortedByAddressSearching, View::SortedByNameSearching}) {
-        std::vector<double> burst, stall, keyLongest, keyMedian, sortClick;
-        int rows = 0;
+        struct Series {
+            std::vector<double> burst, stall, keyLongest, keyMedian, sortClick;
+            int rows = 0;
+        } series[2];
         for (int run = 0; run < kRuns; ++run) {
-            const RunFigures figures = runOnce(view);
-            if (!figures.ok) {
-                std::fprintf(stderr, "a run did not finish within two minutes\n");
-                return 1;
+            for (int shape = 0; shape < 2; ++shape) {
+                const RunFigures figures = runOnce(view, shape == 1);
+                if (!figures.ok) {
+                    std::fprintf(stderr, "a run did not finish within two minutes\n");
+                    return 1;
+                }
+                Series& s = series[shape];
+                s.burst.push_back(figures.burstMs);
+                s.stall.push_back(figures.burstStallMs);
+                s.keyLongest.push_back(
+                    *std::max_element(figures.keystrokeMs.cbegin(), figures.keystrokeMs.cend()));
+                s.keyMedian.push_back(bench::median(figures.keystrokeMs));
+                s.sortClick.push_back(figures.sortClickMs);
+                s.rows = figures.rowsAfter;
             }
-            burst.push_back(figures.burstMs);
-            stall.push_back(figures.burstStallMs);
-            keyLongest.push_back(*std::max_element(figures.keystrokeMs.cbegin(), figures.keystrokeMs.cend()));
-            keyMedian.push_back(bench::median(figures.keystrokeMs));
-            sortClick.push_back(figures.sortClickMs);
-            rows = figures.rowsAfter;
         }
+        const auto line = [&](const char* what, auto pick) {
+            std::printf("  %-52s %10.2f %10.2f ms\n", what, bench::median(pick(series[0])),
+                        bench::median(pick(series[1])));
+        };
         std::printf("%s\n", viewName(view));
-        std::printf("  %-52s %10.2f ms\n", "burst until the view has caught up", bench::median(burst));
-        std::printf("  %-52s %10.2f ms\n", "longest event-loop stall during the burst", bench::median(stall));
-        std::printf("  %-52s %10d\n", "rows shown after the burst", rows);
-        std::printf("  %-52s %10.2f ms\n", "keystroke to repainted page, longest of 18",
-                    bench::median(keyLongest));
-        std::printf("  %-52s %10.2f ms\n", "keystroke to repainted page, median of 18",
-                    bench::median(keyMedian));
+        std::printf("  %-52s %10s %10s\n", "", "list", "QTableView");
+        line("burst until the view has caught up", [](Series& s) { return s.burst; });
+        line("longest event-loop stall during the burst", [](Series& s) { return s.stall; });
+        std::printf("  %-52s %10d %10d\n", "rows shown after the burst", series[0].rows, series[1].rows);
+        line("keystroke to repainted page, longest of 18", [](Series& s) { return s.keyLongest; });
+        line("keystroke to repainted page, median of 18", [](Series& s) { return s.keyMedian; });
         if (view != View::Untouched)
-            std::printf("  %-52s %10.2f ms\n", "click that sorts the 10,000 rows by another column",
-                        bench::median(sortClick));
+            line("click that sorts the 10,000 rows by another column", [](Series& s) { return s.sortClick; });
         std::printf("\n");
     }
     return 0;

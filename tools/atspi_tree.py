@@ -71,7 +71,7 @@ def walk(node, depth, rows, seen, out):
     shown = name if len(name) <= 80 else name[:77] + "..."
     line = f"{'  ' * depth}[{role_name}] {shown!r}"
     if description:
-        line += f" ({description[:60]})"
+        line += f" ({description[:300]})"
     out.append(line)
     limit = rows if role in LIST_ROLES else count
     for index in range(count):

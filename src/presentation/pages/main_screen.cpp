@@ -60,6 +60,7 @@ constexpr int kFilterToScan = 12;
 constexpr int kMenuOffset = 52;
 constexpr int kClearPx = 12;
 constexpr int kClearIcon = 16;
+constexpr double kGlyphInset = 2;
 constexpr int kActionGap = 4;
 constexpr int kButtonRadius = 10;
 constexpr int kTextButtonRadius = 4;
@@ -494,7 +495,14 @@ void MainScreen::_applyPalette() {
         _monitorSwitch->setPagePalette(_palette);
     _clearButton->setIcon(materialIcon(u"delete_outline", _palette.subtext, kClearIcon));
     _exportButton->setIcon(tableIcon(TableIcon::Export, _palette.subtext, kClearIcon));
-    _diagnosisButton->setIcon(materialIcon(u"wifi_find", _palette.subtext, kClearIcon));
+    // The scan glyph fills its whole box where the others leave a margin: drawn two pixels
+    // narrower, from the left, it keeps the same gap to its text as they do.
+    _diagnosisButton->setIcon(paintedIcon(
+        [](QPainter& painter, const QRectF& box, const QColor& color) {
+            const double inset = box.width() * kGlyphInset / kClearIcon;
+            paintMaterialIcon(painter, box.adjusted(0, inset / 2, -inset, -inset / 2), u"wifi_find", color);
+        },
+        _palette.subtext, kClearIcon));
     for (QToolButton* button : {_clearButton, _exportButton, _diagnosisButton}) {
         QPalette colors = button->palette();
         colors.setColor(QPalette::ButtonText, _palette.subtext);

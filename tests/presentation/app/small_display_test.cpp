@@ -1,5 +1,7 @@
 #include "presentation/widgets/common/modal_dialog.h"
 #include "presentation/widgets/discovery/device_table_delegate.h"
+#include "presentation/widgets/discovery/device_table_header.h"
+#include "presentation/widgets/discovery/device_table_model.h"
 #include "presentation/widgets/my_devices/background_monitor_switch.h"
 #include "support/my_devices_dialogs_support.h"
 #include "support/page_fixture.h"
@@ -9,6 +11,8 @@
 #include <QCheckBox>
 #include <QListView>
 #include <QScrollBar>
+
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -26,6 +30,16 @@ QList<Device> longDevices() {
                                         .ip = u"192.168.100.%1"_s.arg(i + 100),
                                         .modelo = u"1"_s}));
     }
+    return list;
+}
+
+// A device whose MAC address is unconfigured, and two that share an address: every warning tag.
+QList<Device> taggedDevices() {
+    QList<Device> list = longDevices();
+    list[0] = Device(DeviceFields{
+        .host = u"sem-mac"_s, .mac = u"00:00:00:00:00:00"_s, .ip = u"192.168.100.200"_s, .modelo = u"1"_s});
+    list[1] = Device(DeviceFields{
+        .host = u"duplicado"_s, .mac = u"AA:BB:CC:DD:EE:99"_s, .ip = u"192.168.100.102"_s, .modelo = u"1"_s});
     return list;
 }
 
@@ -176,6 +190,72 @@ private slots:
             QVERIFY(now && open->isAncestorOf(now));
         } while (now != first && ++stops < 30);
         QVERIFY(stops < 30);
+    }
+
+    // On the smallest windows the rows keep their warning tags whole and their menu column: the
+    // list scrolls sideways, the titles with it, rather than cutting them or hiding the menu.
+    void table_smallDisplay_tagsAndMenusWholeBySideScrolling_data() {
+        window_smallDisplay_everyControlOnScreen_data();
+    }
+
+    void table_smallDisplay_tagsAndMenusWholeBySideScrolling() {
+        QFETCH(QRect, area);
+        PageFixture f(oneDisplay(area));
+        f.arrive(taggedDevices());
+        QTRY_COMPARE(f.deviceTable()->shownRowCount(), 10);
+        QCoreApplication::processEvents();
+        auto* list = f.part<QListView>("deviceList");
+        auto* delegate = qobject_cast<DeviceTableDelegate*>(list->itemDelegate());
+        QVERIFY(delegate);
+        auto* model = list->model();
+        const QRect viewport = list->viewport()->rect();
+
+        QList<int> tagged; // rows with the MAC tag
+        const QList<Device> shown = f.deviceTable()->findChild<DeviceTableModel*>()->shownDevices();
+        for (int row = 0; row < shown.size(); ++row) {
+            const bool conflict = shown[row].ip() == u"192.168.100.102"_s;
+            const QRect rect = list->visualRect(model->index(row, 0));
+            const auto geometry = delegate->rowGeometry(rect, shown[row], conflict);
+            // As wide as the tag would be in a window of any width: nothing cut.
+            const auto roomy = delegate->rowGeometry(QRect(0, 0, 4000, rect.height()), shown[row], conflict);
+            for (const auto& [tag, whole, name] : {std::tuple{geometry.macTag, roomy.macTag, "MAC tag"},
+                                                   std::tuple{geometry.ipTag, roomy.ipTag, "IP tag"}}) {
+                if (whole.isEmpty())
+                    continue;
+                QVERIFY2(tag.width() == whole.width(),
+                         qPrintable(u"%1 of row %2: %3 of %4 px"_s.arg(QString::fromLatin1(name))
+                                        .arg(row)
+                                        .arg(tag.width())
+                                        .arg(whole.width())));
+                QVERIFY2(tag.width() <= viewport.width(), name);
+            }
+            if (!geometry.macTag.isEmpty())
+                tagged.append(row);
+        }
+        QVERIFY(!tagged.isEmpty());
+
+        // Scrolled to its far end, every row's menu dots are on screen, whole, under the titles'
+        // last column.
+        QScrollBar* side = list->horizontalScrollBar();
+        side->setValue(side->maximum());
+        QCoreApplication::processEvents();
+        for (int row = 0; row < shown.size(); ++row) {
+            const QRect rect = list->visualRect(model->index(row, 0));
+            if (!rect.intersects(viewport))
+                continue;
+            const QRect menu = delegate->rowGeometry(rect, shown[row], false).menuButton;
+            QVERIFY2(viewport.contains(menu), qPrintable(describe(menu) + u" in "_s + describe(viewport)));
+        }
+        auto* header = f.part<DeviceTableHeader>("deviceTableHeader");
+        const QRect lastTitle = header->columnRect(DeviceTableDelegate::MenuColumn);
+        const QRect firstMenu =
+            delegate->rowGeometry(list->visualRect(model->index(0, 0)), shown.front(), false).menuButton;
+        QVERIFY2(lastTitle.left() <= firstMenu.left() && firstMenu.right() <= lastTitle.right(),
+                 qPrintable(describe(lastTitle) + u" over "_s + describe(firstMenu)));
+        // Back at the start, the titles come back with the rows.
+        side->setValue(0);
+        QCoreApplication::processEvents();
+        QCOMPARE(header->columnRect(DeviceTableDelegate::HostColumn).left(), DeviceTableDelegate::kSideSpace);
     }
 };
 

@@ -9,9 +9,15 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QPlainTextEdit>
+#include <QLabel>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QToolButton>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -185,8 +191,9 @@ private slots:
         QCOMPARE(text.count(u"Respostas recebidas: 999"_s), 1);
     }
 
-    // From the discovery tab: the view opens over the page with the last scan's report, keeps up
-    // with replies that come later, and copies the report whole.
+    // From the discovery tab: the view opens over the page with the last scan's report, its
+    // title once (the dialog's, not again as the text's first line), keeps up with replies that
+    // come later, and copies the report whole, title included.
     void view_openedFromTheDiscoveryTab_showsAndCopiesTheReport() {
         PageFixture f;
         f.repository->report = laptopScan();
@@ -197,10 +204,17 @@ private slots:
         auto* dialog = f.window().findChild<ScanDiagnosisDialog*>(u"scanDiagnosisDialog"_s);
         QVERIFY(dialog);
         QTRY_VERIFY(dialog->isOpen());
-        auto* text = child<QPlainTextEdit>(dialog, u"scanDiagnosisText"_s);
+        auto* text = child<QTextEdit>(dialog, u"scanDiagnosisText"_s);
         QVERIFY(text->isVisible() && text->isReadOnly());
         const QString expected = scanDiagnosisText(laptopScan(), discoveryFirewallRuleState());
-        QCOMPARE(text->toPlainText() + u'\n', expected);
+        const QString title = u"Diagnóstico da busca\n\n"_s;
+        QVERIFY(expected.startsWith(title));
+        QCOMPARE(text->toPlainText() + u'\n', expected.mid(title.size()));
+        const QList<QLabel*> labels = dialog->findChildren<QLabel*>();
+        QCOMPARE(
+            std::count_if(labels.cbegin(), labels.cend(),
+                          [](const QLabel* label) { return label->text() == u"Diagnóstico da busca"_s; }),
+            1);
         // The text lies inside the window, on the dialog's card.
         QVERIFY(f.window().rect().contains(QRect(text->mapTo(&f.window(), QPoint(0, 0)), text->size())));
 
@@ -213,10 +227,33 @@ private slots:
 
         QGuiApplication::clipboard()->clear();
         QTest::mouseClick(child<QPushButton>(dialog, u"copyDiagnosisButton"_s), Qt::LeftButton);
-        QCOMPARE(QGuiApplication::clipboard()->text(), text->toPlainText() + u'\n');
+        QCOMPARE(QGuiApplication::clipboard()->text(), title + text->toPlainText() + u'\n');
         QTRY_VERIFY(!f.banners.isEmpty());
         QCOMPARE(f.banners.last().message, u"Relatório copiado para a área de transferência."_s);
         QVERIFY(!f.banners.last().isError);
+    }
+
+    // A cause too long for one line goes on under its own text, past the indent and the dash,
+    // so that each cause still reads as one item of the list.
+    void view_wrappedCauseLines_hangUnderTheirText() {
+        PageFixture f;
+        f.repository->report = laptopScan();
+        QTest::mouseClick(f.part<QToolButton>("scanDiagnosisButton"), Qt::LeftButton);
+        auto* dialog = f.window().findChild<ScanDiagnosisDialog*>(u"scanDiagnosisDialog"_s);
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isOpen());
+        auto* text = child<QTextEdit>(dialog, u"scanDiagnosisText"_s);
+        const qreal space = QFontMetricsF(text->font()).horizontalAdvance(u' ');
+        int wrapped = 0;
+        for (QTextBlock block = text->document()->begin(); block.isValid(); block = block.next()) {
+            const QTextLayout* layout = block.layout();
+            if (!block.text().startsWith(u"    - "_s) || layout->lineCount() < 2)
+                continue;
+            ++wrapped;
+            const qreal hang = layout->lineAt(1).x() - layout->lineAt(0).x();
+            QVERIFY2(qAbs(hang - 6 * space) < 1, qPrintable(u"%1 for %2"_s.arg(hang).arg(block.text())));
+        }
+        QVERIFY(wrapped > 0); // the report has causes long enough to wrap
     }
 
     // While the view is open under a flood the report changes at every turn of the event loop;
@@ -229,9 +266,9 @@ private slots:
         auto* dialog = f.window().findChild<ScanDiagnosisDialog*>(u"scanDiagnosisDialog"_s);
         QVERIFY(dialog);
         QTRY_VERIFY(dialog->isOpen());
-        auto* text = child<QPlainTextEdit>(dialog, u"scanDiagnosisText"_s);
+        auto* text = child<QTextEdit>(dialog, u"scanDiagnosisText"_s);
         int redraws = 0;
-        QObject::connect(text, &QPlainTextEdit::textChanged, [&redraws] { ++redraws; });
+        QObject::connect(text, &QTextEdit::textChanged, [&redraws] { ++redraws; });
 
         // Quiet: the report is not asked again.
         f.repository->reportReads = 0;

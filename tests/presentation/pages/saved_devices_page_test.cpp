@@ -4,6 +4,7 @@
 
 #include "domain/entities/model_catalogue.h"
 #include "presentation/controllers/saved_device_matcher.h"
+#include "presentation/widgets/common/row_menu.h"
 #include "presentation/widgets/common/ui_fonts.h"
 #include "presentation/widgets/discovery/device_table_card.h"
 #include "presentation/widgets/discovery/device_table_delegate.h"
@@ -25,6 +26,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
 #include <QToolTip>
 
 #include <cmath>
@@ -281,6 +283,53 @@ private slots:
                  qPrintable(
                      u"%1,%2 in %3"_s.arg(shown.top()).arg(shown.bottom()).arg(list->viewport()->height())));
         QCOMPARE(list->currentIndex().data(SavedDevicesModel::EquipmentIdRole).toString(), shownId);
+    }
+
+    // The three menus behind a row's dots (a found device's, a saved device's, a group's) are one
+    // kind of menu: the same style, the same tall entries, the same colours; a destructive entry
+    // alone is written in red.
+    void rowMenus_allThree_lookAlike() {
+        SavedPage p({{u"g1"_s, u"Loja"_s}},
+                    {{u"d1"_s, u"Inversor 1"_s, u"AA:BB:CC:00:00:01"_s, u"10.0.0.1"_s, u"g1"_s}});
+        p.scan({found(u"AA:BB:CC:00:00:01"_s, u"10.0.0.1"_s)});
+        QMenu* found = p.table()->openRowMenu(0);
+        QVERIFY(found);
+        // What sets a menu's look, and the height of each of its entries.
+        const auto looks = [](QMenu* menu) {
+            return QStringList{menu->objectName(), menu->style()->objectName(),
+                               QString::fromLatin1(menu->style()->metaObject()->className()),
+                               menu->palette().color(QPalette::Window).name(),
+                               menu->palette().color(QPalette::Highlight).name(QColor::HexArgb)};
+        };
+        const auto heights = [](QMenu* menu) {
+            QSet<int> seen;
+            for (QAction* action : menu->actions()) {
+                if (!action->isSeparator())
+                    seen.insert(menu->actionGeometry(action).height());
+            }
+            return seen;
+        };
+        const QStringList expected = looks(found);
+        QCOMPARE(expected.first(), u"rowMenu"_s);
+        QCOMPARE(heights(found), QSet<int>{48});
+        found->close();
+
+        p.openMyDevices();
+        QTRY_COMPARE(p.saved().equipments().size(), 1);
+        p.saved().expandedGroups().insert(u"g1"_s, true);
+        QCoreApplication::processEvents();
+        for (QMenu* menu : {p.list()->openDeviceMenu(u"g1"_s, 0), p.list()->openGroupMenu(u"g1"_s)}) {
+            QVERIFY(menu);
+            QCOMPARE(looks(menu), expected);
+            QCOMPARE(heights(menu), QSet<int>{48});
+            // The entry that deletes is marked so; the others are not.
+            for (QAction* action : menu->actions()) {
+                if (!action->isSeparator())
+                    QCOMPARE(RowMenu::isDestructive(action),
+                             action->data().toString() == SavedDevicesView::kDeleteValue);
+            }
+            menu->close();
+        }
     }
 
     void showInMyDevices_endsASearchThatHidesTheDevice() {

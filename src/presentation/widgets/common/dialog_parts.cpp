@@ -100,7 +100,7 @@ QPushButton* filledButton(const QString& text, const QColor& fill, QWidget* pare
     auto* button = new QPushButton(text, parent);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 10px;"
-                          " padding: 8px 18px; font-weight: bold; }"_s.arg(fill.name()));
+                          " padding: 8px 18px; font-weight: bold; outline: none; }"_s.arg(fill.name()));
     return button;
 }
 

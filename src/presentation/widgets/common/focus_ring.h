@@ -5,7 +5,8 @@
 #include <QWidget>
 
 // A ring in the accent around a control that paints itself without a focus mark, shown while
-// the control has the focus after a move of the keyboard (Tab, Shift+Tab, a shortcut) and gone
+// the control has the focus after a move of the keyboard (Tab, Shift+Tab, a shortcut, the return
+// from a dialog closed with a key) and gone
 // when the focus leaves or came by a click. It lies over the control's parent, around the
 // control, and lets every click through. It is drawn on `host`, an ancestor of the control with
 // room around it, so that the ring is not cut off at the edges of the control's own row.
@@ -16,6 +17,7 @@ public:
     FocusRing(QWidget* control, QWidget* host, int radius);
 
     void setColor(const QColor& color);
+    const QColor& color() const { return _color; }
     QWidget* control() const { return _control; }
 
 protected:

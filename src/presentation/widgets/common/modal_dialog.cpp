@@ -1,5 +1,7 @@
 #include "presentation/widgets/common/modal_dialog.h"
 
+#include "presentation/widgets/common/focus_ring.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -20,6 +22,8 @@ constexpr int kSpacing = 16;
 // Room left between the card and the window's edges when the window is too small for the card.
 constexpr int kWindowMargin = 8;
 const QColor kBarrier = QColor::fromRgba(0x8A000000);
+constexpr int kButtonRingRadius = 10;
+const char* const kRingedProperty = "modalDialogRinged";
 } // namespace
 
 ModalDialog::ModalDialog(QWidget* page, const PagePalette& palette, int contentWidth)
@@ -77,6 +81,7 @@ ModalDialog::~ModalDialog() {
     // The widgets inside go after this, and losing the keyboard as they go must not call back
     // into what is already gone.
     disconnect(_focusWatch);
+    qApp->removeEventFilter(this);
     if (_window)
         _window->removeEventFilter(this);
 }
@@ -87,6 +92,8 @@ void ModalDialog::present() {
         _returnFocusTo = previous && !_barrier->isAncestorOf(previous) ? previous : nullptr;
     }
     _open = true;
+    // Whether the keyboard or the mouse closes the dialog decides how the keyboard comes back.
+    qApp->installEventFilter(this);
     _place();
     _barrier->show();
     _barrier->raise();
@@ -98,6 +105,21 @@ void ModalDialog::present() {
         stops.first()->setFocus(Qt::TabFocusReason);
     else
         setFocus(Qt::OtherFocusReason);
+    // After that first focus, which may have come from a click: a ring shows from the first key.
+    _ringButtons(stops);
+}
+
+void ModalDialog::_ringButtons(const QList<QWidget*>& stops) {
+    // The style's own focus mark on a button is a faint tint, lost on a filled one: the dialog's
+    // buttons get the accent ring the page's controls have.
+    for (QWidget* stop : stops) {
+        auto* button = qobject_cast<QPushButton*>(stop);
+        if (!button || button->property(kRingedProperty).toBool())
+            continue;
+        button->setProperty(kRingedProperty, true);
+        auto* ring = new FocusRing(button, this, kButtonRingRadius);
+        ring->setColor(_palette.accent);
+    }
 }
 
 QList<QWidget*> ModalDialog::_tabStops() const {
@@ -190,10 +212,12 @@ void ModalDialog::dismiss() {
     if (!_open)
         return;
     _open = false;
+    qApp->removeEventFilter(this);
     // Before the barrier hides: hiding the widget with the keyboard would hand it to the first
-    // control of the window instead.
+    // control of the window instead. Closed with a key, the control shows its focus ring, as
+    // after Tab: someone using the keyboard must see where it went.
     if (_returnFocusTo && _returnFocusTo->isVisible() && _returnFocusTo->isEnabled())
-        _returnFocusTo->setFocus(Qt::OtherFocusReason);
+        _returnFocusTo->setFocus(_keyboardInUse ? Qt::ShortcutFocusReason : Qt::OtherFocusReason);
     _barrier->hide();
     // The barrier owns the dialog; both go once the event that closed them has been handled.
     _barrier->deleteLater();
@@ -246,6 +270,10 @@ void ModalDialog::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 bool ModalDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress)
+        _keyboardInUse = true;
+    else if (event->type() == QEvent::MouseButtonPress)
+        _keyboardInUse = false;
     if (watched == _barrier) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:

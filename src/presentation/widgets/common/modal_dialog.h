@@ -62,6 +62,7 @@ protected:
 
 private:
     void _place();
+    void _ringButtons(const QList<QWidget*>& stops);
     // The controls Tab stops at, in the order it visits them.
     QList<QWidget*> _tabStops() const;
     // Whether this is the dialog on top, among those open in the window.
@@ -83,6 +84,8 @@ private:
     // A click on the barrier is a press and a release on it: a release alone, of a press that
     // began on something else (a banner that left under the pointer), closes nothing.
     bool _barrierPressed = false;
+    // The last press while open was a key's, not a mouse button's.
+    bool _keyboardInUse = false;
     bool _open = false;
     // The card's width when the window has room for it.
     int _width = 0;

@@ -3,6 +3,7 @@
 #include "presentation/controllers/device_controller.h"
 #include "presentation/widgets/common/buttons.h"
 #include "presentation/widgets/common/empty_state_icon.h"
+#include "presentation/widgets/common/row_menu.h"
 #include "presentation/widgets/common/ui_fonts.h"
 #include "presentation/widgets/discovery/device_table_delegate.h"
 #include "presentation/widgets/discovery/device_table_header.h"
@@ -19,10 +20,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStyleOptionMenuItem>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -43,27 +42,6 @@ constexpr int kEmptyHintPx = 12;
 constexpr int kEmptyIconGap = 16;
 constexpr int kEmptyTextGap = 8;
 constexpr int kEmptySideMargin = 24;
-
-constexpr int kMenuEntryHeight = 48;
-constexpr int kMenuIconPx = 20;
-
-// Gives the row menu its tall entries while leaving everything else to the application's style.
-class RowMenuStyle : public QProxyStyle {
-    Q_OBJECT
-
-public:
-    explicit RowMenuStyle(const QString& baseStyleName)
-        : QProxyStyle(baseStyleName) {}
-
-    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
-                           const QWidget* widget) const override {
-        QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
-        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
-        if (type == CT_MenuItem && item && item->menuItemType != QStyleOptionMenuItem::Separator)
-            result.setHeight(kMenuEntryHeight);
-        return result;
-    }
-};
 
 } // namespace
 
@@ -110,9 +88,7 @@ DeviceTableCard::DeviceTableCard(DeviceController& controller, QWidget* parent)
     , _controller(controller)
     , _model(new DeviceTableModel(controller, this))
     , _delegate(new DeviceTableDelegate(this))
-    , _menuStyle(new RowMenuStyle(style()->name()))
     , _stateRefresh([this] { _updateState(); }) {
-    _menuStyle->setParent(this);
     _model->setObjectName(u"deviceTableModel"_s);
     _delegate->setObjectName(u"deviceTableDelegate"_s);
 
@@ -141,12 +117,18 @@ DeviceTableCard::DeviceTableCard(DeviceController& controller, QWidget* parent)
     connect(_model, &QAbstractItemModel::rowsRemoved, this, tellRows);
     connect(_model, &QAbstractItemModel::modelReset, this, tellRows);
     connect(_model, &QAbstractItemModel::layoutChanged, this, tellRows);
-    _scanningSubscription = controller.isScanning().observe([this](const bool&) { _updateState(); });
+    _scanningSubscription = controller.isScanning().observe([this](const bool& scanning) {
+        _lastScanFoundNothing = !scanning && _controller.devices().isEmpty();
+        _updateState();
+    });
     _categoriesSubscription =
         controller.selectedCategories().observe([this](const QList<QString>&) { _updateState(); });
     // Which empty-state text applies can change with devices that the search hides: no row
     // tells of those, so the card looks again once per turn.
     _devicesSubscription = controller.devices().observe([this](const ListChange&) {
+        // A late reply still answered the scan.
+        if (!_controller.devices().isEmpty())
+            _lastScanFoundNothing = false;
         if (_model->rowCount() == 0)
             _stateRefresh.request();
     });
@@ -178,7 +160,11 @@ void DeviceTableCard::_buildTable() {
     _list->setItemDelegate(_delegate);
     _list->setUniformItemSizes(true); // one row measured, not ten thousand
     _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Too narrow a window scrolls the rows sideways, titles with them, rather than cutting their
+    // tags or losing the menu column.
+    _list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    connect(_list->horizontalScrollBar(), &QScrollBar::valueChanged, this, &DeviceTableCard::_alignHeader);
     // Selection is for copying: a plain click still opens the device's page (see eventFilter).
     _list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     _list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -287,6 +273,7 @@ void DeviceTableCard::_updateState() {
             break;
         }
         // The hint to scan would be wrong while devices are found but hidden.
+        _emptyHint->setText(_lastScanFoundNothing ? kEmptyScanHint : kScanHint);
         _emptyHint->setVisible(_hider == Hider::Nothing);
         _emptyClear->setVisible(_hider != Hider::Nothing);
     }
@@ -424,57 +411,35 @@ QMenu* DeviceTableCard::openRowMenu(int row, std::optional<QPoint> globalPositio
     // A copy: the row may be replaced, or the list cleared, while the menu is open.
     const Device device = _model->deviceAt(row);
 
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setStyle(_menuStyle);
-    QPalette colors = menu->palette();
-    colors.setColor(QPalette::Window, _palette.surface);
-    colors.setColor(QPalette::Base, _palette.surface);
-    colors.setColor(QPalette::WindowText, _palette.text);
-    colors.setColor(QPalette::Text, _palette.text);
-    colors.setColor(QPalette::ButtonText, _palette.text);
-    colors.setColor(QPalette::Highlight, PageColors::withOpacity(_palette.accent, 0.12));
-    colors.setColor(QPalette::HighlightedText, _palette.text);
-    menu->setPalette(colors);
-
-    QAction* info = menu->addAction(tableIcon(TableIcon::Info, _palette.accent, kMenuIconPx), kInfoEntry);
-    info->setData(kInfoValue);
-    connect(info, &QAction::triggered, this, [this, device] { emit deviceInfoRequested(device); });
-    QAction* add = menu->addAction(tableIcon(TableIcon::DomainAdd, _palette.accent, kMenuIconPx), kAddEntry);
-    add->setData(kAddValue);
-    connect(add, &QAction::triggered, this, [this, device] { emit addDeviceRequested(device); });
+    QMenu* menu = RowMenu::create(_palette, this);
+    const auto addEntry = [&](TableIcon icon, const QString& label, const QString& value) {
+        return RowMenu::addEntry(menu, tableIcon(icon, _palette.accent, RowMenu::kIconPx), label, value);
+    };
+    connect(addEntry(TableIcon::Info, kInfoEntry, kInfoValue), &QAction::triggered, this,
+            [this, device] { emit deviceInfoRequested(device); });
+    connect(addEntry(TableIcon::DomainAdd, kAddEntry, kAddValue), &QAction::triggered, this,
+            [this, device] { emit addDeviceRequested(device); });
     // Adding stays on offer for a saved device too: the add dialog is what explains a refusal.
     const SavedDeviceMatcher::Match saved = _model->savedMatch(row);
     if (saved.isSaved()) {
-        QAction* show =
-            menu->addAction(tableIcon(TableIcon::ShowSaved, _palette.accent, kMenuIconPx), kShowSavedEntry);
-        show->setData(kShowSavedValue);
-        connect(show, &QAction::triggered, this,
+        connect(addEntry(TableIcon::ShowSaved, kShowSavedEntry, kShowSavedValue), &QAction::triggered, this,
                 [this, id = saved.saved.front().id] { emit showSavedDeviceRequested(id); });
     }
 
     menu->addSeparator();
-    const QIcon copyIcon = tableIcon(TableIcon::Copy, _palette.accent, kMenuIconPx);
     const auto addCopy = [&](const QString& label, const QString& value, const QString& text) {
-        QAction* entry = menu->addAction(copyIcon, label);
-        entry->setData(value);
-        connect(entry, &QAction::triggered, this, [text] { QGuiApplication::clipboard()->setText(text); });
+        connect(addEntry(TableIcon::Copy, label, value), &QAction::triggered, this,
+                [text] { QGuiApplication::clipboard()->setText(text); });
     };
     addCopy(kCopyIpEntry, kCopyIpValue, device.ip());
     addCopy(kCopyMacEntry, kCopyMacValue, device.mac());
     addCopy(kCopyRowEntry, kCopyRowValue, rowsText({device}));
 
-    QPoint at;
-    if (globalPosition) {
-        at = *globalPosition;
-    } else {
-        // Opens under the dots, its right edge on theirs, so it stays over the card.
-        const QRect dots = menuButtonRect(row);
-        at = _list->viewport()->mapToGlobal(
-            QPoint(dots.right() + 1 - menu->sizeHint().width(), dots.bottom() + 1));
-    }
     _menu = menu;
-    menu->popup(at);
+    if (globalPosition)
+        menu->popup(*globalPosition);
+    else
+        RowMenu::popUnder(menu, _list->viewport(), menuButtonRect(row));
     return menu;
 }
 
@@ -650,14 +615,20 @@ bool DeviceTableCard::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         case QEvent::Resize:
-            // The titles follow the rows, which lose the scroll bar's width while it shows.
-            _header->setColumnsWidth(_list->viewport()->width());
+            _alignHeader();
             break;
         default:
             break;
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void DeviceTableCard::_alignHeader() {
+    // The titles follow the rows, which lose the scroll bar's width while it shows and keep their
+    // least width in a narrow window, scrolled sideways.
+    const int rowsWidth = std::max(_list->viewport()->width(), _delegate->minimumRowWidth());
+    _header->setColumnsWidth(rowsWidth, _list->horizontalScrollBar()->value());
 }
 
 void DeviceTableCard::paintEvent(QPaintEvent*) {

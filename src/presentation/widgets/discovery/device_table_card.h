@@ -24,7 +24,6 @@ class QMenu;
 class QPushButton;
 class QKeyEvent;
 class QMouseEvent;
-class QStyle;
 class SavedDeviceMatcher;
 
 // The card of found devices on the discovery tab: the column titles over a scrolling list of
@@ -112,6 +111,7 @@ private:
     void _onRowReleased(const QPoint& point);
     bool _onListKey(const QKeyEvent& event);
     void _setFocusRingVisible(bool visible);
+    void _alignHeader();
     void _rememberScrollAnchor();
     void _restoreScrollAnchor();
     QMenu* _openRowMenuFromKeyboard();
@@ -130,8 +130,9 @@ private:
     // Offers to clear whatever hides the devices, in place of the hint to scan.
     QPushButton* _emptyClear = nullptr;
     Hider _hider = Hider::Nothing;
+    // The last scan ended with no device listed: the empty state points to its diagnosis.
+    bool _lastScanFoundNothing = false;
     Frame* _frame = nullptr;
-    QStyle* _menuStyle = nullptr;
     QPointer<QMenu> _menu;
     // The row a plain left press landed on; a click opens a page only where it also ends. Kept
     // by device, since rows can move under the pointer while replies arrive.

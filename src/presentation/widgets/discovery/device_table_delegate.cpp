@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -112,7 +113,27 @@ DeviceTableDelegate::DeviceTableDelegate(QObject* parent)
     , _ipFont(monospaceFont(kBodyPx, QFont::Bold))
     , _bodyFont(uiFont(kBodyPx))
     , _badgeFont(uiFont(kBadgePx, QFont::DemiBold))
-    , _savedTagFont(uiFont(kSavedTagPx, QFont::Bold)) {}
+    , _savedTagFont(uiFont(kSavedTagPx, QFont::Bold)) {
+    _minimumRowWidth = _measureMinimumRowWidth();
+}
+
+int DeviceTableDelegate::_measureMinimumRowWidth() const {
+    // The widest tag of each kind: every MAC address has the same length in the monospace font,
+    // and an IPv4 address is at most this long.
+    const auto tagWidth = [this](const QString& text) {
+        return kTagPaddingX + kTagIconPx + kTagGap + _tagFont.width(text) + kTagPaddingX + 2 * kCellMargin;
+    };
+    const std::pair<int, int> needs[] = {{MacColumn, tagWidth(u"00:00:00:00:00:00"_s)},
+                                         {IpColumn, tagWidth(u"255.255.255.255"_s)},
+                                         {MenuColumn, kMenuButtonPx}};
+    int columns = 0;
+    for (const auto& [column, need] : needs) {
+        // One pixel more than the share needs: the columns' edges are rounded down.
+        const int weight = kColumnWeights[column];
+        columns = std::max(columns, ((need + 1) * kTotalWeight + weight - 1) / weight);
+    }
+    return columns + 2 * kSideSpace;
+}
 
 QString DeviceTableDelegate::savedToolTip(const SavedDeviceMatcher::Match& saved) {
     QStringList lines;
@@ -338,8 +359,8 @@ void DeviceTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 }
 
 QSize DeviceTableDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
-    // No width of its own: the list gives every row its full width.
-    return QSize(0, rowHeight());
+    // The list gives every row its full width, and never less than this.
+    return QSize(_minimumRowWidth, rowHeight());
 }
 
 bool DeviceTableDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,

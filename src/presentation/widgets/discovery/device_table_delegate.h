@@ -55,6 +55,10 @@ public:
     void setFocusRingVisible(bool visible) { _focusRingVisible = visible; }
     bool isFocusRingVisible() const { return _focusRingVisible; }
 
+    // The narrowest a row can be with its warning tags and its menu dots whole; in a narrower
+    // window the list scrolls sideways rather than cutting them.
+    int minimumRowWidth() const { return _minimumRowWidth; }
+
     RowGeometry rowGeometry(const QRect& rowRect, const Device& device, bool ipConflict,
                             const SavedDeviceMatcher::Match& saved = {}) const;
     // The tooltip for a point of a row (a host name cut short, a tag or the menu dots), or an
@@ -83,6 +87,7 @@ private:
     };
 
     int rowHeight() const;
+    int _measureMinimumRowWidth() const;
     // The whole host name when the row cuts it short, else an empty text.
     QString _cutHostName(const Device& device, const RowGeometry& geometry) const;
     QRect tagRect(const QRect& cell, const QString& text) const;
@@ -103,4 +108,5 @@ private:
     MeasuredFont _bodyFont;
     MeasuredFont _badgeFont;
     MeasuredFont _savedTagFont;
+    int _minimumRowWidth = 0;
 };

@@ -59,10 +59,11 @@ void DeviceTableHeader::setPagePalette(const PagePalette& palette) {
     update();
 }
 
-void DeviceTableHeader::setColumnsWidth(int width) {
-    if (width == _columnsWidth)
+void DeviceTableHeader::setColumnsWidth(int width, int offset) {
+    if (width == _columnsWidth && offset == _offset)
         return;
     _columnsWidth = width;
+    _offset = offset;
     update();
 }
 
@@ -78,8 +79,8 @@ QSize DeviceTableHeader::sizeHint() const {
 }
 
 QRect DeviceTableHeader::columnRect(int column) const {
-    const int columnsWidth = _columnsWidth > 0 ? std::min(_columnsWidth, width()) : width();
-    return DeviceTableDelegate::columnRects(QRect(0, 0, columnsWidth, height() - kLine)).at(column);
+    const int columnsWidth = _columnsWidth > 0 ? _columnsWidth : width();
+    return DeviceTableDelegate::columnRects(QRect(-_offset, 0, columnsWidth, height() - kLine)).at(column);
 }
 
 int DeviceTableHeader::_columnAt(const QPoint& point) const {

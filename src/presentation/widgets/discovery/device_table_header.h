@@ -22,9 +22,10 @@ public:
     explicit DeviceTableHeader(QWidget* parent = nullptr);
 
     void setPagePalette(const PagePalette& palette);
-    // The width the rows are laid out over; narrower than the header while the list shows its
-    // scroll bar. Zero means the header's own width.
-    void setColumnsWidth(int width);
+    // The width the rows are laid out over, and how far the list is scrolled sideways: narrower
+    // than the header while the list shows its scroll bar, wider where the window is too narrow
+    // for the rows. A width of zero means the header's own width.
+    void setColumnsWidth(int width, int offset = 0);
     void setSortOrder(const DeviceSortOrder& order);
     const DeviceSortOrder& sortOrder() const { return _sortOrder; }
 
@@ -53,6 +54,7 @@ private:
 
     PagePalette _palette = PagePalette::forTheme(true);
     int _columnsWidth = 0;
+    int _offset = 0;
     DeviceSortOrder _sortOrder;
     int _hoveredColumn = -1;
     int _pressedColumn = -1;

@@ -67,6 +67,8 @@ QVariant DeviceTableModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
         return shownHost(device);
+    case Qt::AccessibleDescriptionRole:
+        return rowDescription(index.row());
     case IpConflictRole:
         return hasIpConflict(index.row());
     default:
@@ -93,6 +95,27 @@ void DeviceTableModel::setSavedDeviceMatcher(std::shared_ptr<const SavedDeviceMa
     };
     _savedSubscription = _savedMatcher ? _savedMatcher->observe(repaintAll) : Subscription();
     repaintAll();
+}
+
+QString DeviceTableModel::rowDescription(int row) const {
+    using namespace DiscoveryTexts;
+    const Device& device = deviceAt(row);
+    const auto field = [](const QString& caption, const QString& value, const QString& note = {}) {
+        QString text = caption + u": "_s + displayText(value);
+        if (!note.isEmpty())
+            text += u" ("_s + note + u')';
+        return text;
+    };
+    QStringList parts{field(kModelCaption, device.nomeModelo()),
+                      field(kMacCaption, device.mac(), device.hasZeroMac() ? kZeroMacNote : QString()),
+                      field(kIpCaption, device.ip(), hasIpConflict(row) ? kIpConflictNote : QString()),
+                      field(kPortCaption, device.porta()),
+                      field(kFirmwareCaption, device.ziraOs()),
+                      field(kHardwareCaption, device.hardware())};
+    const SavedDeviceMatcher::Match saved = savedMatch(row);
+    if (saved.isSaved())
+        parts.append(saved.hasMoved() ? kMovedNote : kSavedNote);
+    return parts.join(u"; "_s);
 }
 
 QString DeviceTableModel::hostLabel(const Device& device) {

@@ -45,6 +45,9 @@ public:
     int rowOfArrival(qsizetype arrival) const;
     // Every row's device, top to bottom.
     QList<Device> shownDevices() const;
+    // Every column of a row but the host name, each with its title, and the warnings its tags
+    // show, for screen readers: the row is one item of the list, drawn as columns.
+    QString rowDescription(int row) const;
     // Asked of every found device, also those the filter hides.
     bool hasIpConflict(int row) const;
     // The saved devices a row's device is, by its MAC address; none until a matcher is set.

@@ -33,6 +33,10 @@ inline const QString kClearSearch = QStringLiteral("Limpar Busca");
 inline const QString kClearSearchAndFilters = QStringLiteral("Limpar Busca e Filtros");
 inline const QString kScanHint =
     QStringLiteral("Clique em \"Procurar Dispositivos\" para iniciar a varredura.");
+// In place of the hint to scan once a scan has ended without a single reply: scanning again as
+// it stands would likely find nothing either, and the diagnosis tells what was tried.
+inline const QString kEmptyScanHint = QStringLiteral(
+    "A busca terminou sem respostas. Veja \"Diagnóstico da busca\" para saber o que foi tentado.");
 inline const QString kNoHostName = QStringLiteral("Sem Nome");
 
 inline const QString kInfoEntry = QStringLiteral("Informações");
@@ -50,5 +54,18 @@ inline const QString kMenuToolTip = QStringLiteral("Mais Ações");
 // The tag in the host cell of a device that is saved already, or saved at another address.
 inline const QString kSavedTag = QStringLiteral("Salvo");
 inline const QString kMovedTag = QStringLiteral("IP mudou");
+
+// What a screen reader says of a row after its host name: each column with its title, and the
+// warnings its tags show.
+inline const QString kModelCaption = QStringLiteral("Modelo");
+inline const QString kMacCaption = QStringLiteral("Endereço MAC");
+inline const QString kIpCaption = QStringLiteral("Endereço IP");
+inline const QString kPortCaption = QStringLiteral("Porta");
+inline const QString kFirmwareCaption = QStringLiteral("Zira OS");
+inline const QString kHardwareCaption = QStringLiteral("Hardware");
+inline const QString kZeroMacNote = QStringLiteral("MAC zerado");
+inline const QString kIpConflictNote = QStringLiteral("IP duplicado");
+inline const QString kSavedNote = QStringLiteral("salvo em Meus Dispositivos");
+inline const QString kMovedNote = QStringLiteral("salvo em Meus Dispositivos com outro IP");
 
 } // namespace DiscoveryTexts

@@ -7,9 +7,12 @@
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -23,6 +26,42 @@ const QString kCopiedMessage = u"Relatório copiado para a área de transferênc
 constexpr int kContentWidth = 640;
 constexpr int kTextHeight = 380;
 constexpr int kTextPx = 12;
+const QString kBullet = u"- "_s;
+
+// The report without its title line and the blank line after it: the dialog's own title says it.
+QString withoutTitle(const QString& report) {
+    if (!report.startsWith(kTitle + u'\n'))
+        return report;
+    QString body = report.mid(kTitle.size() + 1);
+    if (body.startsWith(u'\n'))
+        body.remove(0, 1);
+    return body;
+}
+
+// Lines that wrap go on under their own text, past the leading spaces and a list dash, so a cause
+// that takes two lines still reads as one item of its list. The spaces stay in the text, which
+// is what is copied.
+void hangWrappedLines(QTextEdit& edit) {
+    const qreal space = QFontMetricsF(edit.font()).horizontalAdvance(u' ');
+    QTextCursor cursor(edit.document());
+    cursor.beginEditBlock();
+    for (QTextBlock block = edit.document()->begin(); block.isValid(); block = block.next()) {
+        const QString line = block.text();
+        qsizetype hang = 0;
+        while (hang < line.size() && line.at(hang) == u' ')
+            ++hang;
+        if (QStringView(line).mid(hang).startsWith(kBullet))
+            hang += kBullet.size();
+        if (hang == 0)
+            continue;
+        QTextBlockFormat format = block.blockFormat();
+        format.setLeftMargin(qreal(hang) * space);
+        format.setTextIndent(-qreal(hang) * space);
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
+    cursor.endEditBlock();
+}
 } // namespace
 
 ScanDiagnosisDialog::ScanDiagnosisDialog(QWidget* page, const PagePalette& palette,
@@ -32,11 +71,12 @@ ScanDiagnosisDialog::ScanDiagnosisDialog(QWidget* page, const PagePalette& palet
     setObjectName(u"scanDiagnosisDialog"_s);
     DialogParts::addTitle(contentLayout(), this, palette, u"wifi_find", kTitle, kContentWidth);
 
-    // A plain-text editor never reads markup: the report is shown exactly as it is copied.
-    _text = new QPlainTextEdit(this);
+    // Filled with setPlainText only, so no markup is ever read: the report shows as it is copied.
+    _text = new QTextEdit(this);
     _text->setObjectName(u"scanDiagnosisText"_s);
     _text->setReadOnly(true);
-    _text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    _text->setAcceptRichText(false);
+    _text->setLineWrapMode(QTextEdit::WidgetWidth);
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPixelSize(kTextPx);
     _text->setFont(font);
@@ -65,16 +105,24 @@ ScanDiagnosisDialog::ScanDiagnosisDialog(QWidget* page, const PagePalette& palet
 }
 
 QString ScanDiagnosisDialog::reportText() const {
-    return _text->toPlainText() + u'\n';
+    return _reportText;
 }
 
 void ScanDiagnosisDialog::_refresh() {
-    QString text = _report();
-    if (text.endsWith(u'\n'))
-        text.chop(1);
-    if (text == _text->toPlainText())
+    QString report = _report();
+    if (!report.endsWith(u'\n'))
+        report.append(u'\n');
+    if (report == _reportText)
         return; // leaves the reader's selection alone
+    _reportText = report;
+    QString shown = withoutTitle(report);
+    shown.chop(1);
     const int scrolled = _text->verticalScrollBar()->value();
-    _text->setPlainText(text);
+    _text->setPlainText(shown);
+    {
+        // One change for whoever follows the text, not two.
+        const QSignalBlocker quiet(_text);
+        hangWrappedLines(*_text);
+    }
     _text->verticalScrollBar()->setValue(scrolled);
 }

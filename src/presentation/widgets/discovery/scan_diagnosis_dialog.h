@@ -9,7 +9,7 @@
 #include <chrono>
 #include <functional>
 
-class QPlainTextEdit;
+class QTextEdit;
 class QPushButton;
 
 // "Diagnóstico da busca": the last scan told in plain text, kept up to date while it is open (late
@@ -25,6 +25,8 @@ public:
     ScanDiagnosisDialog(QWidget* page, const PagePalette& palette, std::function<QString()> report,
                         const Observe& observe);
 
+    // The whole report as it is copied, with its title line, which the dialog shows as its own
+    // title rather than twice.
     QString reportText() const;
 
     // The text is asked again only when the report changed, and no sooner than this after the
@@ -36,7 +38,8 @@ private:
     void _refresh();
 
     std::function<QString()> _report;
-    QPlainTextEdit* _text = nullptr;
+    QTextEdit* _text = nullptr;
+    QString _reportText;
     QPushButton* _copy = nullptr;
     CoalescedCall _refreshCall{[this] { _refresh(); }, kMinRefreshInterval};
     Subscription _reportWatch;

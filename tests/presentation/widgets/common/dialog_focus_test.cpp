@@ -1,10 +1,14 @@
 // Where the keyboard is around the dialogs, on the window as the program builds it, with keys sent
 // to the window as the system sends them: a dialog that asks for text takes what is typed at
-// once, the details dialog closes on Enter, and a closed dialog hands the keyboard back to the
-// control or row it was opened from.
+// once, the details dialog closes on Enter, a closed dialog hands the keyboard back to the
+// control or row it was opened from, and the focus mark is plain on a dialog's buttons and on
+// the control the keyboard comes back to, in both themes.
 
+#include "presentation/controllers/theme_controller.h"
+#include "presentation/widgets/common/focus_ring.h"
 #include "presentation/widgets/discovery/add_discovered_dialog.h"
 #include "presentation/widgets/discovery/device_info_dialog.h"
+#include "presentation/widgets/discovery/scan_diagnosis_dialog.h"
 #include "presentation/widgets/my_devices/equipment_dialogs.h"
 #include "presentation/widgets/my_devices/group_dialogs.h"
 #include "support/my_devices_dialogs_support.h"
@@ -13,8 +17,11 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 #include <QWindow>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -33,6 +40,28 @@ void typeIntoWindow(QWindow* window, const QString& text) {
 
 QListView* deviceList(PageFixture& f) {
     return child<QListView>(f.deviceTable(), u"deviceList"_s);
+}
+
+// The contrast ratio of two opaque colours, as the accessibility guidelines compute it.
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The focus ring shown around `control`, or null.
+FocusRing* shownRing(QWidget* control) {
+    for (FocusRing* ring : control->window()->findChildren<FocusRing*>()) {
+        if (ring->control() == control && ring->isVisible())
+            return ring;
+    }
+    return nullptr;
 }
 
 // What a case opens its dialog from, and the dialog's first field once open.
@@ -173,6 +202,65 @@ private slots:
         details->setFocus();
         QTest::keyClick(window, Qt::Key_Enter, Qt::KeypadModifier);
         QTRY_VERIFY(!findOpen<DeviceInfoDialog>(&f.window()));
+    }
+
+    // With the keyboard, each of a dialog's buttons shows a ring in a colour that stands out from
+    // the dialog at 3:1 at least, and so does the button the keyboard goes back to once Esc has
+    // closed the dialog; in both themes.
+    void focusMark_plainOnDialogButtonsAndAfterTheDialogCloses_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void focusMark_plainOnDialogButtonsAndAfterTheDialogCloses() {
+        QFETCH(bool, dark);
+        PageFixture f;
+        f.registry.find<ThemeController>()->isDarkMode().set(dark);
+        f.window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.window()));
+        QWindow* window = f.window().windowHandle();
+        const PagePalette palette = PagePalette::forTheme(dark);
+
+        auto* opener = f.part<QToolButton>("scanDiagnosisButton");
+        opener->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, Qt::Key_Space);
+        QTRY_VERIFY(findOpen<ScanDiagnosisDialog>(&f.window()));
+        ScanDiagnosisDialog* dialog = findOpen<ScanDiagnosisDialog>(&f.window());
+        int buttons = 0;
+        for (int press = 0; press < 6; ++press) {
+            QTest::keyClick(window, Qt::Key_Tab);
+            auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+            if (!button)
+                continue;
+            ++buttons;
+            QVERIFY(dialog->isAncestorOf(button));
+            FocusRing* ring = shownRing(button);
+            QVERIFY2(ring, qPrintable(button->text()));
+            const double ratio = contrast(ring->color(), palette.surface);
+            QVERIFY2(ratio >= 3, qPrintable(u"%1 on %2"_s.arg(ratio).arg(button->text())));
+        }
+        QVERIFY(buttons >= 2);
+
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!findOpen<ScanDiagnosisDialog>(&f.window()));
+        QTRY_COMPARE(QApplication::focusWidget(), opener);
+        FocusRing* ring = shownRing(opener);
+        QVERIFY(ring);
+        QVERIFY2(contrast(ring->color(), palette.pageBackground) >= 3,
+                 qPrintable(QString::number(contrast(ring->color(), palette.pageBackground))));
+        // Opened and closed with the mouse, the dialog leaves no ring behind.
+        QTest::mouseClick(opener, Qt::LeftButton);
+        QTRY_VERIFY(findOpen<ScanDiagnosisDialog>(&f.window()));
+        const QList<QPushButton*> inDialog =
+            findOpen<ScanDiagnosisDialog>(&f.window())->findChildren<QPushButton*>();
+        const auto close = std::find_if(inDialog.cbegin(), inDialog.cend(),
+                                        [](const QPushButton* b) { return b->text() == u"Fechar"_s; });
+        QVERIFY(close != inDialog.cend());
+        QTest::mouseClick(*close, Qt::LeftButton);
+        QTRY_VERIFY(!findOpen<ScanDiagnosisDialog>(&f.window()));
+        QTRY_COMPARE(QApplication::focusWidget(), opener);
+        QVERIFY(!shownRing(opener));
     }
 };
 

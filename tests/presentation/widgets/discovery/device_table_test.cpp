@@ -6,6 +6,7 @@
 #include "support/await.h"
 #include "support/device_table_fixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QListView>
@@ -71,7 +72,7 @@ private slots:
         QCOMPARE(f.emptyHint(), u"Clique em \"Procurar Dispositivos\" para iniciar a varredura."_s);
     }
 
-    void card_scanRunningWithNothingFound_showsHeaderOverEmptyList_thenEmptyStateAfterScan() {
+    void card_scanRunningWithNothingFound_showsHeaderOverEmptyList_thenEmptyStatePointingToTheDiagnosis() {
         Fixture f;
         auto scan = f.controller->startDiscovery();
         QVERIFY(!f.card->isShowingEmptyState());
@@ -81,6 +82,50 @@ private slots:
 
         awaitTask(std::move(scan));
         QVERIFY(f.card->isShowingEmptyState());
+        // Scanning again as things stand would find nothing either: the hint points to what the
+        // scan tried instead.
+        QCOMPARE(f.emptyTitle(), u"Nenhum dispositivo encontrado na rede local"_s);
+        QCOMPARE(
+            f.emptyHint(),
+            u"A busca terminou sem respostas. Veja \"Diagnóstico da busca\" para saber o que foi tentado."_s);
+        QVERIFY(f.part<QLabel>("emptyHint")->isVisible());
+
+        // A reply that comes late answered it after all; once the table is cleared, the hint to
+        // scan is back.
+        f.arrive({device(u"A"_s, u"10.0.0.1"_s)});
+        f.controller->clearDevices();
+        f.settle();
+        QVERIFY(f.card->isShowingEmptyState());
+        QCOMPARE(f.emptyHint(), u"Clique em \"Procurar Dispositivos\" para iniciar a varredura."_s);
+    }
+
+    // A screen reader reads a row's host name as its name and every other column, with its title
+    // and the warnings its tags show, as its description.
+    void rows_screenReader_readsEveryColumn() {
+        Fixture f;
+        const Device unconfigured(DeviceFields{.host = u"Portaria"_s,
+                                               .mac = u"00:00:00:00:00:00"_s,
+                                               .ip = u"10.0.0.7"_s,
+                                               .modelo = u"1"_s,
+                                               .porta = u"8080"_s,
+                                               .ziraOs = u"FW 3.4.1"_s,
+                                               .hardware = u"HW 2.1"_s});
+        const Device twin(
+            DeviceFields{.host = u"Telhado"_s, .mac = u"AA:BB:CC:DD:EE:01"_s, .ip = u"10.0.0.7"_s});
+        f.arrive({unconfigured, twin});
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(f.list());
+        QVERIFY(list && list->tableInterface());
+        QAccessibleInterface* first = list->tableInterface()->cellAt(0, 0);
+        QVERIFY(first);
+        QCOMPARE(first->text(QAccessible::Name), u"Portaria"_s);
+        QCOMPARE(first->text(QAccessible::Description),
+                 u"Modelo: %1; Endereço MAC: 00:00:00:00:00:00 (MAC zerado); Endereço IP: 10.0.0.7 (IP "
+                 u"duplicado); "
+                 "Porta: 8080; Zira OS: FW 3.4.1; Hardware: HW 2.1"_s.arg(unconfigured.nomeModelo()));
+        QAccessibleInterface* second = list->tableInterface()->cellAt(1, 0);
+        QVERIFY(second);
+        QCOMPARE(second->text(QAccessible::Name), u"Telhado"_s);
+        QVERIFY(second->text(QAccessible::Description).contains(u"Endereço MAC: AA:BB:CC:DD:EE:01; "_s));
     }
 
     void card_filterMatchesNothing_showsCategoriesText_clearingFilterShowsRows() {
