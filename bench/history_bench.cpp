@@ -107,7 +107,7 @@ int main(int argc, char* argv[]) {
 
     // ---- 1. the week ----
     {
-        ReachabilityHistoryStore store(fullPath, clock);
+        ReachabilityHistoryStore store(fullPath);
         const qint64 passes = qint64(days) * kDayMs / (periodSeconds * kSecondMs);
         std::printf("A simulated week: %d devices, %lld passes %d s apart over %d days\n", devices,
                     static_cast<long long>(passes), periodSeconds, days);
@@ -168,7 +168,7 @@ int main(int argc, char* argv[]) {
         clock->steady += online ? connectMicros(i, clock->wallMs) : 0;
         co_return online;
     };
-    auto history = std::make_shared<ReachabilityHistoryStore>(fullPath, clock);
+    auto history = std::make_shared<ReachabilityHistoryStore>(fullPath);
     ServiceRegistry registry;
     auto repository = std::make_shared<FakeDeviceRepository>();
     bench::registerDiscovery(registry, repository);
@@ -251,7 +251,7 @@ int main(int argc, char* argv[]) {
                  : folder.filePath(u"empty-%1/"_s.arg(++emptyFiles) + ReachabilityHistoryStore::kFileName);
         QElapsedTimer timer;
         timer.start();
-        auto fresh = std::make_shared<ReachabilityHistoryStore>(path, clock);
+        auto fresh = std::make_shared<ReachabilityHistoryStore>(path);
         MyEquipmentsController controller(store, std::make_shared<bench::NoFileDialogs>(), probe, clock,
                                           fresh);
         controller.onInit();

@@ -631,7 +631,7 @@ int main(int argc, char* argv[]) {
     StoryNetwork network{.offline = {}, .connectMicros = {}, .clock = clock};
     // The history on disk beside the store, as the program registers it.
     auto history = std::make_shared<ReachabilityHistoryStore>(
-        storeFolder.filePath(ReachabilityHistoryStore::kFileName), clock);
+        storeFolder.filePath(ReachabilityHistoryStore::kFileName));
     registry.lazyPut<ReachabilityHistoryRepository>(
         [&]() -> std::shared_ptr<ReachabilityHistoryRepository> { return history; });
     registry.lazyPut<MyEquipmentsController>([&] {
