@@ -26,6 +26,7 @@
 #include "presentation/controllers/device_controller.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/pages/main_screen.h"
+#include "presentation/pages/page_dialogs.h"
 #include "presentation/widgets/my_devices/history_dialog.h"
 #include "presentation/widgets/my_devices/my_equipments_view.h"
 #include "support/arguments.h"
@@ -225,7 +226,7 @@ int main(int argc, char* argv[]) {
         const SavedEquipment device = saved->equipments().at(index);
         QElapsedTimer timer;
         timer.start();
-        page._showHistoryModal(&page, *saved, device);
+        page.dialogs().showHistory(&page, *saved, device);
         auto* dialog = page.findChild<ReachabilityHistoryDialog*>();
         bench::runUntil([&] { return dialog && dialog->isLoaded(); });
         dialog->repaint();
