@@ -26,6 +26,7 @@
 #include "presentation/controllers/device_controller.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/pages/main_screen.h"
+#include "presentation/pages/page_dialogs.h"
 #include "presentation/widgets/my_devices/history_dialog.h"
 #include "presentation/widgets/my_devices/my_equipments_view.h"
 #include "support/arguments.h"
@@ -107,7 +108,7 @@ int main(int argc, char* argv[]) {
 
     // ---- 1. the week ----
     {
-        ReachabilityHistoryStore store(fullPath, clock);
+        ReachabilityHistoryStore store(fullPath);
         const qint64 passes = qint64(days) * kDayMs / (periodSeconds * kSecondMs);
         std::printf("A simulated week: %d devices, %lld passes %d s apart over %d days\n", devices,
                     static_cast<long long>(passes), periodSeconds, days);
@@ -168,7 +169,7 @@ int main(int argc, char* argv[]) {
         clock->steady += online ? connectMicros(i, clock->wallMs) : 0;
         co_return online;
     };
-    auto history = std::make_shared<ReachabilityHistoryStore>(fullPath, clock);
+    auto history = std::make_shared<ReachabilityHistoryStore>(fullPath);
     ServiceRegistry registry;
     auto repository = std::make_shared<FakeDeviceRepository>();
     bench::registerDiscovery(registry, repository);
@@ -225,7 +226,7 @@ int main(int argc, char* argv[]) {
         const SavedEquipment device = saved->equipments().at(index);
         QElapsedTimer timer;
         timer.start();
-        page._showHistoryModal(&page, *saved, device);
+        page.dialogs().showHistory(&page, *saved, device);
         auto* dialog = page.findChild<ReachabilityHistoryDialog*>();
         bench::runUntil([&] { return dialog && dialog->isLoaded(); });
         dialog->repaint();
@@ -251,7 +252,7 @@ int main(int argc, char* argv[]) {
                  : folder.filePath(u"empty-%1/"_s.arg(++emptyFiles) + ReachabilityHistoryStore::kFileName);
         QElapsedTimer timer;
         timer.start();
-        auto fresh = std::make_shared<ReachabilityHistoryStore>(path, clock);
+        auto fresh = std::make_shared<ReachabilityHistoryStore>(path);
         MyEquipmentsController controller(store, std::make_shared<bench::NoFileDialogs>(), probe, clock,
                                           fresh);
         controller.onInit();

@@ -21,6 +21,7 @@
 #include "presentation/controllers/device_controller.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/controllers/saved_device_matcher.h"
+#include "presentation/pages/discovery_tab.h"
 #include "presentation/pages/main_screen.h"
 #include "presentation/widgets/my_devices/my_equipments_view.h"
 #include "support/arguments.h"
@@ -112,9 +113,10 @@ int main(int argc, char* argv[]) {
     bench::runUntil([&] { return found->devices().size() == devices; });
     // The first found device is what makes the page read the saved list.
     auto saved = registry.find<MyEquipmentsController>();
-    bench::runUntil([&] { return page.savedDeviceMatcher() && saved->equipments().size() == devices; });
+    bench::runUntil(
+        [&] { return page.discoveryTab().savedDeviceMatcher() && saved->equipments().size() == devices; });
     bench::runUntil([&] { return saved->addressOffers().size() == devices / 4; }, 5'000);
-    SavedDeviceMatcher& matcher = *page.savedDeviceMatcher();
+    SavedDeviceMatcher& matcher = *page.discoveryTab().savedDeviceMatcher();
 
     std::vector<double> indexMs, matchMs, offersMs, scanMs, scanCpuMs;
     int savedRows = 0;

@@ -22,7 +22,9 @@
 #include "presentation/controllers/device_controller.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/controllers/theme_controller.h"
+#include "presentation/pages/discovery_tab.h"
 #include "presentation/pages/main_screen.h"
+#include "presentation/pages/page_dialogs.h"
 #include "presentation/widgets/common/filter_button.h"
 #include "presentation/widgets/common/modal_dialog.h"
 #include "presentation/widgets/common/snackbar_host.h"
@@ -363,7 +365,7 @@ void shootFilterMenu(const Studio& studio) {
     studio.devices->toggleCategory(u"Sensores e Monitoramento"_s);
     settle();
     QImage withMenu = studio.picture();
-    QMenu* menu = studio.page._buildFilterMenu();
+    QMenu* menu = studio.page.discoveryTab().buildFilterMenu();
     menu->ensurePolished();
     menu->adjustSize();
     const QImage menuImage = menu->grab().toImage();
@@ -380,12 +382,12 @@ void shootFilterMenu(const Studio& studio) {
 }
 
 void shootDeviceInfoAndDiagnosis(const Studio& studio) {
-    studio.page._showDeviceInfo(&studio.page, studio.devices->devices().at(1));
+    studio.page.dialogs().showDeviceInfo(&studio.page, studio.devices->devices().at(1));
     studio.settleTimes(20);
     studio.shoot(u"device_info"_s);
     studio.dismissDialogs();
 
-    studio.page._showScanDiagnosis();
+    studio.page.dialogs().showScanDiagnosis();
     studio.settleTimes(5);
     studio.shoot(u"scan_diagnosis"_s);
     studio.dismissDialogs();
@@ -438,7 +440,7 @@ void shootLongNameHiddenRowsAndAddDialog(const Studio& studio) {
     studio.devices->setSearchText(QString());
     studio.devices->clearCategoryFilter();
     settle();
-    studio.page._showAddDiscoveredModal(QPointer<QWidget>(&studio.page), studio.devices->devices().at(0));
+    studio.page.dialogs().showAddDiscovered(QPointer<QWidget>(&studio.page), studio.devices->devices().at(0));
     studio.settleTimes(5);
     studio.shoot(u"dialog_add_device"_s);
     studio.dismissDialogs();
@@ -504,26 +506,26 @@ void shootMyDevicesDialogs(const Studio& studio) {
     MainScreen& page = studio.page;
     MyEquipmentsController& saved = *studio.saved;
     const EquipmentGroup first = saved.groups().at(0);
-    studio.dialogShot(u"dialog_new_group"_s, [&] { page._showAddGroupModal(&page, saved); });
+    studio.dialogShot(u"dialog_new_group"_s, [&] { page.dialogs().showAddGroup(&page, saved); });
     studio.dialogShot(u"dialog_rename_group"_s,
-                      [&] { page._showEditGroupModal(&page, saved, first.id(), first.name()); });
+                      [&] { page.dialogs().showEditGroup(&page, saved, first.id(), first.name()); });
     studio.dialogShot(u"dialog_delete_group"_s,
-                      [&] { page._confirmDeleteGroup(&page, saved, first.id(), first.name()); });
+                      [&] { page.dialogs().confirmDeleteGroup(&page, saved, first.id(), first.name()); });
     studio.dialogShot(u"dialog_export_group"_s,
-                      [&] { page._showExportGroupModal(&page, saved, first.id(), first.name()); });
+                      [&] { page.dialogs().showExportGroup(&page, saved, first.id(), first.name()); });
     studio.dialogShot(u"dialog_manual_add"_s,
-                      [&] { page._showManualAddDialog(QPointer<QWidget>(&page), saved); });
+                      [&] { page.dialogs().showManualAdd(QPointer<QWidget>(&page), saved); });
     studio.dialogShot(u"dialog_edit_device"_s,
-                      [&] { page._showEditEquipmentModal(&page, saved, saved.equipments().at(0)); });
+                      [&] { page.dialogs().showEditEquipment(&page, saved, saved.equipments().at(0)); });
     studio.dialogShot(u"dialog_move_device"_s,
-                      [&] { page._showMoveGroupModal(&page, saved, saved.equipments().at(0)); });
+                      [&] { page.dialogs().showMoveGroup(&page, saved, saved.equipments().at(0)); });
     // "Histórico" of the inverter on the roof: the day, then the week.
     for (const auto& device : saved.equipments().items()) {
         if (device.customName() != u"Inversor Telhado"_s)
             continue;
         for (const bool week : {false, true}) {
             studio.dialogShot(week ? u"dialog_history_week"_s : u"dialog_history_day"_s, [&] {
-                page._showHistoryModal(&page, saved, device);
+                page.dialogs().showHistory(&page, saved, device);
                 // The one just opened: a closed one may not have been deleted yet.
                 ReachabilityHistoryDialog* dialog = nullptr;
                 for (auto* candidate : studio.window.findChildren<ReachabilityHistoryDialog*>()) {
@@ -542,7 +544,7 @@ void shootMyDevicesDialogs(const Studio& studio) {
 // the dialog still open with what was typed.
 void shootDialogUnderBanner(const Studio& studio) {
     const EquipmentGroup first = studio.saved->groups().at(0);
-    studio.page._showAddGroupModal(&studio.page, *studio.saved);
+    studio.page.dialogs().showAddGroup(&studio.page, *studio.saved);
     settle();
     ModalDialog* open = nullptr;
     for (QWidget* child : studio.window.findChildren<QWidget*>()) {
@@ -630,8 +632,8 @@ int main(int argc, char* argv[]) {
     auto clock = std::make_shared<StoryClock>();
     StoryNetwork network{.offline = {}, .connectMicros = {}, .clock = clock};
     // The history on disk beside the store, as the program registers it.
-    auto history = std::make_shared<ReachabilityHistoryStore>(
-        storeFolder.filePath(ReachabilityHistoryStore::kFileName), clock);
+    auto history =
+        std::make_shared<ReachabilityHistoryStore>(storeFolder.filePath(ReachabilityHistoryStore::kFileName));
     registry.lazyPut<ReachabilityHistoryRepository>(
         [&]() -> std::shared_ptr<ReachabilityHistoryRepository> { return history; });
     registry.lazyPut<MyEquipmentsController>([&] {

@@ -67,8 +67,7 @@ private slots:
         QFETCH(bool, earlierKept);
         QTemporaryDir folder;
         const QString path = folder.filePath(u"history.sqlite3"_s);
-        const auto clock = std::make_shared<ManualClock>();
-        const qint64 t0 = clock->wallMs / kMinute * kMinute + kSecond;
+        const qint64 t0 = ManualClock().wallMs / kMinute * kMinute + kSecond;
         // Whatever happens, the folder can be removed after the test.
         struct Restore {
             QString path;
@@ -77,7 +76,7 @@ private slots:
                     makeWritable(path);
             }
         } restore;
-        auto store = std::make_unique<ReachabilityHistoryStore>(path, clock);
+        auto store = std::make_unique<ReachabilityHistoryStore>(path);
         store->record({online(t0)});
         store->waitForWrites();
 
@@ -88,7 +87,7 @@ private slots:
             restore.path = path;
             if (!readOnly)
                 QSKIP("no way to make a file read-only here");
-            store = std::make_unique<ReachabilityHistoryStore>(path, clock);
+            store = std::make_unique<ReachabilityHistoryStore>(path);
         } else if (fault == u"deleted"_s) {
             QVERIFY(QFile::remove(path));
         } else if (fault == u"folder"_s) {
@@ -130,7 +129,7 @@ private slots:
         store.reset();
         QCOMPARE(notices.size(), 1);
 
-        ReachabilityHistoryStore again(path, clock);
+        ReachabilityHistoryStore again(path);
         const ReachabilityTimeline after = awaitValue(again.timeline(u"a"_s, t0, t0 + 2 * kMinute));
         QCOMPARE(after.minutes().at(0).tests, earlierKept ? 5 : 4);
         QCOMPARE(after.spans().at(0).state, WatchState::Online);

@@ -91,7 +91,7 @@ private slots:
         const qint64 t0 = minute0 * kMinute;
         QVERIFY(writeVersionOne(path, minute0));
         {
-            ReachabilityHistoryStore store(path, clock);
+            ReachabilityHistoryStore store(path);
             QSignalSpy notices(&store, &ReachabilityHistoryRepository::noticeRaised);
             const ReachabilityTimeline a = awaitValue(store.timeline(u"a"_s, t0, t0 + 2 * kMinute));
             QCOMPARE(a.minutes().size(), 2);
@@ -126,7 +126,7 @@ private slots:
         const qint64 t0 = clock->wallMs / kMinute * kMinute;
         // Today's layout with something a newer version added, and its number.
         {
-            ReachabilityHistoryStore store(path, clock);
+            ReachabilityHistoryStore store(path);
             store.record({{u"a"_s, {.atMs = t0, .online = true, .connectMicros = 4000}}});
         }
         sqlite3* db = openRaw(path);
@@ -137,7 +137,7 @@ private slots:
         QVERIFY(!before.isEmpty());
 
         {
-            ReachabilityHistoryStore store(path, clock);
+            ReachabilityHistoryStore store(path);
             QSignalSpy notices(&store, &ReachabilityHistoryRepository::noticeRaised);
             store.record({{u"a"_s, {.atMs = t0 + 10 * kSecond, .online = true, .connectMicros = 5000}}});
             store.record({{u"b"_s, {.atMs = t0 + 10 * kSecond, .online = false}}});

@@ -88,7 +88,7 @@ private:
     QString _path;
 
     std::unique_ptr<ReachabilityHistoryStore> open() {
-        return std::make_unique<ReachabilityHistoryStore>(_path, _clock);
+        return std::make_unique<ReachabilityHistoryStore>(_path);
     }
     static ReachabilityTimeline read(ReachabilityHistoryStore& store, const QString& id, qint64 from,
                                      qint64 to) {
@@ -219,7 +219,7 @@ private slots:
             ids.append(u"device-%1"_s.arg(i));
         qint64 last = 0;
         {
-            ReachabilityHistoryStore store(_path, _clock, kLimit);
+            ReachabilityHistoryStore store(_path, kLimit);
             last = recordDays(store, ids, q0, 4, 30 * kSecond);
             const ReachabilityTimeline week = read(store, ids.first(), last - 7 * kDay, last + kMinute);
             QVERIFY(week.has(HistoryCondition::SizeLimitReached));

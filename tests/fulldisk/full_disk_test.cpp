@@ -87,9 +87,8 @@ private slots:
             QSKIP("runs through run_with_small_disk.sh");
         const QString path = QDir(disk).filePath(u"history.sqlite3"_s);
         const QString filler = QDir(disk).filePath(u"history-filler"_s);
-        const auto clock = std::make_shared<ManualClock>();
-        const qint64 t0 = clock->wallMs / 60'000 * 60'000;
-        auto store = std::make_unique<ReachabilityHistoryStore>(path, clock);
+        const qint64 t0 = ManualClock().wallMs / 60'000 * 60'000;
+        auto store = std::make_unique<ReachabilityHistoryStore>(path);
         QSignalSpy notices(store.get(), &ReachabilityHistoryRepository::noticeRaised);
         store->record({online(t0)});
         store->waitForWrites();
@@ -110,7 +109,7 @@ private slots:
         store->record({online(t0 + 5 * kPassMs)});
         store.reset();
         QCOMPARE(notices.size(), 1);
-        ReachabilityHistoryStore again(path, clock);
+        ReachabilityHistoryStore again(path);
         QCOMPARE(awaitValue(again.timeline(u"a"_s, t0, t0 + 6 * kPassMs)).minutes().at(0).tests, 6);
     }
 
@@ -126,7 +125,7 @@ private slots:
         fill(filler);
         const auto clock = std::make_shared<ManualClock>();
         for (int start = 0; start < 2; ++start) {
-            ReachabilityHistoryStore store(path, clock);
+            ReachabilityHistoryStore store(path);
             QSignalSpy notices(&store, &ReachabilityHistoryRepository::noticeRaised);
             store.record({online(clock->wallMs)});
             store.waitForWrites();

@@ -133,19 +133,6 @@ private:
     std::shared_ptr<Switch> _refusal;
 };
 
-// Reads whichever clock a fixture holds at the moment: a store made before the test set its clock
-// (the page makes it while it is built) still follows it.
-class FollowingClock : public TimeSource {
-public:
-    explicit FollowingClock(const std::shared_ptr<const TimeSource>& source)
-        : _source(source) {}
-    qint64 currentMSecsSinceEpoch() const override { return _source->currentMSecsSinceEpoch(); }
-    qint64 steadyMicros() const override { return _source->steadyMicros(); }
-
-private:
-    const std::shared_ptr<const TimeSource>& _source;
-};
-
 // A controller over a store in a temporary folder, with every banner recorded.
 struct ControllerFixture {
     ControllerFixture()
@@ -180,8 +167,7 @@ struct ControllerFixture {
     // use and kept for the controllers started after that.
     std::shared_ptr<ReachabilityHistoryStore> historyStore() {
         if (!history)
-            history = std::make_shared<ReachabilityHistoryStore>(historyPath(),
-                                                                 std::make_shared<FollowingClock>(clock));
+            history = std::make_shared<ReachabilityHistoryStore>(historyPath());
         return std::static_pointer_cast<ReachabilityHistoryStore>(history);
     }
     QString historyPath() const { return folder.filePath(ReachabilityHistoryStore::kFileName); }

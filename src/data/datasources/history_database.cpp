@@ -282,20 +282,8 @@ void HistoryDatabase::record(const QList<ReachabilityRecord>& results) {
     for (const ReachabilityRecord& result : results) {
         Device& device = _devices[result.equipmentId];
         const ReachabilitySample& sample = result.sample;
-        const auto state = sample.online ? WatchState::Online : WatchState::Offline;
-        // A silence longer than a watch leaves a stretch nobody looked at.
-        if (device.lastTestMs >= 0 && sample.atMs - device.lastTestMs > ReachabilityTimeline::kWatchGapMs &&
-            device.lastState != int(WatchState::Unwatched)) {
-            device.stateSinceMs = device.lastTestMs + ReachabilityTimeline::kWatchGapMs;
-            _pendingChanges[{device.stateSinceMs, result.equipmentId}] = WatchState::Unwatched;
-            device.lastState = int(WatchState::Unwatched);
-        }
-        if (device.lastState != int(state)) {
-            _pendingChanges[{sample.atMs, result.equipmentId}] = state;
-            device.stateSinceMs = sample.atMs;
-        }
-        device.lastState = int(state);
-        device.lastTestMs = std::max(device.lastTestMs, sample.atMs);
+        for (const StateChange& change : device.follow(sample.atMs, sample.online))
+            _pendingChanges[{change.atMs, result.equipmentId}] = change.state;
         device.dirty = true;
         const qint64 micros = sample.online ? std::max<qint64>(0, sample.connectMicros) : -1;
         const qint64 minuteMs = sample.atMs / kMinuteMs * kMinuteMs;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/datasources/latency_block.h"
+#include "domain/entities/watched_state.h"
 #include "domain/repositories/reachability_history_repository.h"
 
 #include <QHash>
@@ -46,12 +47,8 @@ public:
 
 private:
     struct Statements;
-    struct Device {
+    struct Device : WatchedState {
         qint64 key = 0; // 0 while the device has no row in the file
-        qint64 lastTestMs = -1;
-        int lastState = -1; // a WatchState, or -1 before the first test
-        // When this run saw it enter lastState; -1 when the file told it.
-        qint64 stateSinceMs = -1;
         bool dirty = false;
     };
     enum class Mode { Closed, Open, Reading, Newer };

@@ -17,9 +17,7 @@ QString ReachabilityHistoryStore::defaultPath() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u'/' + kFileName;
 }
 
-ReachabilityHistoryStore::ReachabilityHistoryStore(QString path,
-                                                   const std::shared_ptr<const TimeSource>& /*clock*/,
-                                                   qint64 sizeLimitBytes)
+ReachabilityHistoryStore::ReachabilityHistoryStore(QString path, qint64 sizeLimitBytes)
     : _path(std::move(path))
     , _worker(std::make_unique<QThreadPool>()) {
     _database = std::make_shared<HistoryDatabase>(

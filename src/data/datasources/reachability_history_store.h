@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/time_source.h"
 #include "data/datasources/history_database.h"
 #include "domain/repositories/reachability_history_repository.h"
 
@@ -42,8 +41,7 @@ public:
     // The file in the program's data folder (QStandardPaths::AppDataLocation).
     static QString defaultPath();
 
-    ReachabilityHistoryStore(QString path, const std::shared_ptr<const TimeSource>& clock,
-                             qint64 sizeLimitBytes = kSizeLimitBytes);
+    explicit ReachabilityHistoryStore(QString path, qint64 sizeLimitBytes = kSizeLimitBytes);
     // Waits for the jobs handed over: nothing given to it is dropped.
     ~ReachabilityHistoryStore() override;
     ReachabilityHistoryStore(const ReachabilityHistoryStore&) = delete;

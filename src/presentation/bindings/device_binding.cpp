@@ -22,10 +22,8 @@ void DeviceBinding::dependencies() {
     registry.lazyPut<DiscoverDevices>(
         [&registry] { return std::make_shared<DiscoverDevices>(registry.find<DeviceRepository>()); });
     // The history file is opened on its first write or read, beside the event loop.
-    registry.lazyPut<ReachabilityHistoryRepository>([] {
-        return std::make_shared<ReachabilityHistoryStore>(ReachabilityHistoryStore::defaultPath(),
-                                                          systemTimeSource());
-    });
+    registry.lazyPut<ReachabilityHistoryRepository>(
+        [] { return std::make_shared<ReachabilityHistoryStore>(ReachabilityHistoryStore::defaultPath()); });
     // The stores it reads are opened only when they are first needed.
     registry.lazyPut<MyEquipmentsController>([&registry] {
         return std::make_shared<MyEquipmentsController>(

@@ -235,7 +235,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!f.devices().isScanning().value(), 5000);
 
         f.arriveFour();
-        f.page->_showDeviceInfo(f.page, f.devices().devices().at(0));
+        f.page->dialogs().showDeviceInfo(f.page, f.devices().devices().at(0));
         QTest::keyClick(f.page, Qt::Key_F5);
         QTest::qWait(50);
         QVERIFY(!f.devices().isScanning().value());

@@ -128,7 +128,7 @@ private slots:
         QCOMPARE(model->index(0).data(Qt::AccessibleTextRole).toString(), kOverriddenShown);
 
         // The details: every line as the row shows it.
-        f.page->_showDeviceInfo(f.deviceTable(), model->deviceAt(0));
+        f.page->dialogs().showDeviceInfo(f.deviceTable(), model->deviceAt(0));
         auto* details = findOpen<DeviceInfoDialog>(&f.window());
         QVERIFY(details);
         const auto lines = details->infoLines();
@@ -146,8 +146,8 @@ private slots:
         f.listDialogs->answers.emplace_back(folder.filePath(u"lista.csv"_s));
         f.listDialogs->answers.emplace_back(folder.filePath(u"lista.json"_s));
         f.listDialogs->typeAnswers = {0, 1};
-        awaitTask(f.page->_exportDeviceList());
-        awaitTask(f.page->_exportDeviceList());
+        awaitTask(f.page->discoveryTab().exportDeviceList());
+        awaitTask(f.page->discoveryTab().exportDeviceList());
         for (const QString& name : {u"lista.csv"_s, u"lista.json"_s}) {
             const QByteArray written = readAll(folder.filePath(name));
             for (const Field& field : kFields)
@@ -185,22 +185,22 @@ private slots:
         QCOMPARE(model.deviceIndex(0, 0).data(Qt::AccessibleTextRole).toString(), kOverriddenShown);
 
         // The dialogs that quote the names; the field that edits the name holds it as stored.
-        f.page->_showEditEquipmentModal(f.myDevicesView(), controller, device);
+        f.page->dialogs().showEditEquipment(f.myDevicesView(), controller, device);
         auto* edit = findOpen<EditEquipmentDialog>(&f.window());
         checkLabels(edit, u"Editar \""_s + kOverriddenShown + u'"');
         const auto fields = edit->findChildren<QLineEdit*>();
         QVERIFY(std::any_of(fields.cbegin(), fields.cend(),
                             [](QLineEdit* field) { return field->text() == kOverridden; }));
         edit->dismiss();
-        f.page->_showMoveGroupModal(f.myDevicesView(), controller, device);
+        f.page->dialogs().showMoveGroup(f.myDevicesView(), controller, device);
         auto* move = findOpen<MoveGroupDialog>(&f.window());
         checkLabels(move, u"Mover \""_s + kOverriddenShown + u'"');
         move->dismiss();
-        f.page->_confirmDeleteGroup(f.myDevicesView(), controller, u"g1"_s, kGroupName);
+        f.page->dialogs().confirmDeleteGroup(f.myDevicesView(), controller, u"g1"_s, kGroupName);
         auto* remove = findOpen<DeleteGroupDialog>(&f.window());
         checkLabels(remove, u"Excluir \""_s + kGroupNameShown + u"\"?"_s);
         remove->dismiss();
-        f.page->_showHistoryModal(f.myDevicesView(), controller, device);
+        f.page->dialogs().showHistory(f.myDevicesView(), controller, device);
         auto* history = findOpen<ReachabilityHistoryDialog>(&f.window());
         checkLabels(history, u"Histórico de \""_s + kOverriddenShown + u'"');
         history->dismiss();

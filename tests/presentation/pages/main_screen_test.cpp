@@ -125,7 +125,7 @@ private slots:
 
     void filterButton_twoLooks_andMenuEntries() {
         PageFixture f;
-        QMenu* closed = f.page->_buildFilterMenu();
+        QMenu* closed = f.page->discoveryTab().buildFilterMenu();
         QCOMPARE(menuTexts(closed), (QStringList{u"Controladores de Carga"_s, u"Inversores"_s,
                                                  u"Filtros de Linha"_s, u"PDUs"_s, u"Patch Panel PoE"_s,
                                                  u"Sensores e Monitoramento"_s, u"Fontes de Alimentação"_s}));
@@ -134,7 +134,7 @@ private slots:
         f.devices().toggleCategory(u"PDUs"_s);
         f.devices().toggleCategory(u"Inversores"_s);
         QTRY_COMPARE(f.filterButton()->selectedCount(), 2);
-        QMenu* open = f.page->_buildFilterMenu();
+        QMenu* open = f.page->discoveryTab().buildFilterMenu();
         const QStringList texts = menuTexts(open);
         QCOMPARE(texts.mid(0, 4), (QStringList{u"Limpar Filtros"_s, u"---"_s, u"Controladores de Carga"_s,
                                                u"Inversores ✓"_s}));
@@ -276,7 +276,7 @@ private slots:
         QFETCH(QString, url);
         QFETCH(QString, opened);
         PageFixture f;
-        awaitTask(f.page->_openWebPage(QPointer<QWidget>(f.deviceTable()), url));
+        awaitTask(f.page->dialogs().openWebPage(QPointer<QWidget>(f.deviceTable()), url));
         if (!opened.isEmpty()) {
             QCOMPARE(f.browser->opened, QStringList{opened});
             QVERIFY(f.banners.isEmpty());
@@ -295,11 +295,11 @@ private slots:
         f.browser->refuseAll = true;
         auto* row = new QWidget(f.page);
         row->show();
-        awaitTask(f.page->_openWebPage(QPointer<QWidget>(row), u"http://10.0.0.1:80"_s));
+        awaitTask(f.page->dialogs().openWebPage(QPointer<QWidget>(row), u"http://10.0.0.1:80"_s));
         QCOMPARE(f.banners.size(), 1);
         f.browser->answerLater = true;
         QPointer<QWidget> gone(row);
-        auto pending = f.page->_openWebPage(gone, u"http://10.0.0.1:80"_s);
+        auto pending = f.page->dialogs().openWebPage(gone, u"http://10.0.0.1:80"_s);
         delete row;
         awaitTask(std::move(pending));
         QCOMPARE(f.banners.size(), 1);
@@ -447,7 +447,7 @@ private slots:
     void deviceInfo_showsTheReplyAndAPlaceholderWithoutPicture() {
         PageFixture f;
         const Device device(DeviceFields{.host = u"<b>pdu</b>"_s, .mac = u"AA"_s, .ip = u"10.0.0.1"_s});
-        f.page->_showDeviceInfo(f.deviceTable(), device);
+        f.page->dialogs().showDeviceInfo(f.deviceTable(), device);
         auto* dialog = findOpen<DeviceInfoDialog>(&f.window());
         QVERIFY(dialog);
         QCOMPARE(dialog->pictureState(), DeviceInfoDialog::PictureState::Unavailable);
@@ -465,7 +465,7 @@ private slots:
 
         f.images->picture = QImage(40, 20, QImage::Format_ARGB32);
         f.images->picture->fill(Qt::red);
-        f.page->_showDeviceInfo(
+        f.page->dialogs().showDeviceInfo(
             f.deviceTable(),
             found(u"BB"_s, u"10.0.0.2"_s, u"7"_s).receivedThrough(u"<i>Ethernet 2</i>"_s, u"10.0.0.50"_s));
         dialog = findOpen<DeviceInfoDialog>(&f.window());
@@ -487,7 +487,7 @@ private slots:
         for (const bool dark : {true, false}) {
             useTheme(f, dark);
             const PagePalette palette = PagePalette::forTheme(dark);
-            f.page->_showDeviceInfo(f.deviceTable(), found(u"AA"_s, u"10.0.0.1"_s));
+            f.page->dialogs().showDeviceInfo(f.deviceTable(), found(u"AA"_s, u"10.0.0.1"_s));
             auto* dialog = findOpen<DeviceInfoDialog>(&f.window());
             QVERIFY(dialog);
             auto* tile = dialog->findChild<QWidget*>(u"titleIcon"_s);
@@ -521,8 +521,8 @@ private slots:
             PageFixture f;
             useTheme(f, dark);
             const PagePalette palette = PagePalette::forTheme(dark);
-            awaitTask(f.page->_showAddDiscoveredModal(QPointer<QWidget>(f.deviceTable()),
-                                                      found(u"AA:01"_s, u"10.0.0.1"_s)));
+            awaitTask(f.page->dialogs().showAddDiscovered(QPointer<QWidget>(f.deviceTable()),
+                                                          found(u"AA:01"_s, u"10.0.0.1"_s)));
             auto* dialog = findOpen<AddDiscoveredDialog>(&f.window());
             QVERIFY(dialog);
             QLabel* title = nullptr;
@@ -564,7 +564,7 @@ private slots:
         QVERIFY(controller->groups().isEmpty());
 
         const Device device = found(u"AA:01"_s, u"10.0.0.1"_s, u"2"_s, u"pdu-sala"_s);
-        awaitTask(f.page->_showAddDiscoveredModal(QPointer<QWidget>(f.deviceTable()), device));
+        awaitTask(f.page->dialogs().showAddDiscovered(QPointer<QWidget>(f.deviceTable()), device));
         auto* dialog = findOpen<AddDiscoveredDialog>(&f.window());
         QVERIFY(dialog);
         QCOMPARE(controller->groups().size(), 1);
@@ -579,13 +579,34 @@ private slots:
         QTRY_VERIFY(!dialog->isOpen());
         QCOMPARE(f.banners.last().title, u"Adicionado!"_s);
 
-        awaitTask(f.page->_showAddDiscoveredModal(QPointer<QWidget>(f.deviceTable()), device));
+        awaitTask(f.page->dialogs().showAddDiscovered(QPointer<QWidget>(f.deviceTable()), device));
         dialog = findOpen<AddDiscoveredDialog>(&f.window());
         QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
         QTRY_COMPARE(f.banners.last().title, u"Atenção"_s);
         QCOMPARE(f.banners.last().message, u"Este dispositivo já está cadastrado em Meus Equipamentos"_s);
         QVERIFY(dialog->isOpen());
         QCOMPARE(controller->equipments().size(), 1);
+    }
+
+    // A group made while the dialog is open (in another dialog's wake, or by an import) is on
+    // offer at once, as in the other dialogs that pick a group, and the device is saved into it.
+    void addDialog_groupDropDownFollowsTheGroups() {
+        PageFixture f;
+        auto controller = f.registry.find<MyEquipmentsController>();
+        awaitTask(f.page->dialogs().showAddDiscovered(QPointer<QWidget>(f.deviceTable()),
+                                                      found(u"AA:01"_s, u"10.0.0.1"_s)));
+        auto* dialog = findOpen<AddDiscoveredDialog>(&f.window());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->groupField()->count(), 1);
+        QVERIFY(awaitValue(controller->addGroup(u"Sala"_s)));
+        QCOMPARE(dialog->groupField()->count(), 2);
+        QCOMPARE(dialog->groupField()->currentText(), u"Geral"_s);
+        dialog->groupField()->setCurrentIndex(1);
+        emit dialog->groupField()->activated(1);
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(controller->equipments().size(), 1);
+        QCOMPARE(controller->equipments().at(0).groupId().value_or(QString()),
+                 controller->groups().at(1).id());
     }
 };
 

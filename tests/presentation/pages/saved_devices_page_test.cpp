@@ -97,7 +97,7 @@ struct SavedPage {
     // Found devices arrive; the saved list is read because of them, and the rows are told.
     void scan(const QList<Device>& devices) {
         f.arrive(devices);
-        QTRY_VERIFY(f.page->savedDeviceMatcher());
+        QTRY_VERIFY(f.page->discoveryTab().savedDeviceMatcher());
         QTRY_VERIFY(!saved().equipments().isEmpty());
         QCoreApplication::processEvents();
     }

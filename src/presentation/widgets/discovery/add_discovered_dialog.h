@@ -1,13 +1,12 @@
 #pragma once
 
 #include "domain/entities/device.h"
-#include "domain/entities/equipment_group.h"
+#include "presentation/widgets/common/dialog_parts.h"
 #include "presentation/widgets/common/modal_dialog.h"
 
 #include <QCoro/QCoroTask>
 
 class MyEquipmentsController;
-class QComboBox;
 class QLineEdit;
 class QPushButton;
 
@@ -18,22 +17,20 @@ class AddDiscoveredDialog : public ModalDialog {
 
 public:
     AddDiscoveredDialog(QWidget* page, const PagePalette& palette, MyEquipmentsController& controller,
-                        Device device, QList<EquipmentGroup> groups, QString selectedGroupId);
+                        Device device, QString selectedGroupId);
 
     QLineEdit* nameField() const { return _name; }
-    QComboBox* groupField() const { return _group; }
+    GroupPicker* groupField() const { return _group; }
     QPushButton* saveButton() const { return _saveButton; }
     QPushButton* cancelButton() const { return _cancelButton; }
-    const QString& selectedGroupId() const { return _selectedGroupId; }
 
 private:
     QCoro::Task<> _save();
 
     MyEquipmentsController& _controller;
     Device _device;
-    QString _selectedGroupId;
     QLineEdit* _name = nullptr;
-    QComboBox* _group = nullptr;
+    GroupPicker* _group = nullptr;
     QPushButton* _cancelButton = nullptr;
     QPushButton* _saveButton = nullptr;
 };

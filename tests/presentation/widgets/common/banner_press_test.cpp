@@ -77,7 +77,7 @@ struct RefusedGroupName {
     explicit RefusedGroupName(PageFixture& f, int notices = 1)
         : page(f) {
         MyEquipmentsController& controller = loaded(f);
-        f.page->_showAddGroupModal(f.page, controller);
+        f.page->dialogs().showAddGroup(f.page, controller);
         dialog = findOpen<GroupNameDialog>(&f.window());
         dialog->nameField()->setText(typed);
         const qsizetype before = f.banners.size();

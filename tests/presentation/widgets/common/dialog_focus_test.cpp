@@ -139,9 +139,9 @@ private slots:
                 opened.opener->setFocus(Qt::TabFocusReason);
                 QTRY_VERIFY(opened.opener->hasFocus());
                 if (dialog == u"rename group"_s)
-                    f.page->_showEditGroupModal(f.page, c, geral, u"Geral"_s);
+                    f.page->dialogs().showEditGroup(f.page, c, geral, u"Geral"_s);
                 else
-                    f.page->_showEditEquipmentModal(f.page, c, c.equipments().at(0));
+                    f.page->dialogs().showEditEquipment(f.page, c, c.equipments().at(0));
             }
             opened.field = [&f, dialog]() -> QLineEdit* {
                 if (dialog == u"new group"_s || dialog == u"rename group"_s) {

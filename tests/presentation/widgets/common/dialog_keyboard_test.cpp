@@ -95,29 +95,29 @@ ModalDialog* open(PageFixture& f, const QString& name) {
         f.myDevicesView()->list()->setFocus(Qt::TabFocusReason);
     }
     if (name == u"details"_s)
-        f.page->_showDeviceInfo(f.page, device);
+        f.page->dialogs().showDeviceInfo(f.page, device);
     else if (name == u"save found"_s)
-        f.page->_showAddDiscoveredModal(QPointer<QWidget>(f.page), device);
+        f.page->dialogs().showAddDiscovered(QPointer<QWidget>(f.page), device);
     else if (name == u"scan diagnosis"_s)
-        f.page->_showScanDiagnosis();
+        f.page->dialogs().showScanDiagnosis();
     else if (name == u"new group"_s)
-        f.page->_showAddGroupModal(f.page, c);
+        f.page->dialogs().showAddGroup(f.page, c);
     else if (name == u"rename group"_s)
-        f.page->_showEditGroupModal(f.page, c, geral, u"Geral"_s);
+        f.page->dialogs().showEditGroup(f.page, c, geral, u"Geral"_s);
     else if (name == u"delete group"_s)
-        f.page->_confirmDeleteGroup(f.page, c, geral, u"Geral"_s);
+        f.page->dialogs().confirmDeleteGroup(f.page, c, geral, u"Geral"_s);
     else if (name == u"export group"_s)
-        f.page->_showExportGroupModal(f.page, c, geral, u"Geral"_s);
+        f.page->dialogs().showExportGroup(f.page, c, geral, u"Geral"_s);
     else if (name == u"manual add"_s)
-        f.page->_showManualAddDialog(QPointer<QWidget>(f.page), c);
+        f.page->dialogs().showManualAdd(QPointer<QWidget>(f.page), c);
     else if (name == u"edit device"_s)
-        f.page->_showEditEquipmentModal(f.page, c, saved);
+        f.page->dialogs().showEditEquipment(f.page, c, saved);
     else if (name == u"move device"_s)
-        f.page->_showMoveGroupModal(f.page, c, saved);
+        f.page->dialogs().showMoveGroup(f.page, c, saved);
     else if (name == u"history"_s)
-        f.page->_showHistoryModal(f.page, c, saved);
+        f.page->dialogs().showHistory(f.page, c, saved);
     else if (name == u"remove device"_s)
-        f.page->_confirmRemoveEquipment(f.page, c, saved);
+        f.page->dialogs().confirmRemoveEquipment(f.page, c, saved);
     if (!QTest::qWaitFor([&f] { return openDialog(f) != nullptr; }))
         return nullptr;
     ModalDialog* dialog = openDialog(f);
@@ -301,7 +301,7 @@ private slots:
         QVERIFY(below);
         QWidget* belowFocus = QApplication::focusWidget();
         QVERIFY(below->isAncestorOf(belowFocus));
-        f.page->_showScanDiagnosis();
+        f.page->dialogs().showScanDiagnosis();
         QTRY_COMPARE(openDialogCount(f), 2);
         auto* above = findOpen<ScanDiagnosisDialog>(&f.window());
         QVERIFY(above);

@@ -83,7 +83,7 @@ private slots:
         QFETCH(bool, takenNotice);
         PageFixture f;
         auto& c = loaded(f);
-        f.page->_showAddGroupModal(f.page, c);
+        f.page->dialogs().showAddGroup(f.page, c);
         auto* dialog = findOpen<GroupNameDialog>(&f.window());
         QVERIFY(dialog);
         QCOMPARE(dialog->titleLabel()->text(), u"Novo Grupo"_s);
@@ -102,7 +102,7 @@ private slots:
     void addGroup_newName_createsItTrimmedAndCloses() {
         PageFixture f;
         auto& c = loaded(f);
-        f.page->_showAddGroupModal(f.page, c);
+        f.page->dialogs().showAddGroup(f.page, c);
         auto* dialog = findOpen<GroupNameDialog>(&f.window());
         dialog->nameField()->setText(u"  Rack 2 "_s);
         dialog->confirmButton()->click();
@@ -129,7 +129,7 @@ private slots:
         auto& c = loaded(f);
         QVERIFY(awaitValue(c.addGroup(u"Sala"_s)));
         const EquipmentGroup geral = c.groups().at(0);
-        f.page->_showEditGroupModal(f.page, c, geral.id(), geral.name());
+        f.page->dialogs().showEditGroup(f.page, c, geral.id(), geral.name());
         auto* dialog = findOpen<GroupNameDialog>(&f.window());
         QCOMPARE(dialog->titleLabel()->text(), u"Editar Nome do Grupo"_s);
         QCOMPARE(dialog->nameField()->text(), u"Geral"_s);
@@ -150,7 +150,7 @@ private slots:
         addDevice(c, u"a"_s, geral);
         addDevice(c, u"b"_s, sala);
         addDevice(c, u"c"_s, geral);
-        f.page->_confirmDeleteGroup(f.page, c, geral, u"Geral"_s);
+        f.page->dialogs().confirmDeleteGroup(f.page, c, geral, u"Geral"_s);
         auto* dialog = findOpen<DeleteGroupDialog>(&f.window());
         QCOMPARE(dialog->titleLabel()->text(), u"Excluir \"Geral\"?"_s);
         dialog->deleteButton()->click();
@@ -170,7 +170,7 @@ private slots:
                                                                   .customName = u"solto"_s,
                                                                   .ip = u"10.0.0.1"_s,
                                                                   .groupId = u" "_s + geral + u" "_s}));
-        f.page->_showExportGroupModal(f.page, c, geral, u"Geral"_s);
+        f.page->dialogs().showExportGroup(f.page, c, geral, u"Geral"_s);
         QVERIFY(!findOpen<ExportGroupDialog>(&f.window()));
         QCOMPARE(f.banners.size(), 1);
         QCOMPARE(f.banners[0].title, u"Atenção"_s);
@@ -187,7 +187,7 @@ private slots:
         addDevice(c, u"outro"_s, c.groups().at(1).id());
         const QString b = addDevice(c, u"b"_s, geral, u"10.0.0.2"_s).id();
 
-        f.page->_showExportGroupModal(f.page, c, geral, u"Geral"_s);
+        f.page->dialogs().showExportGroup(f.page, c, geral, u"Geral"_s);
         auto* dialog = findOpen<ExportGroupDialog>(&f.window());
         QVERIFY(dialog);
         QCOMPARE(dialog->selection(), (QList<QString>{a, b}));
@@ -329,7 +329,7 @@ private slots:
         const QString geral = c.groups().at(0).id();
         const QString a = addDevice(c, u"a"_s, geral, u"10.0.0.1"_s).id();
         const QString b = addDevice(c, u"b"_s, geral, u"10.0.0.2"_s).id();
-        f.page->_showExportGroupModal(f.page, c, geral, u"Geral"_s);
+        f.page->dialogs().showExportGroup(f.page, c, geral, u"Geral"_s);
         auto* dialog = findOpen<ExportGroupDialog>(&f.window());
         QVERIFY(dialog);
         QWindow* window = f.window().windowHandle();
@@ -394,20 +394,20 @@ private slots:
         ModalDialog* open = nullptr;
         QLineEdit* typed = nullptr;
         if (dialog == u"add group"_s) {
-            f.page->_showAddGroupModal(f.page, c);
+            f.page->dialogs().showAddGroup(f.page, c);
             auto* names = findOpen<GroupNameDialog>(&f.window());
             typed = names->nameField();
             typed->setText(u"geral"_s);
             names->confirmButton()->click();
             open = names;
         } else if (dialog == u"export"_s) {
-            f.page->_showExportGroupModal(f.page, c, geral, u"Geral"_s);
+            f.page->dialogs().showExportGroup(f.page, c, geral, u"Geral"_s);
             auto* exporter = findOpen<ExportGroupDialog>(&f.window());
             exporter->clearAllButton()->click();
             exporter->exportButton()->click();
             open = exporter;
         } else {
-            awaitTask(f.page->_showManualAddDialog(QPointer<QWidget>(f.page), c));
+            awaitTask(f.page->dialogs().showManualAdd(QPointer<QWidget>(f.page), c));
             auto* manual = findOpen<ManualAddDialog>(&f.window());
             typed = manual->nameField();
             typed->setText(u"Rack"_s);
@@ -448,7 +448,7 @@ private slots:
     void manualAdd_emptyNameAndPort_storesAddressAsNameAndPort80() {
         PageFixture f;
         auto& c = loaded(f);
-        awaitTask(f.page->_showManualAddDialog(QPointer<QWidget>(f.page), c));
+        awaitTask(f.page->dialogs().showManualAdd(QPointer<QWidget>(f.page), c));
         auto* dialog = findOpen<ManualAddDialog>(&f.window());
         QVERIFY(dialog);
         QCOMPARE(dialog->portField()->text(), u"80"_s);
@@ -470,7 +470,7 @@ private slots:
     void manualAdd_addressOfSpaces_showsErrorAndAddsNothing() {
         PageFixture f;
         auto& c = loaded(f);
-        awaitTask(f.page->_showManualAddDialog(QPointer<QWidget>(f.page), c));
+        awaitTask(f.page->dialogs().showManualAdd(QPointer<QWidget>(f.page), c));
         auto* dialog = findOpen<ManualAddDialog>(&f.window());
         dialog->nameField()->setText(u"PDU"_s);
         dialog->addressField()->setText(u"   "_s);
@@ -490,7 +490,7 @@ private slots:
         auto& c = loaded(f);
         awaitTask(c.deleteGroup(c.groups().at(0).id()));
         QVERIFY(c.groups().isEmpty());
-        awaitTask(f.page->_showManualAddDialog(QPointer<QWidget>(f.page), c));
+        awaitTask(f.page->dialogs().showManualAdd(QPointer<QWidget>(f.page), c));
         auto* dialog = findOpen<ManualAddDialog>(&f.window());
         QVERIFY(dialog);
         QCOMPARE(groupNames(c), QStringList{u"Geral"_s});
@@ -506,7 +506,7 @@ private slots:
         auto& c = loaded(f);
         QVERIFY(awaitValue(c.addGroup(u"Sala"_s)));
         const QString geral = c.groups().at(0).id();
-        awaitTask(f.page->_showManualAddDialog(QPointer<QWidget>(f.page), c));
+        awaitTask(f.page->dialogs().showManualAdd(QPointer<QWidget>(f.page), c));
         auto* dialog = findOpen<ManualAddDialog>(&f.window());
         GroupPicker* picker = dialog->groupField();
         QCOMPARE(picker->count(), 2);
@@ -540,7 +540,7 @@ private slots:
                 edited = c.equipments().at(0);
         });
 
-        f.page->_showEditEquipmentModal(f.page, c, c.equipments().at(0));
+        f.page->dialogs().showEditEquipment(f.page, c, c.equipments().at(0));
         auto* dialog = findOpen<EditEquipmentDialog>(&f.window());
         QCOMPARE(dialog->titleLabel()->text(), u"Editar \"PDU 1\""_s);
         QCOMPARE(dialog->addressField()->text(), u"10.0.0.7"_s);
@@ -572,7 +572,7 @@ private slots:
         auto& c = loaded(f);
         addDevice(c, u"PDU 1"_s, c.groups().at(0).id());
         const QString stored = f.saved.stored(EquipmentStorageDatasource::kEquipmentsKey);
-        f.page->_showEditEquipmentModal(f.page, c, c.equipments().at(0));
+        f.page->dialogs().showEditEquipment(f.page, c, c.equipments().at(0));
         auto* dialog = findOpen<EditEquipmentDialog>(&f.window());
         dialog->nameField()->setText(u"Outro"_s);
         dialog->addressField()->setText(u"  "_s);
@@ -596,7 +596,7 @@ private slots:
         auto& c = loaded(f);
         QVERIFY(awaitValue(c.addGroup(u"Sala"_s)));
         const SavedEquipment device = addDevice(c, u"PDU 1"_s, c.groups().at(0).id());
-        f.page->_showMoveGroupModal(f.page, c, device);
+        f.page->dialogs().showMoveGroup(f.page, c, device);
         auto* dialog = findOpen<MoveGroupDialog>(&f.window());
         QCOMPARE(dialog->titleLabel()->text(), u"Mover \"PDU 1\""_s);
         QCOMPARE(dialog->groupField()->currentText(), u"Geral"_s);
@@ -631,19 +631,19 @@ private slots:
         QWidget* page = f.page;
 
         if (dialog == u"add group"_s)
-            f.page->_showAddGroupModal(page, c);
+            f.page->dialogs().showAddGroup(page, c);
         else if (dialog == u"rename"_s)
-            f.page->_showEditGroupModal(page, c, geral.id(), geral.name());
+            f.page->dialogs().showEditGroup(page, c, geral.id(), geral.name());
         else if (dialog == u"delete"_s)
-            f.page->_confirmDeleteGroup(page, c, geral.id(), geral.name());
+            f.page->dialogs().confirmDeleteGroup(page, c, geral.id(), geral.name());
         else if (dialog == u"export"_s)
-            f.page->_showExportGroupModal(page, c, geral.id(), geral.name());
+            f.page->dialogs().showExportGroup(page, c, geral.id(), geral.name());
         else if (dialog == u"manual add"_s)
-            awaitTask(f.page->_showManualAddDialog(QPointer<QWidget>(page), c));
+            awaitTask(f.page->dialogs().showManualAdd(QPointer<QWidget>(page), c));
         else if (dialog == u"edit"_s)
-            f.page->_showEditEquipmentModal(page, c, device);
+            f.page->dialogs().showEditEquipment(page, c, device);
         else
-            f.page->_showMoveGroupModal(page, c, device);
+            f.page->dialogs().showMoveGroup(page, c, device);
 
         auto* open = findOpen<ModalDialog>(&f.window());
         QVERIFY(open);
@@ -675,7 +675,7 @@ private slots:
         auto& c = loaded(f);
         const QString longName = QString(200, u'W');
         const SavedEquipment device = addDevice(c, longName, c.groups().at(0).id());
-        f.page->_showEditEquipmentModal(f.page, c, device);
+        f.page->dialogs().showEditEquipment(f.page, c, device);
         auto* dialog = findOpen<EditEquipmentDialog>(&f.window());
         QVERIFY(dialog->titleLabel()->text().endsWith(u'…'));
         QVERIFY(dialog->titleLabel()->text().size() < longName.size());
@@ -705,17 +705,17 @@ private slots:
             QCOMPARE(shown(title->toolTip()), expected);
         };
 
-        f.page->_showEditEquipmentModal(f.page, c, device);
+        f.page->dialogs().showEditEquipment(f.page, c, device);
         check(findOpen<EditEquipmentDialog>(&f.window())->titleLabel(), u"Editar \""_s + hostile + u'"');
         findOpen<EditEquipmentDialog>(&f.window())->dismiss();
-        f.page->_showMoveGroupModal(f.page, c, device);
+        f.page->dialogs().showMoveGroup(f.page, c, device);
         check(findOpen<MoveGroupDialog>(&f.window())->titleLabel(), u"Mover \""_s + hostile + u'"');
         findOpen<MoveGroupDialog>(&f.window())->dismiss();
-        f.page->_confirmDeleteGroup(f.page, c, c.groups().at(0).id(), hostile);
+        f.page->dialogs().confirmDeleteGroup(f.page, c, c.groups().at(0).id(), hostile);
         check(findOpen<DeleteGroupDialog>(&f.window())->titleLabel(), u"Excluir \""_s + hostile + u"\"?"_s);
         findOpen<DeleteGroupDialog>(&f.window())->dismiss();
         QTRY_VERIFY(!findOpen<DeleteGroupDialog>(&f.window()));
-        f.page->_showExportGroupModal(f.page, c, c.groups().at(0).id(), hostile);
+        f.page->dialogs().showExportGroup(f.page, c, c.groups().at(0).id(), hostile);
         auto* exportDialog = findOpen<ExportGroupDialog>(&f.window());
         QVERIFY(exportDialog);
         QCOMPARE(exportDialog->titleLabel()->textFormat(), Qt::PlainText);
@@ -737,7 +737,7 @@ private slots:
     void manualAdd_storeRefuses_staysOpenAndAddsNothing() {
         PageFixture f;
         auto& c = loaded(f);
-        awaitTask(f.page->_showManualAddDialog(QPointer<QWidget>(f.page), c));
+        awaitTask(f.page->dialogs().showManualAdd(QPointer<QWidget>(f.page), c));
         auto* dialog = findOpen<ManualAddDialog>(&f.window());
         dialog->addressField()->setText(u"10.0.0.5"_s);
         f.saved.refusal->refuseAll = true;
@@ -763,7 +763,7 @@ private slots:
         const SavedEquipment device = addDevice(c, u"PDU 1"_s, c.groups().at(0).id());
         f.saved.refusal->refuseAll = true;
 
-        f.page->_showEditEquipmentModal(f.page, c, device);
+        f.page->dialogs().showEditEquipment(f.page, c, device);
         auto* edit = findOpen<EditEquipmentDialog>(&f.window());
         edit->nameField()->setText(u"Outro"_s);
         edit->saveButton()->click();
@@ -772,7 +772,7 @@ private slots:
         QCOMPARE(c.equipments().at(0).customName(), u"PDU 1"_s);
         edit->dismiss();
 
-        f.page->_showMoveGroupModal(f.page, c, device);
+        f.page->dialogs().showMoveGroup(f.page, c, device);
         auto* move = findOpen<MoveGroupDialog>(&f.window());
         move->groupField()->setCurrentIndex(1);
         emit move->groupField()->activated(1);

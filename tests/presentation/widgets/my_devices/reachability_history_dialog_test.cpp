@@ -209,7 +209,7 @@ private slots:
         dialog->closeButton()->click();
         QTRY_VERIFY(!p.f.window().findChild<ReachabilityHistoryDialog*>());
         p.f.saved.historyStore()->waitForWrites();
-        ReachabilityHistoryStore again(p.f.saved.historyPath(), p.clock);
+        ReachabilityHistoryStore again(p.f.saved.historyPath());
         const ReachabilityTimeline read =
             awaitValue(again.timeline(u"1"_s, t0 - 3600 * kSecond, p.clock->wallMs + kSecond));
         QCOMPARE(read.outageCount(), 1);
@@ -245,7 +245,7 @@ private slots:
         QVERIFY(gone.minutes().isEmpty());
         QVERIFY(awaitValue(saved.historyTimeline(u"2"_s, now - 60 * kSecond, now)).availability());
         p.f.saved.historyStore()->waitForWrites();
-        ReachabilityHistoryStore again(p.f.saved.historyPath(), p.clock);
+        ReachabilityHistoryStore again(p.f.saved.historyPath());
         QVERIFY(awaitValue(again.timeline(u"1"_s, now - 60 * kSecond, now)).minutes().isEmpty());
         QCOMPARE(awaitValue(again.timeline(u"2"_s, now - 60 * kSecond, now + kSecond)).minutes().size(), 1);
     }
