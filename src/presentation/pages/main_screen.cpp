@@ -10,6 +10,7 @@
 #include "presentation/controllers/background_monitor.h"
 #include "presentation/controllers/device_controller.h"
 #include "presentation/controllers/my_equipments_controller.h"
+#include "presentation/controllers/range_sweep_controller.h"
 #include "presentation/controllers/saved_device_matcher.h"
 #include "presentation/controllers/theme_controller.h"
 #include "presentation/shell/shell_texts.h"
@@ -30,6 +31,7 @@
 #include "presentation/widgets/discovery/device_table_icons.h"
 #include "presentation/widgets/discovery/device_table_model.h"
 #include "presentation/widgets/discovery/discovery_texts.h"
+#include "presentation/widgets/discovery/range_sweep_bar.h"
 #include "presentation/widgets/my_devices/background_monitor_switch.h"
 #include "presentation/widgets/my_devices/my_equipments_view.h"
 
@@ -52,6 +54,7 @@ namespace {
 
 constexpr int kBodyMargin = 20;
 constexpr int kBarToTable = 20;
+constexpr int kBarToSweep = 12;
 constexpr int kTableToAction = 10;
 // Under "Limpar Tabela", inside the body's own margin.
 constexpr int kActionToBottom = 10;
@@ -210,6 +213,10 @@ QWidget* MainScreen::_buildDiscoveryTab() {
     column->addWidget(_buildControlBar());
     for (QWidget* control : {static_cast<QWidget*>(_filterButton), static_cast<QWidget*>(_scanButton)})
         _focusRings.append(new FocusRing(control, tab, kButtonRadius));
+    if (_registry.isRegistered<RangeSweepController>()) {
+        column->addSpacing(kBarToSweep);
+        column->addWidget(_rangeSweepBar = new RangeSweepBar(*_registry.find<RangeSweepController>(), tab));
+    }
     column->addSpacing(kBarToTable);
     column->addWidget(_buildDeviceTableCard(), 1);
     column->addSpacing(kTableToAction);
@@ -501,6 +508,8 @@ void MainScreen::_applyPalette() {
         button->setPalette(colors);
     }
     _searchField->setPagePalette(_palette);
+    if (_rangeSweepBar)
+        _rangeSweepBar->setPagePalette(_palette);
     for (FocusRing* ring : std::as_const(_focusRings))
         ring->setColor(_palette.accent);
     update();

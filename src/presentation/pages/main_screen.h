@@ -17,6 +17,7 @@
 class Browser;
 class Device;
 class DeviceSearchField;
+class RangeSweepBar;
 class FileDialogs;
 class FocusRing;
 class ImageLoader;
@@ -163,6 +164,7 @@ private:
     QToolButton* _exportButton = nullptr;
     QToolButton* _diagnosisButton = nullptr;
     DeviceSearchField* _searchField = nullptr;
+    RangeSweepBar* _rangeSweepBar = nullptr; // only where a sweep controller is registered
     QList<FocusRing*> _focusRings;
     // Moved up to the window, which may take it down before the page.
     QPointer<SnackbarHost> _snackbars;
