@@ -45,9 +45,10 @@ private slots:
             << 2;
         QTest::newRow("spaced dash") << u"10.20.0.10 - 20"_s << qsizetype(11) << u"10.20.0.10"_s
                                      << u"10.20.0.20"_s << 1;
-        // Each address once, however many parts hold it.
+        // Each address once, however many parts hold it; a span names the block's broadcast
+        // address on purpose.
         QTest::newRow("overlaps merged") << u"10.20.0.0/24, 10.20.0.100-10.20.1.10, 10.20.0.50"_s
-                                         << qsizetype(264) << u"10.20.0.1"_s << u"10.20.1.10"_s << 1;
+                                         << qsizetype(266) << u"10.20.0.1"_s << u"10.20.1.10"_s << 1;
         QTest::newRow("touching parts merged")
             << u"10.20.0.1-9 10.20.0.10-20"_s << qsizetype(20) << u"10.20.0.1"_s << u"10.20.0.20"_s << 1;
         QTest::newRow("highest unicast") << u"223.255.255.254"_s << qsizetype(1) << u"223.255.255.254"_s
