@@ -45,7 +45,7 @@ const QString kInsideFlag = u"--inside-private-netns"_s;
 const QString kResponderFlag = u"--responder"_s;
 const QString kRange = u"10.230.0.0/16"_s;
 constexpr int kDevices = 16;
-constexpr quint32 kSubnet = 0x0AE60000U; // 10.230.0.0
+constexpr quint32 kSubnet = 0x0AE60000U;   // 10.230.0.0
 constexpr quint32 kDeviceStride = 0x1000U; // one device per /20
 constexpr quint32 kDeviceHost = 77;
 constexpr int kTickMs = 1;
@@ -65,9 +65,10 @@ int runResponder() {
             if ((to & 0xFFFU) != kDeviceHost || !request.data().startsWith("Discovery:"))
                 continue;
             const quint32 number = (to - kSubnet) / kDeviceStride + 1;
-            const QByteArray reply = u"routed-%1\r\n02:5A:E0:50:00:%2\r\nHW 1\r\n3\r\nFW 2\r\n80"_s.arg(number)
-                                         .arg(number, 2, 16, QChar(u'0'))
-                                         .toUtf8();
+            const QByteArray reply =
+                u"routed-%1\r\n02:5A:E0:50:00:%2\r\nHW 1\r\n3\r\nFW 2\r\n80"_s.arg(number)
+                    .arg(number, 2, 16, QChar(u'0'))
+                    .toUtf8();
             socket.writeDatagram(request.makeReply(reply));
         }
     });
@@ -147,12 +148,12 @@ int runInside(const QString& self, const QList<int>& rates) {
     const QString pid = QString::number(holder.processId());
     QThread::msleep(100);
     const QString inSubnet = u"nsenter --net=/proc/%1/ns/net "_s.arg(pid);
-    const bool made =
-        sh(u"ip link set lo up && ip link add zsw-prg type veth peer name zsw-dev && "
-           "ip link set zsw-dev netns %1 && ip addr add 10.231.0.1/24 dev zsw-prg && ip link set zsw-prg up && "
-           "ip route add 10.230.0.0/16 via 10.231.0.2"_s.arg(pid)) &&
-        sh(inSubnet + u"sh -c 'ip link set lo up && ip addr add 10.231.0.2/24 dev zsw-dev && "
-                      "ip link set zsw-dev up && ip route add local 10.230.0.0/16 dev lo'"_s);
+    const bool made = sh(u"ip link set lo up && ip link add zsw-prg type veth peer name zsw-dev && "
+                         "ip link set zsw-dev netns %1 && ip addr add 10.231.0.1/24 dev zsw-prg && ip link "
+                         "set zsw-prg up && "
+                         "ip route add 10.230.0.0/16 via 10.231.0.2"_s.arg(pid)) &&
+                      sh(inSubnet + u"sh -c 'ip link set lo up && ip addr add 10.231.0.2/24 dev zsw-dev && "
+                                    "ip link set zsw-dev up && ip route add local 10.230.0.0/16 dev lo'"_s);
     if (!made) {
         std::printf("skipped: the namespaces could not be set up\n");
         holder.kill();

@@ -26,7 +26,6 @@ constexpr int kRepliesTimeoutMs = 20000;
 // How long a normal scan is given to list a device behind the router, which it must not.
 constexpr int kNoReplyWaitMs = 1000;
 
-
 } // namespace
 
 class DiscoveryRouterE2eTest : public QObject {
@@ -88,8 +87,9 @@ void DiscoveryRouterE2eTest::devicesBehindARouter_sweptAndFollowed() {
         if (rows.size() != _devices)
             return false;
         for (int number = 1; number <= _devices; ++number) {
-            const auto row = std::find_if(rows.cbegin(), rows.cend(),
-                                          [&](const Device& device) { return device.mac() == macOf(number); });
+            const auto row = std::find_if(rows.cbegin(), rows.cend(), [&](const Device& device) {
+                return device.mac() == macOf(number);
+            });
             if (row == rows.cend() || row->ip() != _deviceAddress || row->adapterName() != routedAdapter)
                 return false;
         }

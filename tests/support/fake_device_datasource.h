@@ -32,7 +32,12 @@ public:
     }
     // The scan's one adapter, on 10.1.0.0/16.
     QList<NetworkAdapterDescription> listAdapters() override {
-        return {{kAdapterIndex, QStringLiteral("Ethernet"), true, true, true, false,
+        return {{kAdapterIndex,
+                 QStringLiteral("Ethernet"),
+                 true,
+                 true,
+                 true,
+                 false,
                  {{QHostAddress(QStringLiteral("10.1.0.1")), 16}}}};
     }
 

@@ -1,10 +1,9 @@
 // The unicast side of the repository: a range sweep, and the requests every scan sends to the
 // followed addresses that no broadcast reaches.
 
-#include "data/repositories/device_repository_impl.h"
-
 #include "core/delay.h"
 #include "core/shared_udp_socket.h"
+#include "data/repositories/device_repository_impl.h"
 #include "domain/queries/device_list_query.h"
 #include "domain/usecases/send_pacer.h"
 
@@ -24,10 +23,11 @@ constexpr qint64 kMicrosPerMilli = 1000;
 bool onAdapterSubnet(quint32 address, const QList<NetworkAdapterDescription>& adapters) {
     const QHostAddress host(address);
     return std::any_of(adapters.cbegin(), adapters.cend(), [&](const NetworkAdapterDescription& adapter) {
-        return std::any_of(adapter.addresses.cbegin(), adapter.addresses.cend(), [&](const AdapterAddress& own) {
-            return own.ip.protocol() == QAbstractSocket::IPv4Protocol && own.prefixLength >= 0 &&
-                   host.isInSubnet(own.ip, own.prefixLength);
-        });
+        return std::any_of(adapter.addresses.cbegin(), adapter.addresses.cend(),
+                           [&](const AdapterAddress& own) {
+                               return own.ip.protocol() == QAbstractSocket::IPv4Protocol &&
+                                      own.prefixLength >= 0 && host.isInSubnet(own.ip, own.prefixLength);
+                           });
     });
 }
 
@@ -47,7 +47,8 @@ void DeviceRepositoryImpl::setSendRate(int ratePerSecond) {
     _sendRate = std::clamp(ratePerSecond, SendPacer::kMinRate, SendPacer::kMaxRate);
 }
 
-QList<quint32> DeviceRepositoryImpl::_followedTargets(const QList<NetworkAdapterDescription>& adapters) const {
+QList<quint32>
+DeviceRepositoryImpl::_followedTargets(const QList<NetworkAdapterDescription>& adapters) const {
     QList<quint32> targets;
     if (!_followed)
         return targets;
@@ -97,8 +98,7 @@ QCoro::Task<SweepProgress> DeviceRepositoryImpl::_sendPaced(QList<quint32> targe
     while (next < targets.size()) {
         if (options.cancellation && options.cancellation->isCancelled())
             break;
-        const qsizetype batch =
-            std::min<qsizetype>({pacer.ready(), kMaxSendsPerTurn, targets.size() - next});
+        const qsizetype batch = std::min<qsizetype>({pacer.ready(), kMaxSendsPerTurn, targets.size() - next});
         for (qsizetype i = 0; i < batch; ++i, ++next) {
             const qint64 written = datasource->sendTo(bytes, QHostAddress(targets.at(next)), port);
             ++(written >= 0 ? progress.sent : progress.refused);
@@ -122,13 +122,14 @@ QCoro::Task<SweepProgress> DeviceRepositoryImpl::_sendPaced(QList<quint32> targe
     co_return progress;
 }
 
-QCoro::Task<SweepProgress> DeviceRepositoryImpl::sendRangeSweep(AddressRangeList ranges, SweepOptions options) {
+QCoro::Task<SweepProgress> DeviceRepositoryImpl::sendRangeSweep(AddressRangeList ranges,
+                                                                SweepOptions options) {
     const auto datasource = _datasource;
     _beginReport();
     const auto alive = _lifetime.watch();
-    const int rate = options.ratePerSecond > 0 ? std::clamp(options.ratePerSecond, SendPacer::kMinRate,
-                                                            SendPacer::kMaxRate)
-                                               : _sendRate;
+    const int rate = options.ratePerSecond > 0
+                         ? std::clamp(options.ratePerSecond, SendPacer::kMinRate, SendPacer::kMaxRate)
+                         : _sendRate;
     options.ratePerSecond = rate;
     SweepScanReport sweep;
     sweep.ranges = ranges.parts();

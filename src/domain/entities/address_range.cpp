@@ -10,7 +10,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kEmpty = u"Digite uma faixa de IP: um bloco (10.20.0.0/24), um intervalo (10.20.0.10-200) ou endereços."_s;
+const QString kEmpty =
+    u"Digite uma faixa de IP: um bloco (10.20.0.0/24), um intervalo (10.20.0.10-200) ou endereços."_s;
 const QString kNotARange = u"\"%1\" não é um endereço IP nem uma faixa de IP."_s;
 const QString kTooLarge = u"\"%1\" tem %2 endereços; uma busca envia a no máximo %3 (um /16)."_s;
 const QString kTotalTooLarge = u"As faixas somam %1 endereços; uma busca envia a no máximo %2 (um /16)."_s;

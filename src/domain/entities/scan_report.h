@@ -32,12 +32,12 @@ struct AdapterScanReport {
 
 // What a range sweep sent, beside what every scan reports.
 struct SweepScanReport {
-    QStringList ranges;         // the parts as typed
-    qsizetype addresses = 0;    // in the ranges, each once, without network and broadcast addresses
-    qsizetype ownSkipped = 0;   // of those, our own addresses, not sent to
+    QStringList ranges;       // the parts as typed
+    qsizetype addresses = 0;  // in the ranges, each once, without network and broadcast addresses
+    qsizetype ownSkipped = 0; // of those, our own addresses, not sent to
     int ratePerSecond = 0;
-    SendCount sends;            // to the ranges' addresses
-    bool cancelled = false;     // stopped before its last send
+    SendCount sends;        // to the ranges' addresses
+    bool cancelled = false; // stopped before its last send
 };
 
 // What the last scan sent and heard, in figures only: nothing a reply said is kept here, so a

@@ -7,9 +7,9 @@
 #include "domain/entities/range_sweep.h"
 #include "domain/entities/scan_report.h"
 
-#include <QCoro/QCoroTask>
-
 #include <QStringList>
+
+#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <optional>

@@ -15,8 +15,15 @@ QCoro::Task<SweepOutcome> SweepAddressRange::execute(QString rangeText, SweepOpt
         throw RangeRefused(parsed.error);
     const auto cancelled = [&options] { return options.cancellation && options.cancellation->isCancelled(); };
     SweepOutcome outcome;
-    outcome.progress = co_await repository->sendRangeSweep(std::move(*parsed.ranges), options);
-    for (auto waited = std::chrono::milliseconds(0); waited < kReplyWindow && !cancelled(); waited += kListenStep)
+    try {
+        outcome.progress = co_await repository->sendRangeSweep(std::move(*parsed.ranges), options);
+    } catch (...) {
+        // Nothing could be sent (the port could not be bound, say): the report keeps why.
+        repository->endScanReport();
+        throw;
+    }
+    for (auto waited = std::chrono::milliseconds(0); waited < kReplyWindow && !cancelled();
+         waited += kListenStep)
         co_await delay(kListenStep);
     outcome.cancelled = cancelled();
     // Replies that come later are still listed, but the sweep's figures stay as they are.

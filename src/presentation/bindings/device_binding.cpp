@@ -50,7 +50,8 @@ void DeviceBinding::dependencies() {
     });
     registry.lazyPut<RangeSweepController>([&registry] {
         return std::make_shared<RangeSweepController>(registry.find<DeviceRepository>(),
-                                                      std::make_shared<SettingsPreferenceStore>(), systemTimeSource());
+                                                      std::make_shared<SettingsPreferenceStore>(),
+                                                      systemTimeSource());
     });
     registry.lazyPut<DeviceController>([&registry] {
         auto discoverDevices = registry.find<DiscoverDevices>();

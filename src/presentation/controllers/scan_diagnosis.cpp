@@ -170,7 +170,8 @@ QString scanDiagnosisText(const ScanReport& report, FirewallRuleState firewall) 
             if (adapter.directedTargets.isEmpty())
                 lines.append(kNoDirected);
             else
-                lines.append(kDirected.arg(adapter.directedTargets.join(u", "_s), sendText(adapter.directed)));
+                lines.append(
+                    kDirected.arg(adapter.directedTargets.join(u", "_s), sendText(adapter.directed)));
         }
         appendReplies(lines, adapter);
         // A sweep's replies come through whichever adapter routes to the range: one without

@@ -3,7 +3,6 @@
 // broadcast reaches; a cancelled sweep stops sending and keeps what it found.
 
 #include "data/repositories/device_repository_impl.h"
-
 #include "domain/usecases/sweep_address_range.h"
 #include "support/await.h"
 #include "support/fake_device_datasource.h"
@@ -19,7 +18,8 @@ struct Fixture {
         datasource = std::make_shared<FakeDeviceDatasource>();
         repository = std::make_shared<DeviceRepositoryImpl>(datasource);
         repository->setSendRate(SendPacerFastest);
-        listed = repository->onDeviceDiscovered().listen([this](const Device& device) { found.append(device); });
+        listed =
+            repository->onDeviceDiscovered().listen([this](const Device& device) { found.append(device); });
     }
     SweepProgress sweep(const QString& text, SweepOptions options = {}) {
         return awaitValue(repository->sendRangeSweep(*parseAddressRanges(text).ranges, std::move(options)));
@@ -49,7 +49,8 @@ private slots:
         QList<SweepProgress> told;
         SweepOptions options;
         options.onProgress = [&told](const SweepProgress& progress) { told.append(progress); };
-        const SweepProgress progress = fixture.sweep(u"10.1.0.0/30, 10.1.0.1 10.9.0.1-3, 10.9.0.2"_s, options);
+        const SweepProgress progress =
+            fixture.sweep(u"10.1.0.0/30, 10.1.0.1 10.9.0.1-3, 10.9.0.2"_s, options);
 
         QCOMPARE(fixture.datasource->unicastTargets,
                  (QStringList{u"10.1.0.2"_s, u"10.9.0.1"_s, u"10.9.0.2"_s}));
@@ -62,7 +63,8 @@ private slots:
         const ScanReport report = fixture.repository->lastScanReport();
         QVERIFY(report.ran);
         QVERIFY(report.sweep);
-        QCOMPARE(report.sweep->ranges, (QStringList{u"10.1.0.0/30"_s, u"10.1.0.1"_s, u"10.9.0.1-3"_s, u"10.9.0.2"_s}));
+        QCOMPARE(report.sweep->ranges,
+                 (QStringList{u"10.1.0.0/30"_s, u"10.1.0.1"_s, u"10.9.0.1-3"_s, u"10.9.0.2"_s}));
         QCOMPARE(report.sweep->addresses, 5);
         QCOMPARE(report.sweep->ownSkipped, 1);
         QCOMPARE(report.sweep->sends.sent, 3);
@@ -78,8 +80,8 @@ private slots:
     void sweep_repliesListedAndCountedAsABroadcasts() {
         Fixture fixture;
         fixture.sweep(u"10.9.0.0/24"_s);
-        QVERIFY(fixture.datasource->arrive({FakeDeviceDatasource::reply(1, FakeDeviceDatasource::kAdapterIndex,
-                                                                        u"10.9.0.20"_s)}));
+        QVERIFY(fixture.datasource->arrive(
+            {FakeDeviceDatasource::reply(1, FakeDeviceDatasource::kAdapterIndex, u"10.9.0.20"_s)}));
         QTRY_COMPARE(fixture.found.size(), 1);
         QCOMPARE(fixture.found.first().ip(), u"10.9.0.20"_s);
         const ScanReport report = fixture.repository->lastScanReport();
@@ -92,8 +94,9 @@ private slots:
     void everyScan_asksTheFollowedDevicesNoBroadcastReaches() {
         Fixture fixture;
         fixture.repository->setFollowedAddresses([] {
-            return QStringList{u"10.1.5.5"_s,  u"10.50.0.7"_s, u" 10.50.0.7 "_s, QString(),      u"not an address"_s,
-                               u"127.0.0.1"_s, u"224.0.0.1"_s, u"10.60.0.8"_s,  u"10.60.0.0/24"_s};
+            return QStringList{u"10.1.5.5"_s,  u"10.50.0.7"_s,      u" 10.50.0.7 "_s,
+                               QString(),      u"not an address"_s, u"127.0.0.1"_s,
+                               u"224.0.0.1"_s, u"10.60.0.8"_s,      u"10.60.0.0/24"_s};
         });
         awaitValue(fixture.repository->sendDiscoveryBroadcast());
         QCOMPARE(fixture.datasource->unicastTargets, (QStringList{u"10.50.0.7"_s, u"10.60.0.8"_s}));
@@ -102,7 +105,8 @@ private slots:
         // A sweep asks them too, once, and whichever the ranges hold only as part of them.
         fixture.datasource->unicastTargets.clear();
         fixture.sweep(u"10.60.0.8-9"_s);
-        QCOMPARE(fixture.datasource->unicastTargets, (QStringList{u"10.50.0.7"_s, u"10.60.0.8"_s, u"10.60.0.9"_s}));
+        QCOMPARE(fixture.datasource->unicastTargets,
+                 (QStringList{u"10.50.0.7"_s, u"10.60.0.8"_s, u"10.60.0.9"_s}));
         const ScanReport report = fixture.repository->lastScanReport();
         QCOMPARE(report.followed.sent, 1);
         QCOMPARE(report.sweep->sends.sent, 2);
@@ -128,8 +132,8 @@ private slots:
         std::optional<SweepOutcome> outcome;
         auto running = keepOutcome(sweep.execute(u"10.9.0.0/24"_s, options), outcome);
         QTRY_VERIFY(fixture.datasource->unicastTargets.size() >= 3);
-        QVERIFY(fixture.datasource->arrive({FakeDeviceDatasource::reply(1, FakeDeviceDatasource::kAdapterIndex,
-                                                                        u"10.9.0.1"_s)}));
+        QVERIFY(fixture.datasource->arrive(
+            {FakeDeviceDatasource::reply(1, FakeDeviceDatasource::kAdapterIndex, u"10.9.0.1"_s)}));
         cancellation->cancel();
         const qsizetype sentWhenCancelled = fixture.datasource->unicastTargets.size();
         QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 1000); // well before the replies' 3 s

@@ -78,8 +78,10 @@ private slots:
         QCOMPARE(controller->start(u"10.20.0.12"_s), QString());
         controller->cancel();
         QTRY_VERIFY(!controller->isRunning());
-        const QStringList expected{u"10.20.0.12"_s, u"10.20.0.5, 10.20.0.9"_s, u"10.20.0.11"_s, u"10.20.0.10"_s,
-                                   u"10.20.0.9"_s,  u"10.20.0.8"_s,            u"10.20.0.7"_s,  u"10.20.0.6"_s,
+        const QStringList expected{u"10.20.0.12"_s, u"10.20.0.5, 10.20.0.9"_s,
+                                   u"10.20.0.11"_s, u"10.20.0.10"_s,
+                                   u"10.20.0.9"_s,  u"10.20.0.8"_s,
+                                   u"10.20.0.7"_s,  u"10.20.0.6"_s,
                                    u"10.20.0.5"_s,  u"10.20.0.4"_s};
         QCOMPARE(controller->rememberedRanges(), expected);
         QCOMPARE(changed.size(), 14);
@@ -122,12 +124,10 @@ private slots:
         QCOMPARE(controller->total(), 254);
         QCOMPARE_GT(controller->secondsLeft(), 5);
         QTRY_VERIFY(controller->done() >= 5);
-        QVERIFY(fixture.datasource->arrive({FakeDeviceDatasource::reply(1, FakeDeviceDatasource::kAdapterIndex,
-                                                                        u"10.9.0.3"_s),
-                                            FakeDeviceDatasource::reply(1, FakeDeviceDatasource::kAdapterIndex,
-                                                                        u"10.9.0.3"_s),
-                                            FakeDeviceDatasource::reply(2, FakeDeviceDatasource::kAdapterIndex,
-                                                                        u"10.9.0.4"_s)}));
+        QVERIFY(fixture.datasource->arrive(
+            {FakeDeviceDatasource::reply(1, FakeDeviceDatasource::kAdapterIndex, u"10.9.0.3"_s),
+             FakeDeviceDatasource::reply(1, FakeDeviceDatasource::kAdapterIndex, u"10.9.0.3"_s),
+             FakeDeviceDatasource::reply(2, FakeDeviceDatasource::kAdapterIndex, u"10.9.0.4"_s)}));
         QTRY_COMPARE(controller->devicesFound(), 2);
         controller->cancel();
         const qsizetype sent = fixture.datasource->unicastTargets.size();

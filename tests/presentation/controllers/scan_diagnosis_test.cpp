@@ -146,12 +146,13 @@ private slots:
             u"Pedidos diretos aos endereços: 262 enviado(s), 2 recusado(s) pelo sistema"_s,
             u"Respostas recebidas: 0, de 0 dispositivo(s)"_s,
             u"Nenhum dispositivo respondeu à busca. Causas comuns:"_s,
-            u"  - um firewall ou roteador entre este computador e a faixa bloqueando UDP na porta 30303, na ida ou na "
+            u"  - um firewall ou roteador entre este computador e a faixa bloqueando UDP na porta 30303, na "
+            u"ida ou na "
             "volta;"_s,
             u"  - dispositivos que só respondem a pedidos por difusão, e não a um pedido direto ao seu endereço;"_s,
             u"  - nenhum dispositivo nestes endereços, ou nenhuma rota até eles (uma VPN desligada, por exemplo);"_s,
-            u"  - o firewall deste computador. Regra de entrada \"%1\" no Firewall do Windows: ausente."_s.arg(
-                discoveryFirewallRuleName()),
+            u"  - o firewall deste computador. Regra de entrada \"%1\" no Firewall do Windows: ausente."_s
+                .arg(discoveryFirewallRuleName()),
             u"Dispositivos salvos fora das sub-redes dos adaptadores, pedidos diretos: 3 enviado(s)"_s,
             QString(),
             u"Adaptador \"Ethernet 2\""_s,

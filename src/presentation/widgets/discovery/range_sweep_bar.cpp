@@ -56,7 +56,8 @@ RangeSweepBar::RangeSweepBar(RangeSweepController& controller, QWidget* parent)
     _rate->setToolTip(kRateLabel);
     _rate->setFont(uiFont(kTextPx));
     _rate->setValue(controller.rate());
-    QObject::connect(_rate, &QSpinBox::editingFinished, this, [this] { _controller.setRate(_rate->value()); });
+    QObject::connect(_rate, &QSpinBox::editingFinished, this,
+                     [this] { _controller.setRate(_rate->value()); });
     entry->addWidget(_rate);
 
     _startButton = new QPushButton(kSweepLabel, this);
@@ -140,8 +141,10 @@ void RangeSweepBar::_showProgress() {
     const qint64 total = _controller.total();
     _progress->setRange(0, int(std::max<qint64>(1, total)));
     _progress->setValue(int(_controller.done()));
-    _status->setText(
-        kProgress.arg(_controller.done()).arg(total).arg(_controller.devicesFound()).arg(_controller.secondsLeft()));
+    _status->setText(kProgress.arg(_controller.done())
+                         .arg(total)
+                         .arg(_controller.devicesFound())
+                         .arg(_controller.secondsLeft()));
 }
 
 void RangeSweepBar::_showRemembered() {
@@ -156,7 +159,8 @@ void RangeSweepBar::_showFinished(bool cancelled, const QString& failure) {
         _showMessage(kFailed.arg(failure), true);
     else if (cancelled)
         _showMessage(
-            kCancelled.arg(_controller.done()).arg(_controller.total()).arg(_controller.devicesFound()), false);
+            kCancelled.arg(_controller.done()).arg(_controller.total()).arg(_controller.devicesFound()),
+            false);
     else
         _showMessage(kDone.arg(_controller.total()).arg(_controller.devicesFound()), false);
 }

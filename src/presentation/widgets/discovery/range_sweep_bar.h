@@ -26,8 +26,9 @@ public:
     static inline const QString kCancel = QStringLiteral("Cancelar");
     static inline const QString kProgress =
         QStringLiteral("%1 de %2 endereços · %3 dispositivo(s) encontrado(s) · cerca de %4 s restantes");
-    static inline const QString kCancelled = QStringLiteral("Busca em faixa cancelada: %1 de %2 endereços enviados, "
-                                                            "%3 dispositivo(s) encontrado(s).");
+    static inline const QString kCancelled =
+        QStringLiteral("Busca em faixa cancelada: %1 de %2 endereços enviados, "
+                       "%3 dispositivo(s) encontrado(s).");
     static inline const QString kDone =
         QStringLiteral("Busca em faixa concluída: %1 endereços, %2 dispositivo(s) encontrado(s).");
     static inline const QString kFailed = QStringLiteral("A busca em faixa não pôde enviar: %1");
