@@ -11,6 +11,7 @@
 //   screenshots [output folder]     (default: ./screenshots)
 
 #include "core/browser.h"
+#include "core/delay.h"
 #include "core/image_loader.h"
 #include "core/service_registry.h"
 #include "core/time_source.h"
@@ -21,6 +22,7 @@
 #include "presentation/app/zira_resources.h"
 #include "presentation/controllers/device_controller.h"
 #include "presentation/controllers/my_equipments_controller.h"
+#include "presentation/controllers/range_sweep_controller.h"
 #include "presentation/controllers/theme_controller.h"
 #include "presentation/pages/discovery_tab.h"
 #include "presentation/pages/main_screen.h"
@@ -38,6 +40,7 @@
 #include "simulated_device.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -67,6 +70,15 @@ public:
     Stream<Device> onDeviceDiscovered() const override { return devices.stream(); }
     QCoro::Task<DiscoveryBroadcast> sendDiscoveryBroadcast() override { co_return {}; }
     ScanReport lastScanReport() const override { return report; }
+    // A sweep that stops a third of the way through a /16 and stays there until cancelled.
+    QCoro::Task<SweepProgress> sendRangeSweep(AddressRangeList ranges, SweepOptions options) override {
+        SweepProgress progress{.total = ranges.count(), .sent = ranges.count() / 3, .refused = 0};
+        if (options.onProgress)
+            options.onProgress(progress);
+        while (options.cancellation && !options.cancellation->isCancelled())
+            co_await delay(std::chrono::milliseconds(20));
+        co_return progress;
+    }
     StreamController<Device> devices;
     ScanReport report;
 };
@@ -98,6 +110,32 @@ ScanReport sampleScanReport() {
     report.requests = 15;
     report.wrongLineCount = 2;
     report.invalidText = 1;
+    return report;
+}
+
+// A sweep of a routed /16 behind a VPN, cancelled after a third of it, with replies through the
+// wired adapter.
+ScanReport sampleSweepReport() {
+    ScanReport report;
+    report.ran = true;
+    report.startedAt = QDateTime::currentDateTime();
+    report.adaptersListed = true;
+    SweepScanReport sweep;
+    sweep.ranges = {u"10.20.0.0/16"_s, u"10.30.1.10-200"_s};
+    sweep.addresses = 65534 + 191;
+    sweep.ratePerSecond = 1000;
+    sweep.sends = {21903, 12};
+    sweep.cancelled = true;
+    report.sweep = sweep;
+    report.followed = {2, 0};
+    AdapterScanReport wired;
+    wired.name = u"Ethernet 2"_s;
+    wired.addresses = {u"192.0.2.5/24"_s};
+    wired.replies = 9;
+    wired.devices = 9;
+    wired.firstReplyMs = 412;
+    wired.lastReplyMs = 18870;
+    report.adapters = {wired};
     return report;
 }
 
@@ -245,6 +283,7 @@ struct Studio {
         dismissDialogs();
     }
     SnackbarHost* banner() const { return window.findChild<SnackbarHost*>(u"snackbarHost"_s); }
+    std::shared_ptr<RangeSweepController> sweep;
     DeviceTableCard* table() const { return page.findChild<DeviceTableCard*>(u"deviceTableCard"_s); }
 };
 
@@ -391,6 +430,36 @@ void shootDeviceInfoAndDiagnosis(const Studio& studio) {
     studio.settleTimes(5);
     studio.shoot(u"scan_diagnosis"_s);
     studio.dismissDialogs();
+}
+
+// "Buscar em faixa de IP": the ranges typed and a refusal naming the wrong part; a sweep a third
+// of the way through a /16; its diagnosis once cancelled.
+void shootRangeSweep(const Studio& studio) {
+    auto* field = studio.page.findChild<QComboBox*>(u"rangeSweepField"_s);
+    auto* button = studio.page.findChild<QPushButton*>(u"rangeSweepButton"_s);
+    field->setEditText(u"10.20.0.0/16, 10.30.1.10-200, 127.0.0.1"_s);
+    button->click();
+    studio.settleTimes(5);
+    studio.shoot(u"range_sweep_refused"_s);
+
+    field->setEditText(u"10.20.0.0/16, 10.30.1.10-200"_s);
+    button->click();
+    studio.settleTimes(5);
+    studio.shoot(u"range_sweep_progress"_s);
+
+    const ScanReport broadcast = studio.repository->report;
+    studio.repository->report = sampleSweepReport();
+    studio.sweep->cancel();
+    waitFor([&] { return !studio.sweep->isRunning(); });
+    studio.settleTimes(5);
+    studio.shoot(u"range_sweep_cancelled"_s);
+    studio.page._showScanDiagnosis();
+    studio.settleTimes(5);
+    studio.shoot(u"range_sweep_diagnosis"_s);
+    studio.dismissDialogs();
+    studio.repository->report = broadcast;
+    field->setEditText(QString());
+    studio.settleTimes(2);
 }
 
 // Sorted by address, highest first, searched, two rows selected and the keyboard on one; then
@@ -594,6 +663,7 @@ void shootTheme(Studio& studio) {
     shootRowMenu(studio);
     shootFilterMenu(studio);
     shootDeviceInfoAndDiagnosis(studio);
+    shootRangeSweep(studio);
     shootSortedSearch(studio);
     shootLongNameHiddenRowsAndAddDialog(studio);
     shootMyDevices(studio);
@@ -641,6 +711,8 @@ int main(int argc, char* argv[]) {
                                                         clock, history);
     });
     auto theme = registry.put(std::make_shared<ThemeController>(store));
+    registry.lazyPut<RangeSweepController>(
+        [&] { return std::make_shared<RangeSweepController>(repository, store, systemTimeSource()); });
 
     // The window exactly as the program builds it: the page inside it, the banner and the
     // dialogs beside the page; on a full HD desktop, where it has its usual size, rather than
@@ -659,7 +731,8 @@ int main(int argc, char* argv[]) {
                   .repository = repository,
                   .scan = sampleDevices(),
                   .folder = folder,
-                  .suffix = {}};
+                  .suffix = {},
+                  .sweep = registry.find<RangeSweepController>()};
     prepareSavedDevices(studio, network, *clock);
     prepareHistoryWeek(studio, *history, *clock);
 

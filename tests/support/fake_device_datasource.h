@@ -23,6 +23,23 @@ public:
     }
     Stream<Datagram> datagramStream() const override { return datagrams.stream(); }
     qint64 oversizedDropped() const override { return oversized; }
+    // Records each unicast request; those to `refusedTargets` the system refuses.
+    qint64 sendTo(const QByteArray& bytes, const QHostAddress& target, quint16 /*port*/) override {
+        if (refusedTargets.contains(target.toString()))
+            return -1;
+        unicastTargets.append(target.toString());
+        return bytes.size();
+    }
+    // The scan's one adapter, on 10.1.0.0/16.
+    QList<NetworkAdapterDescription> listAdapters() override {
+        return {{kAdapterIndex,
+                 QStringLiteral("Ethernet"),
+                 true,
+                 true,
+                 true,
+                 false,
+                 {{QHostAddress(QStringLiteral("10.1.0.1")), 16}}}};
+    }
 
     // A six-line reply of the device numbered `index`, distinct for every index below 2^24,
     // through the scan's adapter or, with `adapterIndex` 0, through one the system did not name.
@@ -54,4 +71,6 @@ public:
 
     StreamController<Datagram> datagrams;
     qint64 oversized = 0;
+    QStringList unicastTargets;
+    QStringList refusedTargets;
 };

@@ -187,6 +187,18 @@ QCoro::Task<BroadcastReport> DeviceUdpDatasourceImpl::sendBroadcast(QString mess
     co_return report;
 }
 
+qint64 DeviceUdpDatasourceImpl::sendTo(const QByteArray& bytes, const QHostAddress& target, quint16 port) {
+    return _socket ? _socket->writeDatagram(bytes, target, port) : -1;
+}
+
+QList<NetworkAdapterDescription> DeviceUdpDatasourceImpl::listAdapters() {
+    if (!_adapterSource)
+        return {};
+    QList<NetworkAdapterDescription> listed = _adapterSource();
+    _learnAdapters(listed);
+    return listed;
+}
+
 quint16 DeviceUdpDatasourceImpl::localPort() const {
     return _socket ? _socket->localPort() : 0;
 }

@@ -71,6 +71,14 @@ public:
     // adapter that can broadcast, pinned to it and to its subnet broadcast addresses.
     virtual QCoro::Task<BroadcastReport> sendBroadcast(QString message, quint16 port) = 0;
     virtual Stream<Datagram> datagramStream() const = 0;
+    // Sends `bytes` once to `target` from the bound socket, so that the reply comes back to the
+    // port the broadcasts' replies come to. The bytes written, or -1 when the system refused.
+    virtual qint64 sendTo(const QByteArray& /*bytes*/, const QHostAddress& /*target*/, quint16 /*port*/) {
+        return -1;
+    }
+    // Every adapter the system has now, listed afresh and remembered to name the replies by; empty
+    // where the transport never looks for adapters.
+    virtual QList<NetworkAdapterDescription> listAdapters() { return {}; }
     // Datagrams that reached the port and were dropped unread because no reply is that large,
     // since the socket was bound.
     virtual qint64 oversizedDropped() const { return 0; }
@@ -89,6 +97,8 @@ public:
     QCoro::Task<> initSocket() override;
     QCoro::Task<BroadcastReport> sendBroadcast(QString message, quint16 port) override;
     Stream<Datagram> datagramStream() const override { return _datagramController.stream(); }
+    qint64 sendTo(const QByteArray& bytes, const QHostAddress& target, quint16 port) override;
+    QList<NetworkAdapterDescription> listAdapters() override;
     qint64 oversizedDropped() const override { return _oversizedDropped; }
 
     // The bound port, or 0 before a bind has succeeded.

@@ -3,6 +3,7 @@
 #include "core/shared_udp_socket.h"
 #include "data/models/device_model.h"
 #include "domain/entities/found_device_limit.h"
+#include "domain/usecases/send_pacer.h"
 
 #include <algorithm>
 
@@ -19,10 +20,12 @@ constexpr int kUnknownAdapter = 0;
 } // namespace
 
 DeviceRepositoryImpl::DeviceRepositoryImpl(std::shared_ptr<DeviceUdpDatasource> datasource,
-                                           quint16 discoveryPort)
+                                           quint16 discoveryPort, std::shared_ptr<const TimeSource> clock)
     : _devicesController(kMaxQueuedDevices)
     , _datasource(std::move(datasource))
-    , _discoveryPort(discoveryPort) {
+    , _discoveryPort(discoveryPort)
+    , _clock(std::move(clock))
+    , _sendRate(SendPacer::kDefaultRate) {
     _listenToDatasource();
     // Not awaited: a failed bind is kept by the transport and reported by the next scan.
     _datasource->initSocket();
@@ -109,6 +112,7 @@ void DeviceRepositoryImpl::_addTo(AdapterScanReport& adapter, const ReplyTally& 
 
 void DeviceRepositoryImpl::_beginReport() {
     _report = ScanReport{};
+    ++_reportGeneration;
     _report.ran = true;
     _report.startedAt = QDateTime::currentDateTime();
     _reportEnded = false;
@@ -209,8 +213,18 @@ QCoro::Task<DiscoveryBroadcast> DeviceRepositoryImpl::sendDiscoveryBroadcast() {
         }
         throw;
     }
-    if (!alive.expired())
-        _recordSends(sent);
+    if (alive.expired())
+        co_return DiscoveryBroadcast{};
+    _recordSends(sent);
+    // The followed devices no broadcast reaches are asked one by one; only where the transport
+    // knows the adapters, to tell which those are.
+    if (sent.adaptersListed && _followed) {
+        QList<quint32> followed = _followedTargets(datasource->listAdapters());
+        if (!followed.isEmpty())
+            co_await _sendPaced(std::move(followed), SweepOptions{}, _counterOf(&ScanReport::followed));
+        if (alive.expired())
+            co_return DiscoveryBroadcast{};
+    }
     DiscoveryBroadcast result;
     if (sent.adaptersListed)
         result.adapterCount = int(sent.adapters.size());

@@ -30,6 +30,16 @@ struct AdapterScanReport {
     qint64 lastReplyMs = -1;
 };
 
+// What a range sweep sent, beside what every scan reports.
+struct SweepScanReport {
+    QStringList ranges;       // the parts as typed
+    qsizetype addresses = 0;  // in the ranges, each once, without network and broadcast addresses
+    qsizetype ownSkipped = 0; // of those, our own addresses, not sent to
+    int ratePerSecond = 0;
+    SendCount sends;        // to the ranges' addresses
+    bool cancelled = false; // stopped before its last send
+};
+
 // What the last scan sent and heard, in figures only: nothing a reply said is kept here, so a
 // report can be shown and copied without carrying a device's text anywhere.
 struct ScanReport {
@@ -40,6 +50,10 @@ struct ScanReport {
     QList<AdapterScanReport> adapters;
     // Replies through an adapter the scan did not send through, or that no adapter is known for.
     AdapterScanReport elsewhere;
+    // Set when the scan was a range sweep.
+    std::optional<SweepScanReport> sweep;
+    // Requests to saved devices outside every adapter's own subnet, which no broadcast reaches.
+    SendCount followed;
     // Datagrams that were not devices, by reason.
     int requests = 0;       // a discovery request: ours heard back, or another program's
     int wrongLineCount = 0; // not 2, 4, 5 or 6 lines

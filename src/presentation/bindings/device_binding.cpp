@@ -9,6 +9,7 @@
 #include "presentation/controllers/background_monitor.h"
 #include "presentation/controllers/device_controller.h"
 #include "presentation/controllers/my_equipments_controller.h"
+#include "presentation/controllers/range_sweep_controller.h"
 #include "presentation/widgets/common/native_file_dialogs.h"
 
 void DeviceBinding::dependencies() {
@@ -17,8 +18,17 @@ void DeviceBinding::dependencies() {
         return std::make_shared<DeviceUdpDatasourceImpl>(
             kDiscoveryPort, QHostAddress(QHostAddress::Broadcast), systemNetworkAdapters);
     });
-    registry.lazyPut<DeviceRepository>(
-        [&registry] { return std::make_shared<DeviceRepositoryImpl>(registry.find<DeviceUdpDatasource>()); });
+    registry.lazyPut<DeviceRepository>([&registry] {
+        auto repository = std::make_shared<DeviceRepositoryImpl>(registry.find<DeviceUdpDatasource>());
+        // Every scan also asks the saved devices that no broadcast reaches, wherever they are.
+        repository->setFollowedAddresses([&registry] {
+            QStringList addresses;
+            for (const SavedEquipment& saved : registry.find<MyEquipmentsController>()->equipments().items())
+                addresses.append(saved.ip());
+            return addresses;
+        });
+        return repository;
+    });
     registry.lazyPut<DiscoverDevices>(
         [&registry] { return std::make_shared<DiscoverDevices>(registry.find<DeviceRepository>()); });
     // The history file is opened on its first write or read, beside the event loop.
@@ -35,6 +45,11 @@ void DeviceBinding::dependencies() {
         return std::make_shared<BackgroundMonitor>(
             std::make_shared<SettingsPreferenceStore>(),
             [&registry] { return registry.find<MyEquipmentsController>(); }, std::move(tray));
+    });
+    registry.lazyPut<RangeSweepController>([&registry] {
+        return std::make_shared<RangeSweepController>(registry.find<DeviceRepository>(),
+                                                      std::make_shared<SettingsPreferenceStore>(),
+                                                      systemTimeSource());
     });
     registry.lazyPut<DeviceController>([&registry] {
         auto discoverDevices = registry.find<DiscoverDevices>();

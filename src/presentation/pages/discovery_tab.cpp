@@ -7,6 +7,7 @@
 #include "data/exports/device_list_export.h"
 #include "presentation/controllers/device_controller.h"
 #include "presentation/controllers/my_equipments_controller.h"
+#include "presentation/controllers/range_sweep_controller.h"
 #include "presentation/controllers/saved_device_matcher.h"
 #include "presentation/pages/page_dialogs.h"
 #include "presentation/widgets/common/buttons.h"
@@ -21,6 +22,7 @@
 #include "presentation/widgets/discovery/device_table_card.h"
 #include "presentation/widgets/discovery/device_table_icons.h"
 #include "presentation/widgets/discovery/discovery_texts.h"
+#include "presentation/widgets/discovery/range_sweep_bar.h"
 
 #include <QDate>
 #include <QHBoxLayout>
@@ -39,6 +41,7 @@ namespace {
 
 constexpr int kBodyMargin = 20;
 constexpr int kBarToTable = 20;
+constexpr int kBarToSweep = 12;
 constexpr int kTableToAction = 10;
 // Under "Limpar Tabela", inside the body's own margin.
 constexpr int kActionToBottom = 10;
@@ -79,6 +82,10 @@ DiscoveryTab::DiscoveryTab(ServiceRegistry& registry, PageDialogs& dialogs,
     column->addWidget(_buildControlBar());
     for (QWidget* control : {static_cast<QWidget*>(_filterButton), static_cast<QWidget*>(_scanButton)})
         _focusRings.append(new FocusRing(control, this, kButtonRadius));
+    if (_registry.isRegistered<RangeSweepController>()) {
+        column->addSpacing(kBarToSweep);
+        column->addWidget(_rangeSweepBar = new RangeSweepBar(*_registry.find<RangeSweepController>(), this));
+    }
     column->addSpacing(kBarToTable);
     column->addWidget(_buildDeviceTableCard(), 1);
     column->addSpacing(kTableToAction);
@@ -142,6 +149,8 @@ void DiscoveryTab::setPagePalette(const PagePalette& palette) {
         button->setPalette(colors);
     }
     _searchField->setPagePalette(_palette);
+    if (_rangeSweepBar)
+        _rangeSweepBar->setPagePalette(_palette);
     for (FocusRing* ring : std::as_const(_focusRings))
         ring->setColor(_palette.accent);
 }

@@ -15,6 +15,7 @@
 
 class DeviceController;
 class DeviceSearchField;
+class RangeSweepBar;
 class DeviceTableCard;
 class FilterButton;
 class FocusRing;
@@ -84,6 +85,7 @@ private:
     QToolButton* _exportButton = nullptr;
     QToolButton* _diagnosisButton = nullptr;
     DeviceSearchField* _searchField = nullptr;
+    RangeSweepBar* _rangeSweepBar = nullptr; // only where a sweep controller is registered
     QList<FocusRing*> _focusRings;
     std::shared_ptr<SavedDeviceMatcher> _savedMatcher;
     struct Watches;

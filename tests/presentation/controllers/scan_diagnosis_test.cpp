@@ -123,6 +123,74 @@ private slots:
         QVERIFY(!scanDiagnosisText(everyoneAnswered, state).contains(u"firewall"_s));
     }
 
+    // A sweep says what it swept and sent; with no reply at all, what usually causes that.
+    void text_rangeSweep_figuresAndCausesWithoutReply() {
+        ScanReport report;
+        report.ran = true;
+        report.startedAt = QDateTime(QDate(2026, 3, 9), QTime(14, 5, 30));
+        report.adaptersListed = true;
+        AdapterScanReport wired;
+        wired.name = u"Ethernet 2"_s;
+        wired.addresses = {u"192.168.10.5/24"_s};
+        report.adapters = {wired};
+        SweepScanReport sweep;
+        sweep.ranges = {u"10.20.0.0/24"_s, u"10.30.0.10-20"_s};
+        sweep.addresses = 265;
+        sweep.ownSkipped = 1;
+        sweep.ratePerSecond = 1000;
+        sweep.sends = {262, 2};
+        report.sweep = sweep;
+        report.followed = {3, 0};
+        const QStringList silent = linesOf(scanDiagnosisText(report, FirewallRuleState::Missing));
+        const QStringList expected = {
+            u"Diagnóstico da busca"_s,
+            QString(),
+            u"Busca em faixa de IP iniciada em 09/03/2026 14:05:30, a 1000 pedidos por segundo."_s,
+            u"Faixas: 10.20.0.0/24, 10.30.0.10-20"_s,
+            u"Endereços nas faixas: 265"_s,
+            u"Endereços deste computador, não enviados: 1"_s,
+            u"Pedidos diretos aos endereços: 262 enviado(s), 2 recusado(s) pelo sistema"_s,
+            u"Respostas recebidas: 0, de 0 dispositivo(s)"_s,
+            u"Nenhum dispositivo respondeu à busca. Causas comuns:"_s,
+            u"  - um firewall ou roteador entre este computador e a faixa bloqueando UDP na porta 30303, na "
+            u"ida ou na "
+            "volta;"_s,
+            u"  - dispositivos que só respondem a pedidos por difusão, e não a um pedido direto ao seu endereço;"_s,
+            u"  - nenhum dispositivo nestes endereços, ou nenhuma rota até eles (uma VPN desligada, por exemplo);"_s,
+            u"  - o firewall deste computador. Regra de entrada \"%1\" no Firewall do Windows: ausente."_s
+                .arg(discoveryFirewallRuleName()),
+            u"Dispositivos salvos fora das sub-redes dos adaptadores, pedidos diretos: 3 enviado(s)"_s,
+            QString(),
+            u"Adaptador \"Ethernet 2\""_s,
+            u"  Endereço(s): 192.168.10.5/24"_s,
+            u"  Respostas recebidas: 0, de 0 dispositivo(s)"_s,
+            QString(),
+            u"Datagramas recebidos que não eram dispositivos:"_s,
+            u"  Pedido de busca (o nosso, ouvido de volta, ou de outro programa): 0"_s,
+            u"  Número de linhas errado: 0"_s,
+            u"  Grande demais para uma resposta: 0"_s,
+            u"  Texto inválido (sem nome ou sem MAC): 0"_s,
+            QString(),
+        };
+        QCOMPARE(silent, expected);
+
+        // Replies through two adapters together, the first and the last of them; cancelled.
+        report.adapters[0].replies = 4;
+        report.adapters[0].devices = 2;
+        report.adapters[0].firstReplyMs = 40;
+        report.adapters[0].lastReplyMs = 900;
+        report.elsewhere.replies = 1;
+        report.elsewhere.devices = 1;
+        report.elsewhere.firstReplyMs = 12;
+        report.elsewhere.lastReplyMs = 15;
+        report.sweep->cancelled = true;
+        const QString answered = scanDiagnosisText(report, FirewallRuleState::Missing);
+        QVERIFY(answered.contains(u"\nBusca cancelada antes do último envio.\n"_s));
+        QVERIFY(answered.contains(u"\nRespostas recebidas: 5, de 3 dispositivo(s)\n"_s));
+        QVERIFY(answered.contains(u"\nPrimeira resposta: 12 ms após o início; última: 900 ms\n"_s));
+        QVERIFY(!answered.contains(u"Causas comuns"_s));
+    }
+
     void text_beforeAnyScan_andAfterAFailedOne() {
         QCOMPARE(linesOf(scanDiagnosisText(ScanReport{}, FirewallRuleState::NotChecked)).at(2),
                  u"Nenhuma busca foi feita desde que o programa abriu."_s);
