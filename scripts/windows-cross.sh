@@ -167,9 +167,10 @@ if $run_tests; then
     for name in "${!wine_exclusions[@]}"; do
         excluded_pattern+="${excluded_pattern:+|}^${name}\$"
     done
-    # discovery_e2e, discovery_two_subnets_e2e and discovery_router_e2e make their own namespaces
-    # and wineservers (run_in_netns.sh, run_in_two_subnets.sh, run_behind_router.sh, wine-run.sh).
-    ctest_exclude="^discovery_e2e\$|^discovery_two_subnets_e2e\$|^discovery_router_e2e\$${excluded_pattern:+|$excluded_pattern}"
+    # discovery_e2e, discovery_two_subnets_e2e, discovery_router_e2e and zira_scan_e2e make their
+    # own namespaces and wineservers (run_in_netns.sh, run_in_two_subnets.sh, run_behind_router.sh,
+    # wine-run.sh).
+    ctest_exclude="^discovery_e2e\$|^discovery_two_subnets_e2e\$|^discovery_router_e2e\$|^zira_scan_e2e\$${excluded_pattern:+|$excluded_pattern}"
     # A test whose output pipe outlived it (held by a Wine service it started; wine-run.sh now
     # gives the program a file instead) waited here until its time ran out. Should a test still
     # run out of time (60 s here, where the slowest takes 22; import_kill_test keeps its own
@@ -181,6 +182,9 @@ if $run_tests; then
             test_failures=$?
     fi
     (cd "$build" && WINEPREFIX=$WINEPREFIX ctest --output-on-failure --timeout 600 -R '^(discovery_two_subnets_e2e|discovery_router_e2e)$') ||
+        test_failures=$?
+    # The console program's scan in the namespace, zira-scan.exe started by the test under Wine.
+    (cd "$build" && WINEPREFIX=$WINEPREFIX ctest --output-on-failure --timeout 600 -R '^zira_scan_e2e$') ||
         test_failures=$?
     for name in "${!wine_exclusions[@]}"; do
         if ! $try_excluded; then

@@ -3,14 +3,17 @@
 # Wine prefix (a clean machine), inside a private network namespace with its own wineserver and
 # its own Xvfb:
 #   1. silent install (/S): every file in place, the Start menu entry, the uninstall entry, the
-#      firewall rule asked of netsh (a stand-in that records its command line), and the installed
-#      programs' and uninstaller's signatures (when the build signs);
+#      firewall rule asked of netsh (a stand-in that records its command line), the installed
+#      programs' and uninstaller's signatures (when the build signs); the console companion
+#      zira-scan.exe beside the program, and the user's PATH left as it was;
 #   2. the installed program starts and shows its window: a screenshot in the dark theme, the
 #      theme switch clicked, the choice found in the registry, a restart in the light theme and a
 #      second screenshot;
-#   3. an upgrade (the same installer again, silently) keeps the user's stored values;
+#   3. an upgrade (the same installer again, silently, with the PATH option ticked: /ADDTOPATH)
+#      keeps the user's stored values, and zira-scan then runs by its name alone;
 #   4. silent uninstall: no file left, no Start menu entry, no uninstall entry, the firewall rule
-#      removed, and the user's stored values (saved devices, theme) still there.
+#      removed, the user's PATH as it was before, and the user's stored values (saved devices,
+#      theme) still there.
 #
 #   windows-installer-check.sh <cross build folder> <installer.exe>
 #
@@ -51,6 +54,10 @@ export ZIRA_RECORDED_COMMANDS="Z:${ZIRA_RECORDED_COMMANDS_UNIX//\//\\}"
 
 product="Zira Device Discovery"
 executable=ZiraDeviceDiscovery.exe
+console_program=zira-scan.exe
+user_environment="HKCU\\Environment"
+# A PATH of the user's own before the install, which the PATH option must keep.
+user_path='C:\keep\tools'
 install_dir_windows="C:\\Program Files\\$product"
 install_dir=$WINEPREFIX/drive_c/Program\ Files/$product
 start_menu_entry=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/$product.lnk
@@ -138,6 +145,7 @@ expected_removal="advfirewall firewall delete rule name=\"$firewall_rule\""
 # ---- 1. silent install ----
 
 echo "1. Silent install"
+"$WINELOADER" reg add "$user_environment" /v Path /t REG_EXPAND_SZ /d "$user_path" /f >/dev/null 2>&1
 status=0
 "$WINELOADER" "$installer" /S || status=$?
 check "the installer exits with 0 (got $status)" test "$status" -eq 0
@@ -154,6 +162,11 @@ if [[ -n "$ca_file" ]]; then
         bash "$here/windows-signature-check.sh" "$ca_file" "$install_dir"
 fi
 check "the inbound firewall rule was added: $expected_rule" recorded "$expected_rule"
+check "the console companion $console_program is installed" test -f "$install_dir/$console_program"
+console_version() { "$WINELOADER" "$@" --version 2>/dev/null | tr -d '\r'; }
+check "$console_program prints its version ($(console_version "$install_dir_windows\\$console_program"))" \
+    test "$(console_version "$install_dir_windows\\$console_program")" = "zira-scan $version"
+check "the user's PATH is left alone without the option" test "$(reg_value "$user_environment" Path)" = "$user_path"
 
 # ---- 2. the program ----
 
@@ -210,12 +223,16 @@ check "a saved list is in the preference store ($saved_groups)" test -n "$saved_
 
 # ---- 3. upgrade ----
 
-echo "3. Upgrade (the installer again, silently)"
+echo "3. Upgrade (the installer again, silently, with the PATH option)"
 : >"$ZIRA_RECORDED_COMMANDS_UNIX"
 status=0
-"$WINELOADER" "$installer" /S || status=$?
+"$WINELOADER" "$installer" /S /ADDTOPATH || status=$?
 check "the installer exits with 0 (got $status)" test "$status" -eq 0
 check "every staged file is installed" all_files_installed
+check "the program folder is added to the user's PATH ($(reg_value "$user_environment" Path))" \
+    test "$(reg_value "$user_environment" Path)" = "$user_path;$install_dir_windows"
+# A new process takes the user's PATH from the registry, as a new prompt does on Windows.
+check "zira-scan runs by its name alone" test "$(console_version cmd /c zira-scan)" = "zira-scan $version"
 check "the firewall rule was added again" recorded "$expected_rule"
 check "the saved groups are kept" test "$(reg_value "$preferences_key" saved_groups_v1)" = "$saved_groups"
 
@@ -232,6 +249,8 @@ check "no file is left in $install_dir_windows" test ! -e "$install_dir"
 check "the Start menu entry is gone" test ! -e "$start_menu_entry"
 check "the uninstall entry is gone" not reg_key_exists "$uninstall_key"
 check "the firewall rule was removed" recorded "$expected_removal"
+check "the user's PATH is as it was ($(reg_value "$user_environment" Path))" \
+    test "$(reg_value "$user_environment" Path)" = "$user_path"
 check "the theme choice is kept" test "$(reg_value "$preferences_key" is_dark_mode)" = false
 check "the saved groups are kept" test "$(reg_value "$preferences_key" saved_groups_v1)" = "$saved_groups"
 

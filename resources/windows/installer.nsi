@@ -1,6 +1,8 @@
 ; The Windows installer, packed by `cmake --build <build> --target installer` (makensis), which
 ; passes every -D below. Per machine into Program Files, a Start menu entry, an uninstaller, and
-; the inbound firewall rule that lets late discovery replies in. Silent with /S (and /D=<folder>).
+; the inbound firewall rule that lets late discovery replies in. Silent with /S (and /D=<folder>);
+; /ADDTOPATH ticks the option, unticked by default, that adds the program folder to the user's PATH
+; so that the console companion zira-scan runs from any prompt.
 ;
 ; The user's saved devices and theme are the program's preference store, registry values under
 ; HKCU\Software\<ORGANISATION>\<PRODUCT_NAME>. Nothing here reads, writes or removes them: an
@@ -15,6 +17,12 @@ Target ${ZIRA_NSIS_TARGET}
 !include "LogicLib.nsh"
 !include "WinVer.nsh"
 !include "x64.nsh"
+!include "FileFunc.nsh"
+!include "Sections.nsh"
+!include "WinMessages.nsh"
+!include "StrFunc.nsh"
+${StrStr}
+${UnStrRep}
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT_NAME}"
 !define UNINSTALLER "Uninstall.exe"
@@ -23,6 +31,9 @@ Target ${ZIRA_NSIS_TARGET}
 ; asks for an administrator.
 !define DISCOVERY_PORT 30303
 !define FIREWALL_RULE "${PRODUCT_NAME} (UDP ${DISCOVERY_PORT})"
+; The user's own PATH, and the mark that this installation added the program folder to it.
+!define USER_ENVIRONMENT "Environment"
+!define ADDED_TO_PATH "AddedToUserPath"
 
 Name "${PRODUCT_NAME}"
 OutFile "${OUTFILE}"
@@ -50,6 +61,7 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "© ${ORGANISATION}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
 
+!insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -81,13 +93,14 @@ Function .onInit
     ${AndIf} $INSTDIR == "$PROGRAMFILES64\${PRODUCT_NAME}"
         StrCpy $INSTDIR $0
     ${EndIf}
+    Call SelectUserPathFromCommandLine
 FunctionEnd
 
 Function un.onInit
     SetRegView 64
 FunctionEnd
 
-Section "Install"
+Section "-Install"
     SetShellVarContext all
 
     ; An installed version is removed by its own uninstaller first, so that no file it had and
@@ -127,8 +140,56 @@ Section "Install"
     ${EndIf}
 SectionEnd
 
+; After the program's section, whose upgrade runs the older uninstaller first. NSIS strings hold
+; NSIS_MAX_STRLEN characters: a PATH that long is left alone rather than cut short.
+Section /o "Adicionar a pasta do programa ao PATH do usuário (zira-scan no terminal)" SecUserPath
+    ReadRegStr $0 HKCU "${USER_ENVIRONMENT}" "Path"
+    ${StrStr} $1 ";$0;" ";$INSTDIR;"
+    ${If} $1 == ""
+        StrLen $2 "$0;$INSTDIR"
+        ${If} $2 >= ${NSIS_MAX_STRLEN}
+            DetailPrint "Aviso: o PATH do usuário é longo demais para ser alterado aqui; nada foi mudado."
+            Return
+        ${EndIf}
+        ${If} $0 == ""
+            StrCpy $0 "$INSTDIR"
+        ${Else}
+            StrCpy $0 "$0;$INSTDIR"
+        ${EndIf}
+        WriteRegExpandStr HKCU "${USER_ENVIRONMENT}" "Path" "$0"
+        WriteRegDWORD HKLM "${UNINSTALL_KEY}" "${ADDED_TO_PATH}" 1
+        SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
+    ${EndIf}
+SectionEnd
+
+Function SelectUserPathFromCommandLine
+    ${GetParameters} $R0
+    ClearErrors
+    ${GetOptions} $R0 "/ADDTOPATH" $R1
+    ${IfNot} ${Errors}
+        SectionSetFlags ${SecUserPath} ${SF_SELECTED}
+    ${EndIf}
+FunctionEnd
+
 Section "Uninstall"
     SetShellVarContext all
+
+    ; Only what this installation added, and only that entry of the user's PATH.
+    ReadRegDWORD $1 HKLM "${UNINSTALL_KEY}" "${ADDED_TO_PATH}"
+    ReadRegStr $0 HKCU "${USER_ENVIRONMENT}" "Path"
+    StrLen $2 "$0"
+    ${If} $1 == 1
+    ${AndIf} $2 < ${NSIS_MAX_STRLEN}
+        ${UnStrRep} $0 ";$0;" ";$INSTDIR;" ";"
+        StrCpy $0 $0 "" 1
+        StrCpy $0 $0 -1
+        ${If} $0 == ""
+            DeleteRegValue HKCU "${USER_ENVIRONMENT}" "Path"
+        ${Else}
+            WriteRegExpandStr HKCU "${USER_ENVIRONMENT}" "Path" "$0"
+        ${EndIf}
+        SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
+    ${EndIf}
 
     !insertmacro Netsh 'advfirewall firewall delete rule name="${FIREWALL_RULE}"'
 

@@ -104,6 +104,19 @@ QStringList columnTitles(const QList<Device>& devices) {
     return titles;
 }
 
+QList<QStringList> cellTexts(const QList<Device>& devices) {
+    const QList<Column> columns = columnsFor(devices);
+    QList<QStringList> rows;
+    rows.reserve(devices.size());
+    for (const Device& device : devices) {
+        QStringList cells;
+        for (const Column& column : columns)
+            cells.append(column.value(device));
+        rows.append(std::move(cells));
+    }
+    return rows;
+}
+
 QString neutralisedCell(const QString& value) {
     if (value.isEmpty())
         return value;

@@ -34,6 +34,10 @@ QChar csvSeparator(const QLocale& locale);
 // "ADAPTADOR" when any of the devices came in by a known adapter.
 QStringList columnTitles(const QList<Device>& devices);
 
+// The texts of each device's cells under those titles, as the device holds them ("---" kept):
+// what the console's table shows.
+QList<QStringList> cellTexts(const QList<Device>& devices);
+
 // UTF-8 with a byte-order mark, one header line, one line per device, lines ending in CR LF.
 // Every cell is quoted, quotes doubled, line breaks kept inside the quotes. A cell that a
 // spreadsheet could take for a formula (beginning with =, +, -, @, a tab or a carriage return)

@@ -1,5 +1,6 @@
 #include "presentation/app/startup.h"
 
+#include "core/application_names.h"
 #include "core/preference_store.h"
 #include "core/service_registry.h"
 #include "presentation/app/close_to_tray.h"
@@ -15,12 +16,6 @@
 #include <QIcon>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-// The preference store is named after these: the registry key on Windows, the INI file's path
-// elsewhere. Changing either loses every user's saved devices.
-const QString kOrganisationName = u"Zira"_s;
-} // namespace
 
 std::unique_ptr<MyApp> buildMainWindow(ServiceRegistry& registry, QApplication& app, PageServices services,
                                        DisplayLayoutSource displays) {
@@ -48,7 +43,7 @@ MainScreen& mainScreenOf(MyApp& root) {
 int runApplication(int argc, char** argv, const std::function<PageServices()>& services) {
     QApplication app(argc, argv);
     app.setOrganizationName(kOrganisationName);
-    app.setApplicationName(kWindowTitle);
+    app.setApplicationName(kApplicationName);
     // Before anything is read or bound: a second copy would watch and write what the first does.
     SingleInstance instance(SingleInstance::userServerName());
     if (!instance.claim())

@@ -20,6 +20,7 @@ DeviceController::DeviceController(std::shared_ptr<DiscoverDevices> discoverDevi
                                    std::shared_ptr<DeviceRepository> repository, qsizetype maxFoundDevices)
     : _discoverDevices(std::move(discoverDevices))
     , _repository(std::move(repository))
+    , _rows(maxFoundDevices)
     , _maxFoundDevices(maxFoundDevices) {
     _leftOutReport.setSingleShot(true);
     QObject::connect(&_leftOutReport, &QTimer::timeout, [this] { _reportLeftOut(); });
@@ -38,22 +39,20 @@ void DeviceController::onClose() {
 void DeviceController::_onDeviceDiscovered(const Device& device) {
     // The latest reply of a device replaces its row: a configured MAC address wherever it came
     // from, an unset or factory-default one only from the same address.
-    const DeviceIdentity identity = device.identity();
-    const auto row = _rowByIdentity.constFind(identity);
-    if (row != _rowByIdentity.cend()) {
-        const QString& previousIp = _devices.at(*row).ip();
+    const auto place = _rows.place(device);
+    if (!place) {
+        _countLeftOut();
+        return;
+    }
+    if (!place->isNew) {
+        const QString& previousIp = _devices.at(place->row).ip();
         if (previousIp != device.ip()) {
             _countIp(previousIp, -1);
             _countIp(device.ip(), +1);
         }
-        _devices.replace(*row, device);
+        _devices.replace(place->row, device);
         return;
     }
-    if (_devices.size() >= _maxFoundDevices) {
-        _countLeftOut();
-        return;
-    }
-    _rowByIdentity.insert(identity, _devices.size());
     _countIp(device.ip(), +1);
     _devices.append(device);
 }
@@ -92,7 +91,7 @@ void DeviceController::_clearDeviceList() {
     // Devices left out of a list that is gone are no news.
     _leftOutCount = 0;
     _leftOutReport.stop();
-    _rowByIdentity.clear();
+    _rows.clear();
     _ipUseCounts.clear();
     _conflictingIpCount = 0;
     _devices.clear();

@@ -5,6 +5,7 @@
 #include "core/observable.h"
 #include "domain/entities/device.h"
 #include "domain/entities/found_device_limit.h"
+#include "domain/entities/found_device_rows.h"
 #include "domain/queries/device_list_query.h"
 #include "domain/repositories/device_repository.h"
 #include "domain/usecases/discover_devices.h"
@@ -30,7 +31,7 @@ class DeviceController : public NoticeSource, public Controller {
 
 public:
     // How long replies are awaited after the requests have gone out.
-    static constexpr std::chrono::milliseconds kScanWindow{3000};
+    static constexpr std::chrono::milliseconds kScanWindow = DiscoverDevices::kScanWindow;
     // Rows the list holds at most, the bound every part of the discovery side keeps: replies of
     // new devices past it are counted and reported, never listed. Replies of devices already
     // listed still update their rows.
@@ -107,7 +108,7 @@ private:
 
     // Kept so that merging a reply and the conflict questions cost the same for 10 devices or
     // 100,000: the row of each key, and how many rows use each IP address.
-    QHash<DeviceIdentity, qsizetype> _rowByIdentity;
+    FoundDeviceRows _rows;
     QHash<QString, int> _ipUseCounts;
     int _conflictingIpCount = 0;
 

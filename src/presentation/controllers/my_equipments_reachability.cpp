@@ -2,6 +2,7 @@
 
 #include "core/delay.h"
 #include "core/display_text.h"
+#include "domain/entities/connection_test.h"
 #include "presentation/controllers/my_equipments_controller.h"
 #include "presentation/shell/notice.h"
 
@@ -15,7 +16,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr quint16 kFallbackPort = 80;
 // How long one turn of the event loop may spend opening a pass's first connections before it
 // lets the window draw and answer. Opening one costs tens of microseconds, and the answers to one
 // turn's worth (a refusal, say) come back together in a later turn: short turns keep both small.
@@ -23,30 +23,7 @@ constexpr qint64 kOpeningBudgetNs = 1'000'000;
 } // namespace
 
 qint64 MyEquipmentsController::probePort(const QString& porta) {
-    // An integer with an optional sign, in decimal or, after "0x", in hexadecimal; blanks around
-    // it do not count. Anything else is no number at all and falls back to the usual web port.
-    QStringView text = QStringView(porta).trimmed();
-    bool negative = false;
-    if (!text.isEmpty() && (text.front() == u'+' || text.front() == u'-')) {
-        negative = text.front() == u'-';
-        text = text.sliced(1);
-    }
-    int base = 10;
-    if (text.size() > 2 && text.front() == u'0' && (text[1] == u'x' || text[1] == u'X')) {
-        base = 16;
-        text = text.sliced(2);
-    }
-    if (text.isEmpty())
-        return kFallbackPort;
-    bool ok = false;
-    const qint64 magnitude = text.toLongLong(&ok, base);
-    // toLongLong would also take blanks or a sign of its own here; a number has none inside.
-    const bool clean = std::all_of(text.cbegin(), text.cend(), [base](QChar c) {
-        return c.isDigit() ? c.unicode() < 128 : base == 16 && QStringView(u"abcdefABCDEF").contains(c);
-    });
-    if (!ok || !clean)
-        return kFallbackPort;
-    return negative ? -magnitude : magnitude;
+    return connectionTestPort(porta);
 }
 
 QCoro::Task<> MyEquipmentsController::checkConnection(SavedEquipment equipment) {

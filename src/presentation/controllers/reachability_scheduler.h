@@ -2,6 +2,7 @@
 
 #include "core/subscription.h"
 #include "core/tcp_probe.h"
+#include "domain/entities/connection_test.h"
 #include "core/ticker.h"
 
 #include <QString>
@@ -25,7 +26,7 @@ public:
     // How often the saved devices are tested while someone keeps the passes going.
     static constexpr std::chrono::milliseconds kPassPeriod{10'000};
     // How long one test waits for its connection.
-    static constexpr std::chrono::milliseconds kConnectionTimeout{2'000};
+    static constexpr std::chrono::milliseconds kConnectionTimeout = kConnectionTestTimeout;
     // Connection tests under way at once, each holding one socket. Measured with
     // reachability_bench over 1,000 devices of which 900 never answer: a pass takes 30 s with 64
     // in flight, 16 s with 128 and 8 s with 256, the only one of the three inside the period;
