@@ -70,7 +70,7 @@ public:
     Stream<Device> onDeviceDiscovered() const override { return devices.stream(); }
     QCoro::Task<DiscoveryBroadcast> sendDiscoveryBroadcast() override { co_return {}; }
     ScanReport lastScanReport() const override { return report; }
-    // A sweep that stops a third of the way through a /16 and stays there until cancelled.
+    // A sweep that stops a third of the way through its ranges and stays there until cancelled.
     QCoro::Task<SweepProgress> sendRangeSweep(AddressRangeList ranges, SweepOptions options) override {
         SweepProgress progress{.total = ranges.count(), .sent = ranges.count() / 3, .refused = 0};
         if (options.onProgress)
@@ -113,7 +113,7 @@ ScanReport sampleScanReport() {
     return report;
 }
 
-// A sweep of a routed /16 behind a VPN, cancelled after a third of it, with replies through the
+// A sweep of a routed /17 behind a VPN, cancelled after a third of it, with replies through the
 // wired adapter.
 ScanReport sampleSweepReport() {
     ScanReport report;
@@ -121,10 +121,10 @@ ScanReport sampleSweepReport() {
     report.startedAt = QDateTime::currentDateTime();
     report.adaptersListed = true;
     SweepScanReport sweep;
-    sweep.ranges = {u"10.20.0.0/16"_s, u"10.30.1.10-200"_s};
-    sweep.addresses = 65534 + 191;
+    sweep.ranges = {u"10.20.0.0/17"_s, u"10.30.1.10-200"_s};
+    sweep.addresses = 32766 + 191;
     sweep.ratePerSecond = 1000;
-    sweep.sends = {21903, 12};
+    sweep.sends = {10973, 12};
     sweep.cancelled = true;
     report.sweep = sweep;
     report.followed = {2, 0};
@@ -433,16 +433,16 @@ void shootDeviceInfoAndDiagnosis(const Studio& studio) {
 }
 
 // "Buscar em faixa de IP": the ranges typed and a refusal naming the wrong part; a sweep a third
-// of the way through a /16; its diagnosis once cancelled.
+// of the way through its ranges; its diagnosis once cancelled.
 void shootRangeSweep(const Studio& studio) {
     auto* field = studio.page.findChild<QComboBox*>(u"rangeSweepField"_s);
     auto* button = studio.page.findChild<QPushButton*>(u"rangeSweepButton"_s);
-    field->setEditText(u"10.20.0.0/16, 10.30.1.10-200, 127.0.0.1"_s);
+    field->setEditText(u"10.20.0.0/17, 10.30.1.10-200, 127.0.0.1"_s);
     button->click();
     studio.settleTimes(5);
     studio.shoot(u"range_sweep_refused"_s);
 
-    field->setEditText(u"10.20.0.0/16, 10.30.1.10-200"_s);
+    field->setEditText(u"10.20.0.0/17, 10.30.1.10-200"_s);
     button->click();
     studio.settleTimes(5);
     studio.shoot(u"range_sweep_progress"_s);

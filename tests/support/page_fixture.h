@@ -9,6 +9,7 @@
 #include "presentation/app/zira_resources.h"
 #include "presentation/controllers/background_monitor.h"
 #include "presentation/controllers/device_controller.h"
+#include "presentation/controllers/range_sweep_controller.h"
 #include "presentation/controllers/theme_controller.h"
 #include "presentation/pages/discovery_tab.h"
 #include "presentation/pages/main_screen.h"
@@ -102,6 +103,11 @@ struct PageFixture {
             return std::make_shared<BackgroundMonitor>(
                 saved.openStore(), [this] { return registry.find<MyEquipmentsController>(); }, tray,
                 std::move(trayLooks));
+        });
+        // The range sweep over the same stand-in repository and the temporary store, before the
+        // program's binding would register the real ones.
+        registry.lazyPut<RangeSweepController>([this] {
+            return std::make_shared<RangeSweepController>(repository, saved.openStore(), saved.clock);
         });
         registry.put(std::make_shared<ThemeController>(saved.openStore()));
         root =

@@ -331,8 +331,11 @@ private slots:
         const QRect clear = inWindow(f.clearTableButton(), window);
         QCOMPARE(table.left(), 20);
         QCOMPARE(window.width() - (table.right() + 1), 20);
-        QCOMPARE(table.top(),
-                 f.header()->height() + 20 + f.foundDevicesCard()->parentWidget()->height() + 20);
+        // The range sweep's bar sits 12 px under the control bar, the table 20 px under it.
+        const QWidget* sweepBar = f.window().findChild<QWidget*>(u"rangeSweepBar"_s);
+        QVERIFY(sweepBar);
+        QCOMPARE(table.top(), f.header()->height() + 20 + f.foundDevicesCard()->parentWidget()->height() +
+                                  12 + sweepBar->height() + 20);
         // 10 px between the card and the row of "Limpar Tabela", 10 px under that row, and the
         // body's 20 px under everything.
         QCOMPARE(clear.top() - (table.bottom() + 1), 10);

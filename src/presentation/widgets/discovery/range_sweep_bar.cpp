@@ -123,10 +123,12 @@ void RangeSweepBar::_start() {
 }
 
 void RangeSweepBar::_showRunning(bool running) {
-    _progressRow->setVisible(running);
+    // The keyboard stays in the bar when "Cancelar" goes away under it.
+    const bool cancelHadFocus = _cancelButton->hasFocus();
     _startButton->setEnabled(!running);
     _field->setEnabled(!running);
     _rate->setEnabled(!running);
+    _progressRow->setVisible(running);
     if (running) {
         _message->hide();
         _clock.start();
@@ -135,6 +137,8 @@ void RangeSweepBar::_showRunning(bool running) {
     } else {
         _clock.stop();
     }
+    if (!running && cancelHadFocus)
+        _startButton->setFocus();
 }
 
 void RangeSweepBar::_showProgress() {
