@@ -541,12 +541,14 @@ private slots:
                        90;
             };
             // Across the title's band: the icon's last accent column, the text's first ink column.
+            // The title sits in the dialog's scrolling content: its place in the dialog is mapped.
+            const QRect band(title->mapTo(dialog, QPoint(0, 0)), title->size());
             int iconRight = -1;
             int textLeft = image.width();
-            for (int y = title->y(); y < title->y() + title->height(); ++y) {
+            for (int y = band.top(); y <= band.bottom(); ++y) {
                 for (int x = 0; x < image.width(); ++x) {
                     const QColor pixel = image.pixelColor(x, y);
-                    if (x < title->x() + 4 && near(pixel, palette.accent))
+                    if (x < band.left() + 4 && near(pixel, palette.accent))
                         iconRight = std::max(iconRight, x);
                     if (near(pixel, palette.text))
                         textLeft = std::min(textLeft, x);
