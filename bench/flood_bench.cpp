@@ -35,8 +35,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPlainTextEdit>
 #include <QProcess>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 
@@ -182,12 +182,12 @@ int runReceiver(const Options& options, const QString& self) {
     int diagnosisRedraws = 0;
     if (options.diagnosis) {
         page.findChild<QToolButton*>(u"scanDiagnosisButton"_s)->click();
-        auto* text = page.findChild<QPlainTextEdit*>(u"scanDiagnosisText"_s);
+        auto* text = page.findChild<QTextEdit*>(u"scanDiagnosisText"_s);
         if (!text) {
             std::printf("cannot open the diagnosis\n");
             return 1;
         }
-        QObject::connect(text, &QPlainTextEdit::textChanged, [&diagnosisRedraws] { ++diagnosisRedraws; });
+        QObject::connect(text, &QTextEdit::textChanged, [&diagnosisRedraws] { ++diagnosisRedraws; });
     }
 
     QProcess sender;

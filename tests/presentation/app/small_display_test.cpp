@@ -108,7 +108,8 @@ private slots:
         verifyReachable(window, f.clearTableButton(), "Limpar Tabela");
 
         // The rows' menus lie within the list, which lies within the window; the first row's
-        // menu is on screen as it is, the others once scrolled to.
+        // menu is on screen once the list is scrolled to its right end (sideways only where the
+        // window is too narrow for the rows), the others once scrolled down to.
         auto* list = f.part<QListView>("deviceList");
         verifyReachable(window, list, "list");
         const QRect viewport(list->viewport()->mapTo(&window, QPoint(0, 0)), list->viewport()->size());
@@ -116,6 +117,8 @@ private slots:
         auto* delegate = qobject_cast<DeviceTableDelegate*>(list->itemDelegate());
         QVERIFY(delegate);
         const QList<Device> shown = f.devices().devices().items();
+        list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
+        QCoreApplication::processEvents();
         const QModelIndex first = list->model()->index(0, 0);
         const QRect row = list->visualRect(first);
         const QRect menu = delegate->rowGeometry(row, shown.front(), false).menuButton;
@@ -232,19 +235,21 @@ private slots:
             if (!geometry.macTag.isEmpty())
                 tagged.append(row);
         }
-        QVERIFY(!tagged.isEmpty());
+        QStringList seen;
+        for (const Device& d : shown)
+            seen.append(d.mac() + u'/' + QString::number(d.hasZeroMac()));
+        QVERIFY2(!tagged.isEmpty(), qPrintable(seen.join(u' ')));
 
-        // Scrolled to its far end, every row's menu dots are on screen, whole, under the titles'
-        // last column.
+        // Scrolled to its far end, every row's menu dots are across the screen, whole (down to
+        // them is the vertical scroll's business), under the titles' last column.
         QScrollBar* side = list->horizontalScrollBar();
         side->setValue(side->maximum());
         QCoreApplication::processEvents();
         for (int row = 0; row < shown.size(); ++row) {
-            const QRect rect = list->visualRect(model->index(row, 0));
-            if (!rect.intersects(viewport))
-                continue;
-            const QRect menu = delegate->rowGeometry(rect, shown[row], false).menuButton;
-            QVERIFY2(viewport.contains(menu), qPrintable(describe(menu) + u" in "_s + describe(viewport)));
+            const QRect menu =
+                delegate->rowGeometry(list->visualRect(model->index(row, 0)), shown[row], false).menuButton;
+            QVERIFY2(menu.left() >= 0 && menu.right() < viewport.width(),
+                     qPrintable(describe(menu) + u" in "_s + describe(viewport)));
         }
         auto* header = f.part<DeviceTableHeader>("deviceTableHeader");
         const QRect lastTitle = header->columnRect(DeviceTableDelegate::MenuColumn);

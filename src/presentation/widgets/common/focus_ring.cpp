@@ -41,12 +41,8 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
         switch (event->type()) {
         case QEvent::FocusIn: {
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            // The keyboard also comes back here when a dialog it closed goes: the window still
-            // remembers that the keyboard, not the mouse, is in use.
-            const bool keyboardInUse = reason == Qt::OtherFocusReason &&
-                                       _control->window()->testAttribute(Qt::WA_KeyboardFocusChange);
             if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                reason == Qt::ShortcutFocusReason || keyboardInUse) {
+                reason == Qt::ShortcutFocusReason) {
                 _place();
                 show();
             }
