@@ -50,7 +50,7 @@ portable_name=ZiraDeviceDiscovery-$version-portable
 rm -rf "${build:?}/$portable_name"
 cp -r "$stage" "$build/$portable_name"
 # The commit's time for every entry: the same commit gives the same archive.
-commit_time=$(git log -1 --format=%cI "$commit")
+commit_time=$(git log -1 --format=%cd --date=rfc2822 "$commit") # a form that cmake -E tar reads
 (cd "$build" && cmake -E tar cf "$out/$portable_name.zip" --format=zip --mtime="$commit_time" "$portable_name")
 
 if [[ -n "${ZIRA_SIGN_PKCS12:-}" ]]; then
