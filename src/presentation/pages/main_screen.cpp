@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -34,7 +35,7 @@ MainScreen::MainScreen(ServiceRegistry& registry, PageServices services, QWidget
     layout->addWidget(_header);
 
     _dialogs = new PageDialogs(
-        _registry, services, this, [this] { return _myEquipmentsController(); },
+        _registry, std::move(services), this, [this] { return _myEquipmentsController(); },
         [this](MyEquipmentsController& controller) { _follow(controller); });
     _dialogs->setPagePalette(_palette);
     connect(_dialogs, &PageDialogs::noticeRequested, this, &MainScreen::showSnackbar);

@@ -21,14 +21,14 @@
 
 using namespace ShellTexts;
 
-PageDialogs::PageDialogs(ServiceRegistry& registry, const PageServices& services, QWidget* page,
+PageDialogs::PageDialogs(ServiceRegistry& registry, PageServices services, QWidget* page,
                          std::function<std::shared_ptr<MyEquipmentsController>()> savedDevices,
                          std::function<void(MyEquipmentsController&)> follow)
     : QObject(page)
     , _registry(registry)
-    , _browser(services.browser)
-    , _images(services.images)
-    , _files(services.files ? services.files : std::make_shared<NativeFileDialogs>())
+    , _browser(std::move(services.browser))
+    , _images(std::move(services.images))
+    , _files(services.files ? std::move(services.files) : std::make_shared<NativeFileDialogs>())
     , _page(page)
     , _savedDevices(std::move(savedDevices))
     , _follow(std::move(follow)) {}

@@ -30,7 +30,7 @@ class PageDialogs : public QObject {
 public:
     // `savedDevices` hands the saved devices' controller, built on first use and followed by the
     // page; `follow` has the page follow one that was handed in.
-    PageDialogs(ServiceRegistry& registry, const PageServices& services, QWidget* page,
+    PageDialogs(ServiceRegistry& registry, PageServices services, QWidget* page,
                 std::function<std::shared_ptr<MyEquipmentsController>()> savedDevices,
                 std::function<void(MyEquipmentsController&)> follow);
 

@@ -4,6 +4,8 @@
 #include "presentation/shell/notice.h"
 #include "presentation/widgets/common/dialog_parts.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
