@@ -29,6 +29,7 @@ struct Run {
     int exitCode = -1;
     QString out;
     QString err;
+    QByteArray rawOut; // with the byte-order mark, which decoding drops
 };
 
 SavedEquipment device(const QString& id, const QString& name, quint16 port, const QString& group) {
@@ -115,8 +116,10 @@ Run ZiraScanSavedTest::_run(const QStringList& arguments) {
     // The event loop turns meanwhile, so the listening device accepts.
     [&] { QTRY_VERIFY_WITH_TIMEOUT(process.state() == QProcess::NotRunning, kRunTimeoutMs); }();
     Run run{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+            {},
+            QString::fromUtf8(process.readAllStandardError()),
+            process.readAllStandardOutput()};
+    run.out = QString::fromUtf8(run.rawOut);
     if (_fingerprint() != before)
         qWarning("the store's folder changed during zira-scan %s", qPrintable(arguments.join(u' ')));
     [&] { QCOMPARE(_fingerprint(), before); }();
@@ -159,7 +162,7 @@ void ZiraScanSavedTest::savedCheck_eachFormat_reportsTheOfflineDevice() {
                  qPrintable(lines.at(1)));
         QVERIFY2(lines.at(2).endsWith(u" offline"_s), qPrintable(lines.at(2)));
     } else if (format == u"csv"_s) {
-        QVERIFY(run.out.startsWith(QChar(0xFEFF)));
+        QVERIFY(run.rawOut.startsWith("\xEF\xBB\xBF"));
         const QStringList lines = run.out.split(u"\r\n"_s, Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 3);
         QVERIFY2(lines.at(1).contains(u"\"online\""_s), qPrintable(lines.at(1)));
@@ -207,7 +210,8 @@ void ZiraScanSavedTest::saved_damagedOrMissingStore_isReportedAndLeftAlone_data(
 void ZiraScanSavedTest::saved_damagedOrMissingStore_isReportedAndLeftAlone() {
     QFETCH(QString, format);
     QFETCH(QString, damage);
-    const QString path = _dir.filePath(u"damaged-%1.ini"_s.arg(QTest::currentDataTag()).replace(u' ', u'-'));
+    const QString path = _dir.filePath(
+        u"damaged-%1.ini"_s.arg(QString::fromLatin1(QTest::currentDataTag())).replace(u' ', u'-'));
     if (!damage.isNull()) {
         SettingsPreferenceStore(path).setValue(EquipmentStorageDatasource::kEquipmentsKey, damage);
     }
