@@ -119,7 +119,8 @@ std::variant<Request, UsageError> parse(const QStringList& arguments) {
         if (name == u"--format"_s) {
             const std::optional<Format> format = formatNamed(*given);
             if (!format)
-                return error(u"formato desconhecido: \"%1\" (table, csv, json, prometheus ou nagios)"_s.arg(*given));
+                return error(
+                    u"formato desconhecido: \"%1\" (table, csv, json, prometheus ou nagios)"_s.arg(*given));
             if (formatGiven)
                 return error(u"a opção --format foi dada mais de uma vez"_s);
             request.format = *format;
@@ -131,8 +132,9 @@ std::variant<Request, UsageError> parse(const QStringList& arguments) {
         } else if (name == u"--wait"_s) {
             request.wait = waitOf(*given);
             if (!request.wait)
-                return error(u"tempo de espera inválido: \"%1\" (segundos, mais de 0 e até %2)"_s.arg(*given).arg(
-                    kMaxWait.count()));
+                return error(
+                    u"tempo de espera inválido: \"%1\" (segundos, mais de 0 e até %2)"_s.arg(*given).arg(
+                        kMaxWait.count()));
             scanOption = true;
             scanOptionName = name;
         } else if (name == u"--range"_s) {

@@ -19,15 +19,15 @@ struct Request {
     Format format = Format::Table;
     // Only the replies that came in by these adapters, and the request pinned to them alone;
     // empty: every adapter.
-    QStringList adapters;
+    QStringList adapters{};
     // How long replies are awaited after the requests; empty: as long as the window waits.
-    std::optional<std::chrono::milliseconds> wait;
+    std::optional<std::chrono::milliseconds> wait{};
     // The addresses of a range sweep, as given.
-    std::optional<QString> range;
+    std::optional<QString> range{};
     // `saved`: test each device once.
     bool check = false;
     // `saved`: an INI file to read instead of the user's own store.
-    std::optional<QString> storePath;
+    std::optional<QString> storePath{};
 
     bool operator==(const Request&) const = default;
 };

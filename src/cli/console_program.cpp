@@ -1,12 +1,12 @@
 #include "cli/console_program.h"
 
+#include "build_settings.h"
 #include "cli/console_saved.h"
 #include "cli/console_scan.h"
 #include "cli/console_texts.h"
 #include "cli/device_formats.h"
 #include "cli/exit_code.h"
 #include "cli/monitoring_formats.h"
-#include "build_settings.h"
 #include "core/preference_store.h"
 #include "data/exports/device_list_export.h"
 #include "domain/usecases/discover_devices.h"
@@ -31,7 +31,8 @@ void say(const ConsoleEnvironment& environment, const QString& text) {
 // Why the store's file cannot be read, or nothing when it can (or is the registry). A store the
 // user never wrote is no error: it holds no devices.
 std::optional<QString> storeFileProblem(const std::optional<QString>& path) {
-    const auto opened = path ? std::make_unique<QSettings>(*path, QSettings::IniFormat) : std::make_unique<QSettings>();
+    const auto opened =
+        path ? std::make_unique<QSettings>(*path, QSettings::IniFormat) : std::make_unique<QSettings>();
     const QSettings& settings = *opened;
     const QFileInfo file(settings.fileName());
     if (path && !(file.isFile() && file.isReadable()))
@@ -55,17 +56,19 @@ QCoro::Task<int> runScan(const CommandLine::Request& request, const ConsoleEnvir
             QStringList names;
             for (const NetworkAdapterDescription& adapter : environment.adapters())
                 names.append(adapter.name);
-            say(environment, ConsoleTexts::kUnknownAdapter.arg(unknown.join(u"\", \""_s), names.join(u", "_s)));
+            say(environment,
+                ConsoleTexts::kUnknownAdapter.arg(unknown.join(u"\", \""_s), names.join(u", "_s)));
             co_return ExitCode::kUsage;
         }
     }
-    const NetworkAdapterSource adapters =
-        request.adapters.isEmpty() ? environment.adapters : adaptersNamed(environment.adapters, request.adapters);
-    auto datasource =
-        std::make_shared<DeviceUdpDatasourceImpl>(kDiscoveryPort, QHostAddress(QHostAddress::Broadcast), adapters);
-    const ConsoleScanResult result = co_await scanOnce(std::move(datasource), kDiscoveryPort,
-                                                       request.wait.value_or(DiscoverDevices::kScanWindow),
-                                                       request.adapters);
+    const NetworkAdapterSource adapters = request.adapters.isEmpty()
+                                              ? environment.adapters
+                                              : adaptersNamed(environment.adapters, request.adapters);
+    auto datasource = std::make_shared<DeviceUdpDatasourceImpl>(
+        kDiscoveryPort, QHostAddress(QHostAddress::Broadcast), adapters);
+    const ConsoleScanResult result =
+        co_await scanOnce(std::move(datasource), kDiscoveryPort,
+                          request.wait.value_or(DiscoverDevices::kScanWindow), request.adapters);
     if (result.failure) {
         say(environment, ConsoleTexts::kPortUnavailable.arg(kDiscoveryPort).arg(*result.failure));
         co_return ExitCode::kUnreadable;
@@ -97,8 +100,8 @@ QCoro::Task<int> runSaved(const CommandLine::Request& request, const ConsoleEnvi
                                        : std::make_shared<SettingsPreferenceStore>();
         read = co_await readSavedDevices(std::move(store));
         if (read.failure)
-            failure = ConsoleTexts::kStoreUnreadable.arg(request.storePath.value_or(u"preferências do programa"_s),
-                                                         *read.failure);
+            failure = ConsoleTexts::kStoreUnreadable.arg(
+                request.storePath.value_or(u"preferências do programa"_s), *read.failure);
     }
     if (failure) {
         if (request.format == Format::Nagios)
@@ -110,8 +113,9 @@ QCoro::Task<int> runSaved(const CommandLine::Request& request, const ConsoleEnvi
     QList<SavedDeviceEntry>& entries = read.entries;
     if (request.check)
         co_await checkSavedDevices(entries, environment.probe, kChecksInFlight);
-    const bool someOffline = std::any_of(entries.cbegin(), entries.cend(),
-                                         [](const SavedDeviceEntry& entry) { return !entry.check || !entry.check->online; });
+    const bool someOffline = std::any_of(entries.cbegin(), entries.cend(), [](const SavedDeviceEntry& entry) {
+        return !entry.check || !entry.check->online;
+    });
     switch (request.format) {
     case Format::Prometheus:
         environment.out(MonitoringFormats::prometheus(entries));
@@ -134,7 +138,7 @@ QCoro::Task<int> runSaved(const CommandLine::Request& request, const ConsoleEnvi
             environment.out(DeviceFormats::savedTable(entries, request.check, environment.colour).toUtf8());
         break;
     }
-    co_return request.check && someOffline ? ExitCode::kNegative : ExitCode::kDone;
+    co_return request.check&& someOffline ? ExitCode::kNegative : ExitCode::kDone;
 }
 
 } // namespace

@@ -8,8 +8,9 @@
 
 #include <algorithm>
 
-QCoro::Task<ConsoleScanResult> scanOnce(std::shared_ptr<DeviceUdpDatasource> datasource, quint16 discoveryPort,
-                                        std::chrono::milliseconds wait, QStringList adapterNames) {
+QCoro::Task<ConsoleScanResult> scanOnce(std::shared_ptr<DeviceUdpDatasource> datasource,
+                                        quint16 discoveryPort, std::chrono::milliseconds wait,
+                                        QStringList adapterNames) {
     ConsoleScanResult result;
     const auto repository = std::make_shared<DeviceRepositoryImpl>(std::move(datasource), discoveryPort);
     DiscoverDevices discover(repository);
@@ -58,8 +59,9 @@ NetworkAdapterSource adaptersNamed(NetworkAdapterSource all, QStringList names) 
 QStringList unknownAdapterNames(const QList<NetworkAdapterDescription>& adapters, const QStringList& names) {
     QStringList unknown;
     for (const QString& name : names) {
-        const bool known = std::any_of(adapters.cbegin(), adapters.cend(),
-                                       [&](const NetworkAdapterDescription& adapter) { return adapter.name == name; });
+        const bool known =
+            std::any_of(adapters.cbegin(), adapters.cend(),
+                        [&](const NetworkAdapterDescription& adapter) { return adapter.name == name; });
         if (!known && !unknown.contains(name))
             unknown.append(name);
     }

@@ -23,8 +23,9 @@ struct ConsoleScanResult {
     bool noAdapter = false; // the adapters were listed and none was active
 };
 
-QCoro::Task<ConsoleScanResult> scanOnce(std::shared_ptr<DeviceUdpDatasource> datasource, quint16 discoveryPort,
-                                        std::chrono::milliseconds wait, QStringList adapterNames);
+QCoro::Task<ConsoleScanResult> scanOnce(std::shared_ptr<DeviceUdpDatasource> datasource,
+                                        quint16 discoveryPort, std::chrono::milliseconds wait,
+                                        QStringList adapterNames);
 
 // The system's adapters as a scan restricted to `names` sees them: every one is listed, so that
 // replies are still named by the adapter they came in by, but only the named ones can broadcast,

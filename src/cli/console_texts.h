@@ -7,10 +7,10 @@ namespace ConsoleTexts {
 
 inline const QString kProgramName = QStringLiteral("zira-scan");
 
-inline const QString kUsage =
-    QStringLiteral("Uso: zira-scan [scan] [--adapter NOME]... [--wait SEGUNDOS] [--format table|csv|json]\n"
-                   "     zira-scan saved [--check] [--store ARQUIVO] [--format table|csv|json|prometheus|nagios]\n"
-                   "     zira-scan --help | --version\n");
+inline const QString kUsage = QStringLiteral(
+    "Uso: zira-scan [scan] [--adapter NOME]... [--wait SEGUNDOS] [--format table|csv|json]\n"
+    "     zira-scan saved [--check] [--store ARQUIVO] [--format table|csv|json|prometheus|nagios]\n"
+    "     zira-scan --help | --version\n");
 
 inline const QString kHelp = QStringLiteral(
     "zira-scan: encontra os dispositivos Zira da rede e testa os dispositivos salvos, pelo terminal.\n"
@@ -51,8 +51,10 @@ inline const QString kNoAdapter = QStringLiteral("Nenhum adaptador de rede ativo
 inline const QString kPortUnavailable =
     QStringLiteral("não foi possível usar a porta UDP %1 (%2). Outro programa a ocupa sem compartilhá-la?");
 inline const QString kUnknownAdapter = QStringLiteral("adaptador desconhecido: \"%1\" (adaptadores: %2)");
-inline const QString kStoreUnreadable = QStringLiteral("não foi possível ler os dispositivos salvos em %1: %2");
-inline const QString kStoreMissing = QStringLiteral("o arquivo de preferências %1 não existe ou não pode ser lido");
+inline const QString kStoreUnreadable =
+    QStringLiteral("não foi possível ler os dispositivos salvos em %1: %2");
+inline const QString kStoreMissing =
+    QStringLiteral("o arquivo de preferências %1 não existe ou não pode ser lido");
 inline const QString kNothingFound = QStringLiteral("Nenhum dispositivo encontrado");
 inline const QString kNoSavedDevices = QStringLiteral("Nenhum dispositivo salvo");
 

@@ -17,8 +17,7 @@ const QString kOnline = u"online"_s;
 const QString kOffline = u"offline"_s;
 
 QStringList savedTitles(bool checked) {
-    QStringList titles{u"GRUPO"_s,      u"NOME"_s,         u"ENDEREÇO IP"_s,
-                       u"PORTA"_s,      u"ENDEREÇO MAC"_s, u"MODELO"_s};
+    QStringList titles{u"GRUPO"_s, u"NOME"_s, u"ENDEREÇO IP"_s, u"PORTA"_s, u"ENDEREÇO MAC"_s, u"MODELO"_s};
     if (checked)
         titles << u"ESTADO"_s << u"CONEXÃO"_s;
     return titles;
@@ -30,8 +29,8 @@ QString modelName(const SavedEquipment& device) {
 
 QStringList savedCells(const SavedDeviceEntry& entry, bool checked) {
     const SavedEquipment& device = entry.device;
-    QStringList cells{entry.groupName, device.customName(), device.ip(), device.porta(), device.mac(),
-                      modelName(device)};
+    QStringList cells{entry.groupName, device.customName(), device.ip(),
+                      device.porta(),  device.mac(),        modelName(device)};
     if (checked) {
         const bool online = entry.check && entry.check->online;
         cells << (online ? kOnline : kOffline)

@@ -8,12 +8,13 @@ namespace MonitoringFormats {
 
 namespace {
 
-const QString kUpHelp =
-    u"# HELP zira_device_up Whether the saved device accepted a TCP connection on its web port (1) or not (0).\n"
-    "# TYPE zira_device_up gauge\n"_s;
-const QString kConnectHelp = u"# HELP zira_device_connect_seconds How long the saved device took to accept the "
-                             "TCP connection, in seconds.\n"
-                             "# TYPE zira_device_connect_seconds gauge\n"_s;
+const QString kUpHelp = u"# HELP zira_device_up Whether the saved device accepted a TCP connection on its "
+                        u"web port (1) or not (0).\n"
+                        "# TYPE zira_device_up gauge\n"_s;
+const QString kConnectHelp =
+    u"# HELP zira_device_connect_seconds How long the saved device took to accept the "
+    "TCP connection, in seconds.\n"
+    "# TYPE zira_device_connect_seconds gauge\n"_s;
 // Devices named in the status line at most; the rest are counted.
 constexpr qsizetype kMaxNamedOffline = 10;
 
@@ -80,8 +81,8 @@ QByteArray prometheus(const QList<SavedDeviceEntry>& entries) {
     text += kConnectHelp;
     for (const SavedDeviceEntry& entry : entries) {
         if (isOnline(entry) && entry.check->connectMicros >= 0)
-            text += u"zira_device_connect_seconds"_s + labels(entry) + u' ' + seconds(entry.check->connectMicros) +
-                    u'\n';
+            text += u"zira_device_connect_seconds"_s + labels(entry) + u' ' +
+                    seconds(entry.check->connectMicros) + u'\n';
     }
     return text.toUtf8();
 }
@@ -103,15 +104,17 @@ NagiosResult nagios(const QList<SavedDeviceEntry>& entries) {
                         seconds(entry.check->connectMicros) + u"s;;;0"_s;
     }
     const qsizetype total = entries.size();
-    const QString counts = u"online=%1;;;0;%3 offline=%2;;1;0;%3"_s.arg(total - offlineCount).arg(offlineCount).arg(total);
+    const QString counts =
+        u"online=%1;;;0;%3 offline=%2;;1;0;%3"_s.arg(total - offlineCount).arg(offlineCount).arg(total);
     if (offlineCount == 0)
         return {u"ZIRA OK - %1 de %1 dispositivos online | "_s.arg(total) + counts + perfData, kNagiosOk};
     QString named = offline.join(u", "_s);
     if (offlineCount > offline.size())
         named += u" e mais %1"_s.arg(offlineCount - offline.size());
-    return {u"ZIRA CRITICAL - %1 de %2 dispositivos offline: %3 | "_s.arg(offlineCount).arg(total).arg(named) +
-                counts + perfData,
-            kNagiosCritical};
+    return {
+        u"ZIRA CRITICAL - %1 de %2 dispositivos offline: %3 | "_s.arg(offlineCount).arg(total).arg(named) +
+            counts + perfData,
+        kNagiosCritical};
 }
 
 NagiosResult nagiosUnknown(const QString& reason) {

@@ -9,7 +9,8 @@ namespace {
 const QString kDefaultGroupName = u"Geral"_s;
 } // namespace
 
-QList<SavedDeviceEntry> arrangeByGroup(const QList<EquipmentGroup>& groups, const QList<SavedEquipment>& devices) {
+QList<SavedDeviceEntry> arrangeByGroup(const QList<EquipmentGroup>& groups,
+                                       const QList<SavedEquipment>& devices) {
     QList<QString> names;
     QSet<QString> ids;
     QHash<QString, QList<qsizetype>> byTrimmedId;

@@ -27,4 +27,5 @@ struct SavedDeviceEntry {
 // group's id goes under the first group, where the window moves it; every other one under each
 // group whose id matches its own, blanks around either ignored. With no group at all, under
 // "Geral", the group the window makes.
-QList<SavedDeviceEntry> arrangeByGroup(const QList<EquipmentGroup>& groups, const QList<SavedEquipment>& devices);
+QList<SavedDeviceEntry> arrangeByGroup(const QList<EquipmentGroup>& groups,
+                                       const QList<SavedEquipment>& devices);

@@ -19,24 +19,26 @@ private slots:
         QTest::addColumn<Request>("expected");
         QTest::newRow("nothing scans") << QStringList{} << Request{};
         QTest::newRow("scan") << QStringList{u"scan"_s} << Request{};
-        QTest::newRow("format after space") << QStringList{u"--format"_s, u"csv"_s}
-                                            << Request{.format = Format::Csv};
-        QTest::newRow("format after equals") << QStringList{u"scan"_s, u"--format=json"_s}
-                                             << Request{.format = Format::Json};
+        QTest::newRow("format after space")
+            << QStringList{u"--format"_s, u"csv"_s} << Request{.format = Format::Csv};
+        QTest::newRow("format after equals")
+            << QStringList{u"scan"_s, u"--format=json"_s} << Request{.format = Format::Json};
         QTest::newRow("adapters repeat") << QStringList{u"--adapter"_s, u"eth0"_s, u"--adapter=Ethernet 2"_s}
                                          << Request{.adapters = {u"eth0"_s, u"Ethernet 2"_s}};
         QTest::newRow("wait in seconds") << QStringList{u"--wait"_s, u"5"_s} << Request{.wait = 5000ms};
         QTest::newRow("wait with a fraction") << QStringList{u"--wait=0.25"_s} << Request{.wait = 250ms};
         QTest::newRow("wait at the limit") << QStringList{u"--wait=600"_s} << Request{.wait = 600000ms};
-        QTest::newRow("range is read") << QStringList{u"--range"_s, u"10.0.0.1-10.0.0.9"_s}
-                                       << Request{.range = u"10.0.0.1-10.0.0.9"_s};
+        QTest::newRow("range is read")
+            << QStringList{u"--range"_s, u"10.0.0.1-10.0.0.9"_s} << Request{.range = u"10.0.0.1-10.0.0.9"_s};
         QTest::newRow("saved") << QStringList{u"saved"_s} << Request{.command = Command::Saved};
         QTest::newRow("saved check prometheus")
             << QStringList{u"saved"_s, u"--check"_s, u"--format"_s, u"prometheus"_s}
             << Request{.command = Command::Saved, .format = Format::Prometheus, .check = true};
         QTest::newRow("saved check nagios from a file")
             << QStringList{u"saved"_s, u"--format=nagios"_s, u"--store"_s, u"/tmp/x.ini"_s, u"--check"_s}
-            << Request{.command = Command::Saved, .format = Format::Nagios, .check = true,
+            << Request{.command = Command::Saved,
+                       .format = Format::Nagios,
+                       .check = true,
                        .storePath = u"/tmp/x.ini"_s};
         QTest::newRow("help") << QStringList{u"--help"_s} << Request{.command = Command::Help};
         QTest::newRow("short help") << QStringList{u"scan"_s, u"-h"_s} << Request{.command = Command::Help};
@@ -72,8 +74,8 @@ private slots:
         QTest::newRow("format without value") << QStringList{u"--format"_s} << u"--format"_s;
         QTest::newRow("format with empty value") << QStringList{u"--format="_s} << u"--format"_s;
         QTest::newRow("format twice") << QStringList{u"--format=csv"_s, u"--format=json"_s} << u"--format"_s;
-        QTest::newRow("adapter without value") << QStringList{u"--adapter"_s, u"--wait"_s, u"1"_s}
-                                               << u"--adapter"_s;
+        QTest::newRow("adapter without value")
+            << QStringList{u"--adapter"_s, u"--wait"_s, u"1"_s} << u"--adapter"_s;
         QTest::newRow("wait zero") << QStringList{u"--wait=0"_s} << u"\"0\""_s;
         QTest::newRow("wait negative") << QStringList{u"--wait=-1"_s} << u"\"-1\""_s;
         QTest::newRow("wait not a number") << QStringList{u"--wait"_s, u"três"_s} << u"\"três\""_s;
@@ -85,11 +87,13 @@ private slots:
         QTest::newRow("check without a command") << QStringList{u"--check"_s} << u"--check"_s;
         QTest::newRow("check with a value") << QStringList{u"saved"_s, u"--check=yes"_s} << u"--check"_s;
         QTest::newRow("store on a scan") << QStringList{u"scan"_s, u"--store=a.ini"_s} << u"--store"_s;
-        QTest::newRow("adapter on saved") << QStringList{u"saved"_s, u"--adapter"_s, u"eth0"_s} << u"--adapter"_s;
+        QTest::newRow("adapter on saved")
+            << QStringList{u"saved"_s, u"--adapter"_s, u"eth0"_s} << u"--adapter"_s;
         QTest::newRow("wait on saved") << QStringList{u"saved"_s, u"--wait=2"_s} << u"--wait"_s;
         QTest::newRow("prometheus on a scan") << QStringList{u"--format=prometheus"_s} << u"prometheus"_s;
         QTest::newRow("nagios without check") << QStringList{u"saved"_s, u"--format=nagios"_s} << u"nagios"_s;
-        QTest::newRow("command after an option") << QStringList{u"--format=csv"_s, u"saved"_s} << u"\"saved\""_s;
+        QTest::newRow("command after an option")
+            << QStringList{u"--format=csv"_s, u"saved"_s} << u"\"saved\""_s;
     }
 
     void parse_badArguments_nameTheWrongOne() {

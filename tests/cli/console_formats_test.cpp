@@ -14,12 +14,8 @@ namespace {
 QByteArray fixture(const QString& name) {
     QFile file(QStringLiteral(ZIRA_TEST_FIXTURES) + u'/' + name);
     if (!file.open(QIODevice::ReadOnly))
-        return {};
+        qFatal("missing fixture %s", qPrintable(name));
     return file.readAll();
-}
-void dump(const QString& name, const QByteArray& b) {
-    QFile file(QStringLiteral(ZIRA_TEST_FIXTURES) + u'/' + name);
-    file.open(QIODevice::WriteOnly); file.write(b);
 }
 
 SavedEquipment saved(const QString& name, const QString& ip, const QString& porta, const QString& group,
@@ -42,16 +38,18 @@ CheckResult online(qint64 micros) {
 QList<SavedDeviceEntry> hostileEntries() {
     return {
         {u"Sala \"A\""_s, saved(u"PDU \\ rack"_s, u"10.0.0.2"_s, u"80"_s, u"g1"_s), online(1234)},
-        {u"Sala \"A\""_s, saved(u"Linha 1\nLinha 2"_s, u"10.0.0.3"_s, u"8080"_s, u"g1"_s, u"13"_s), CheckResult{}},
-        {u"Depósito"_s, saved(u"=SOMA(1;2) | x=1"_s, u"10.0.0.4"_s, u"---"_s, u"g2"_s, u"---"_s), online(250)},
+        {u"Sala \"A\""_s, saved(u"Linha 1\nLinha 2"_s, u"10.0.0.3"_s, u"8080"_s, u"g1"_s, u"13"_s),
+         CheckResult{}},
+        {u"Depósito"_s, saved(u"=SOMA(1;2) | x=1"_s, u"10.0.0.4"_s, u"---"_s, u"g2"_s, u"---"_s),
+         online(250)},
         {u"Depósito"_s, saved(u"Eco \x1b[31mvermelho"_s, u"10.0.0.5"_s, u"81"_s, u"g2"_s), CheckResult{}},
     };
 }
 
 // One sample line of the exposition format: name, labels and value.
 const QRegularExpression kSampleLine(
-    uR"(^([a-zA-Z_:][a-zA-Z0-9_:]*)\{((?:[a-zA-Z_][a-zA-Z0-9_]*="(?:[^"\\\n]|\\[\\"n])*",?)*)\} (\S+)$)"_s);
-const QRegularExpression kLabel(uR"(([a-zA-Z_][a-zA-Z0-9_]*)="((?:[^"\\\n]|\\[\\"n])*)")"_s);
+    uR"re(^([a-zA-Z_:][a-zA-Z0-9_:]*)\{((?:[a-zA-Z_][a-zA-Z0-9_]*="(?:[^"\\\n]|\\[\\"n])*",?)*)\} (\S+)$)re"_s);
+const QRegularExpression kLabel(uR"re(([a-zA-Z_][a-zA-Z0-9_]*)="((?:[^"\\\n]|\\[\\"n])*)")re"_s);
 
 QString unescapeLabel(const QString& text) {
     QString value;
@@ -104,20 +102,18 @@ private slots:
         const QStringList lines = table.split(u'\n');
         QCOMPARE(lines.size(), 6);
         QVERIFY(lines.at(0).startsWith(u"GRUPO"_s));
-        QVERIFY(lines.at(0).endsWith(u"ESTADO  CONEXÃO"_s));
+        QVERIFY(lines.at(0).endsWith(u"ESTADO   CONEXÃO"_s));
         QVERIFY(lines.at(1).endsWith(u"online   1 ms"_s));
         QVERIFY(lines.at(2).endsWith(u"offline"_s));
         QVERIFY(lines.at(3).endsWith(u"online   <1 ms"_s));
         QVERIFY(!table.contains(QChar(0x1b)));
-        QVERIFY(DeviceFormats::savedTable(hostileEntries(), true, true).contains(u"\x1b[31moffline\x1b[0m"_s));
+        QVERIFY(
+            DeviceFormats::savedTable(hostileEntries(), true, true).contains(u"\x1b[31moffline\x1b[0m"_s));
     }
 
     void savedCsvAndJson_matchFixturesByteForByte() {
-        dump(u"saved_devices_checked.csv"_s, DeviceFormats::savedCsv(hostileEntries(), true, u';'));
-        dump(u"saved_devices_checked.json"_s, DeviceFormats::savedJson(hostileEntries(), true));
-        dump(u"saved_devices.json"_s, DeviceFormats::savedJson(hostileEntries(), false));
-        dump(u"saved_devices.prom"_s, MonitoringFormats::prometheus(hostileEntries()));
-        QCOMPARE(DeviceFormats::savedCsv(hostileEntries(), true, u';'), fixture(u"saved_devices_checked.csv"_s));
+        QCOMPARE(DeviceFormats::savedCsv(hostileEntries(), true, u';'),
+                 fixture(u"saved_devices_checked.csv"_s));
         QCOMPARE(DeviceFormats::savedJson(hostileEntries(), true), fixture(u"saved_devices_checked.json"_s));
         QCOMPARE(DeviceFormats::savedJson(hostileEntries(), false), fixture(u"saved_devices.json"_s));
     }
@@ -180,17 +176,19 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::addColumn<int>("exitCode");
         const QList<SavedDeviceEntry> all = hostileEntries();
-        QTest::newRow("all online") << QList<SavedDeviceEntry>{all.at(0), all.at(2)}
-                                    << u"ZIRA OK - 2 de 2 dispositivos online | online=2;;;0;2 offline=0;;1;0;2 "
-                                       "'Sala \"A\"/PDU \\ rack'=0.001234s;;;0 'Depósito/_SOMA(1;2)   x_1'=0.000250s;;;0"_s
-                                    << 0;
-        QTest::newRow("some offline") << all
-                                      << u"ZIRA CRITICAL - 2 de 4 dispositivos offline: Linha 1 Linha 2 (10.0.0.3), "
-                                         "Eco  [31mvermelho (10.0.0.5) | online=2;;;0;4 offline=2;;1;0;4 "
-                                         "'Sala \"A\"/PDU \\ rack'=0.001234s;;;0 'Depósito/_SOMA(1;2)   x_1'=0.000250s;;;0"_s
-                                      << 2;
-        QTest::newRow("nothing saved") << QList<SavedDeviceEntry>{}
-                                       << u"ZIRA UNKNOWN - nenhum dispositivo salvo"_s << 3;
+        QTest::newRow("all online")
+            << QList<SavedDeviceEntry>{all.at(0), all.at(2)}
+            << u"ZIRA OK - 2 de 2 dispositivos online | online=2;;;0;2 offline=0;;1;0;2 "
+               "'Sala \"A\"/PDU \\ rack'=0.001234s;;;0 'Depósito/_SOMA(1;2)   x_1'=0.000250s;;;0"_s
+            << 0;
+        QTest::newRow("some offline")
+            << all
+            << u"ZIRA CRITICAL - 2 de 4 dispositivos offline: Linha 1 Linha 2 (10.0.0.3), "
+               "Eco  [31mvermelho (10.0.0.5) | online=2;;;0;4 offline=2;;1;0;4 "
+               "'Sala \"A\"/PDU \\ rack'=0.001234s;;;0 'Depósito/_SOMA(1;2)   x_1'=0.000250s;;;0"_s
+            << 2;
+        QTest::newRow("nothing saved")
+            << QList<SavedDeviceEntry>{} << u"ZIRA UNKNOWN - nenhum dispositivo salvo"_s << 3;
     }
 
     void nagios_givesOneLineAndThePluginsExitCode() {
@@ -207,18 +205,19 @@ private slots:
     void nagios_manyOffline_namesTenAndCountsTheRest() {
         QList<SavedDeviceEntry> entries;
         for (int i = 0; i < 12; ++i)
-            entries.append({u"G"_s, saved(u"D%1"_s.arg(i), u"10.0.1.%1"_s.arg(i), u"80"_s, u"g"_s), CheckResult{}});
+            entries.append(
+                {u"G"_s, saved(u"D%1"_s.arg(i), u"10.0.1.%1"_s.arg(i), u"80"_s, u"g"_s), CheckResult{}});
         const QString line = MonitoringFormats::nagios(entries).line;
         QVERIFY(line.contains(u"D9 (10.0.1.9) e mais 2 |"_s));
         QVERIFY(!line.contains(u"D10"_s));
     }
 
     void arrangeByGroup_listsDevicesAsTheWindowDoes() {
-        const QList<EquipmentGroup> groups{{u"g1"_s, u"Primeiro"_s}, {u"g2"_s, u"Segundo"_s}, {u" g2 "_s, u"Outro"_s}};
-        QList<SavedEquipment> devices{saved(u"a"_s, u"1"_s, u"80"_s, u"g2"_s),
-                                      saved(u"b"_s, u"2"_s, u"80"_s, u"lost"_s),
-                                      saved(u"c"_s, u"3"_s, u"80"_s, u"g1"_s),
-                                      saved(u"d"_s, u"4"_s, u"80"_s, u"g2 "_s)};
+        const QList<EquipmentGroup> groups{
+            {u"g1"_s, u"Primeiro"_s}, {u"g2"_s, u"Segundo"_s}, {u" g2 "_s, u"Outro"_s}};
+        QList<SavedEquipment> devices{
+            saved(u"a"_s, u"1"_s, u"80"_s, u"g2"_s), saved(u"b"_s, u"2"_s, u"80"_s, u"lost"_s),
+            saved(u"c"_s, u"3"_s, u"80"_s, u"g1"_s), saved(u"d"_s, u"4"_s, u"80"_s, u"g2 "_s)};
         devices.append(SavedEquipment(SavedEquipmentFields{.customName = u"e"_s, .ip = u"5"_s}));
         QStringList shown;
         for (const SavedDeviceEntry& entry : arrangeByGroup(groups, devices))

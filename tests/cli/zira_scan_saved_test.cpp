@@ -1,8 +1,8 @@
 // The console program itself, run as a user runs it, against a store written by the window's own
 // storage and devices on 127.0.0.1: one that accepts connections and one that refuses them.
 
-#include "core/preference_store.h"
 #include "build_settings.h"
+#include "core/preference_store.h"
 #include "data/datasources/equipment_storage_datasource.h"
 
 #include <QCryptographicHash>
@@ -29,6 +29,7 @@ struct Run {
     int exitCode = -1;
     QString out;
     QString err;
+    QByteArray rawOut; // with the byte-order mark, which decoding drops
 };
 
 SavedEquipment device(const QString& id, const QString& name, quint16 port, const QString& group) {
@@ -79,16 +80,18 @@ void ZiraScanSavedTest::initTestCase() {
         QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
         _refusingPort = closed.serverPort();
     }
-    _store = _writeStore(u"store.ini"_s, {device(u"1"_s, u"Rack \"principal\""_s, _listening.serverPort(), u"g1"_s),
-                                          device(u"2"_s, u"Sensor sala"_s, _refusingPort, u"g2"_s)});
-    _allOnlineStore = _writeStore(u"online.ini"_s, {device(u"1"_s, u"Rack"_s, _listening.serverPort(), u"g1"_s)});
+    _store = _writeStore(u"store.ini"_s,
+                         {device(u"1"_s, u"Rack \"principal\""_s, _listening.serverPort(), u"g1"_s),
+                          device(u"2"_s, u"Sensor sala"_s, _refusingPort, u"g2"_s)});
+    _allOnlineStore =
+        _writeStore(u"online.ini"_s, {device(u"1"_s, u"Rack"_s, _listening.serverPort(), u"g1"_s)});
 }
 
 QString ZiraScanSavedTest::_writeStore(const QString& name, const QList<SavedEquipment>& devices) {
     const QString path = _dir.filePath(name);
     EquipmentStorageDatasource storage(std::make_shared<SettingsPreferenceStore>(path));
-    QCoro::waitFor(storage.saveLists({EquipmentGroup(u"g1"_s, u"Servidores"_s), EquipmentGroup(u"g2"_s, u"Escritório"_s)},
-                                     devices));
+    QCoro::waitFor(storage.saveLists(
+        {EquipmentGroup(u"g1"_s, u"Servidores"_s), EquipmentGroup(u"g2"_s, u"Escritório"_s)}, devices));
     return path;
 }
 
@@ -113,7 +116,10 @@ Run ZiraScanSavedTest::_run(const QStringList& arguments) {
     // The event loop turns meanwhile, so the listening device accepts.
     [&] { QTRY_VERIFY_WITH_TIMEOUT(process.state() == QProcess::NotRunning, kRunTimeoutMs); }();
     Run run{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+            {},
+            QString::fromUtf8(process.readAllStandardError()),
+            process.readAllStandardOutput()};
+    run.out = QString::fromUtf8(run.rawOut);
     if (_fingerprint() != before)
         qWarning("the store's folder changed during zira-scan %s", qPrintable(arguments.join(u' ')));
     [&] { QCOMPARE(_fingerprint(), before); }();
@@ -152,10 +158,11 @@ void ZiraScanSavedTest::savedCheck_eachFormat_reportsTheOfflineDevice() {
         const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 3);
         QVERIFY(lines.at(0).contains(u"ESTADO"_s));
-        QVERIFY2(lines.at(1).contains(u" online "_s) && lines.at(1).endsWith(u" ms"_s), qPrintable(lines.at(1)));
+        QVERIFY2(lines.at(1).contains(u" online "_s) && lines.at(1).endsWith(u" ms"_s),
+                 qPrintable(lines.at(1)));
         QVERIFY2(lines.at(2).endsWith(u" offline"_s), qPrintable(lines.at(2)));
     } else if (format == u"csv"_s) {
-        QVERIFY(run.out.startsWith(QChar(0xFEFF)));
+        QVERIFY(run.rawOut.startsWith("\xEF\xBB\xBF"));
         const QStringList lines = run.out.split(u"\r\n"_s, Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 3);
         QVERIFY2(lines.at(1).contains(u"\"online\""_s), qPrintable(lines.at(1)));
@@ -172,7 +179,8 @@ void ZiraScanSavedTest::savedCheck_eachFormat_reportsTheOfflineDevice() {
                                   "ip=\"127.0.0.1\",port=\"%1\"} 1\n"_s.arg(online)),
                  qPrintable(run.out));
         QVERIFY(run.out.contains(
-            u"zira_device_up{group=\"Escritório\",name=\"Sensor sala\",ip=\"127.0.0.1\",port=\"%1\"} 0\n"_s.arg(offline)));
+            u"zira_device_up{group=\"Escritório\",name=\"Sensor sala\",ip=\"127.0.0.1\",port=\"%1\"} 0\n"_s
+                .arg(offline)));
         QVERIFY(run.out.contains(u"zira_device_connect_seconds{group=\"Servidores\""_s));
         QVERIFY(!run.out.contains(u"zira_device_connect_seconds{group=\"Escritório\""_s));
     } else {
@@ -202,7 +210,8 @@ void ZiraScanSavedTest::saved_damagedOrMissingStore_isReportedAndLeftAlone_data(
 void ZiraScanSavedTest::saved_damagedOrMissingStore_isReportedAndLeftAlone() {
     QFETCH(QString, format);
     QFETCH(QString, damage);
-    const QString path = _dir.filePath(u"damaged-%1.ini"_s.arg(QTest::currentDataTag()).replace(u' ', u'-'));
+    const QString path = _dir.filePath(
+        u"damaged-%1.ini"_s.arg(QString::fromLatin1(QTest::currentDataTag())).replace(u' ', u'-'));
     if (!damage.isNull()) {
         SettingsPreferenceStore(path).setValue(EquipmentStorageDatasource::kEquipmentsKey, damage);
     }
@@ -212,7 +221,8 @@ void ZiraScanSavedTest::saved_damagedOrMissingStore_isReportedAndLeftAlone() {
     const Run run = _run(arguments);
     QCOMPARE(run.exitCode, 3);
     if (format == u"nagios"_s) {
-        QVERIFY2(run.out.startsWith(u"ZIRA UNKNOWN - não foi possível ler os dispositivos salvos"_s), qPrintable(run.out));
+        QVERIFY2(run.out.startsWith(u"ZIRA UNKNOWN - não foi possível ler os dispositivos salvos"_s),
+                 qPrintable(run.out));
     } else {
         QVERIFY(run.out.isEmpty());
         QVERIFY2(run.err.startsWith(u"zira-scan: "_s) && run.err.contains(path), qPrintable(run.err));
@@ -233,8 +243,8 @@ void ZiraScanSavedTest::usage_helpVersionAndErrors_data() {
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("err");
     QTest::newRow("help") << QStringList{u"--help"_s} << 0 << u"Códigos de saída:"_s << QString();
-    QTest::newRow("version") << QStringList{u"--version"_s} << 0 << u"zira-scan %1\n"_s.arg(QStringLiteral(ZIRA_VERSION))
-                             << QString();
+    QTest::newRow("version") << QStringList{u"--version"_s} << 0
+                             << u"zira-scan %1\n"_s.arg(QStringLiteral(ZIRA_VERSION)) << QString();
     QTest::newRow("unknown option") << QStringList{u"saved"_s, u"--chek"_s} << 2 << QString()
                                     << u"zira-scan: opção desconhecida: \"--chek\"\nUso: zira-scan"_s;
     QTest::newRow("bad wait") << QStringList{u"--wait=abc"_s} << 2 << QString() << u"\"abc\""_s;

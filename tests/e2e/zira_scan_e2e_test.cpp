@@ -38,8 +38,8 @@ Run run(const QStringList& arguments) {
     process.start(QStringLiteral(ZIRA_SCAN_PROGRAM), arguments);
     if (!process.waitForFinished(kRunTimeoutMs))
         process.kill();
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
-            QString::fromUtf8(process.readAllStandardError())};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput(), QString::fromUtf8(process.readAllStandardError())};
 }
 
 // The devices of the JSON output, as the export reads them back.
@@ -47,11 +47,11 @@ QList<Device> devicesOf(const QByteArray& json) {
     QList<Device> devices;
     for (const QJsonValue& value : QJsonDocument::fromJson(json).array()) {
         const QJsonObject object = value.toObject();
-        devices.append(Device(DeviceFields{object[u"host"_s].toString(), object[u"mac"_s].toString(),
-                                           object[u"ip"_s].toString(), object[u"modelo"_s].toString(),
-                                           object[u"porta"_s].toString(), object[u"ziraOs"_s].toString(),
-                                           object[u"hardware"_s].toString(), object[u"adaptador"_s].toString(),
-                                           object[u"enderecoLocal"_s].toString()}));
+        devices.append(Device(DeviceFields{
+            object[u"host"_s].toString(), object[u"mac"_s].toString(), object[u"ip"_s].toString(),
+            object[u"modelo"_s].toString(), object[u"porta"_s].toString(), object[u"ziraOs"_s].toString(),
+            object[u"hardware"_s].toString(), object[u"adaptador"_s].toString(),
+            object[u"enderecoLocal"_s].toString()}));
     }
     return devices;
 }
@@ -94,22 +94,27 @@ void ZiraScanE2eTest::initTestCase() {
     for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
         for (const QNetworkAddressEntry& entry : interface.addressEntries()) {
             const QHostAddress ip = entry.ip();
-            if (ip.protocol() == QAbstractSocket::IPv4Protocol && !ip.isLoopback() && !allowed.contains(ip.toString()))
-                QFAIL(qPrintable(u"%1 is not the test namespace's; refusing to broadcast"_s.arg(ip.toString())));
+            if (ip.protocol() == QAbstractSocket::IPv4Protocol && !ip.isLoopback() &&
+                !allowed.contains(ip.toString()))
+                QFAIL(qPrintable(
+                    u"%1 is not the test namespace's; refusing to broadcast"_s.arg(ip.toString())));
         }
     }
 }
 
 void ZiraScanE2eTest::_startSimulator() {
     const QString readyFile = _work.filePath(u"ready"_s);
-    QStringList arguments{u"--listen-address"_s, u"255.255.255.255"_s, u"--listen-port"_s,
-                          QString::number(kDiscoveryPort),  u"--ready-file"_s,       readyFile,
-                          u"--quit-after-ms"_s,              QString::number(kSimulatorLifetimeMs)};
+    QStringList arguments{u"--listen-address"_s, u"255.255.255.255"_s,
+                          u"--listen-port"_s,    QString::number(kDiscoveryPort),
+                          u"--ready-file"_s,     readyFile,
+                          u"--quit-after-ms"_s,  QString::number(kSimulatorLifetimeMs)};
     arguments << u"--device"_s
               << u"ip=%1,host=pdu-rack,mac=02:5A:E0:20:00:01,model=2,port=8080"_s.arg(_deviceAddresses.at(0));
     arguments << u"--device"_s
-              << u"ip=%1,host=sensor-estação,mac=02:5A:E0:20:00:02,model=5,port=80"_s.arg(_deviceAddresses.at(1));
-    arguments << u"--device"_s << u"ip=%1,host=novo,mac=00:00:00:00:00:00,model=7,port=80"_s.arg(_deviceAddresses.at(2));
+              << u"ip=%1,host=sensor-estação,mac=02:5A:E0:20:00:02,model=5,port=80"_s.arg(
+                     _deviceAddresses.at(1));
+    arguments << u"--device"_s
+              << u"ip=%1,host=novo,mac=00:00:00:00:00:00,model=7,port=80"_s.arg(_deviceAddresses.at(2));
     _simulator.setProcessChannelMode(QProcess::ForwardedChannels);
     _simulator.start(_simulatorPath, arguments);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(readyFile) || _simulator.state() == QProcess::NotRunning,

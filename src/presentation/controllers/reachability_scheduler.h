@@ -2,8 +2,8 @@
 
 #include "core/subscription.h"
 #include "core/tcp_probe.h"
-#include "domain/entities/connection_test.h"
 #include "core/ticker.h"
+#include "domain/entities/connection_test.h"
 
 #include <QString>
 
