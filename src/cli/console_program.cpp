@@ -9,6 +9,7 @@
 #include "cli/monitoring_formats.h"
 #include "core/preference_store.h"
 #include "data/exports/device_list_export.h"
+#include "domain/entities/address_range.h"
 #include "domain/usecases/discover_devices.h"
 
 #include <QFileInfo>
@@ -46,9 +47,12 @@ std::optional<QString> storeFileProblem(const std::optional<QString>& path) {
 
 QCoro::Task<int> runScan(const CommandLine::Request& request, const ConsoleEnvironment& environment) {
     if (request.range) {
-        // The range sweep plugs in here; until then the option is refused as bad usage.
-        say(environment, ConsoleTexts::kRangeUnavailable);
-        co_return ExitCode::kUsage;
+        // Read before the port is bound: a range that cannot be swept sends nothing.
+        const AddressRangeParse parsed = parseAddressRanges(*request.range);
+        if (!parsed.ranges) {
+            say(environment, ConsoleTexts::kRangeRefused.arg(parsed.error));
+            co_return ExitCode::kUsage;
+        }
     }
     if (!request.adapters.isEmpty()) {
         const QStringList unknown = unknownAdapterNames(environment.adapters(), request.adapters);
@@ -68,7 +72,7 @@ QCoro::Task<int> runScan(const CommandLine::Request& request, const ConsoleEnvir
         kDiscoveryPort, QHostAddress(QHostAddress::Broadcast), adapters);
     const ConsoleScanResult result =
         co_await scanOnce(std::move(datasource), kDiscoveryPort,
-                          request.wait.value_or(DiscoverDevices::kScanWindow), request.adapters);
+                          request.wait.value_or(DiscoverDevices::kScanWindow), request.adapters, request.range);
     if (result.failure) {
         say(environment, ConsoleTexts::kPortUnavailable.arg(kDiscoveryPort).arg(*result.failure));
         co_return ExitCode::kUnreadable;

@@ -5,12 +5,13 @@
 #include "data/repositories/device_repository_impl.h"
 #include "domain/entities/found_device_rows.h"
 #include "domain/usecases/discover_devices.h"
+#include "domain/usecases/sweep_address_range.h"
 
 #include <algorithm>
 
 QCoro::Task<ConsoleScanResult> scanOnce(std::shared_ptr<DeviceUdpDatasource> datasource,
                                         quint16 discoveryPort, std::chrono::milliseconds wait,
-                                        QStringList adapterNames) {
+                                        QStringList adapterNames, std::optional<QString> range) {
     ConsoleScanResult result;
     const auto repository = std::make_shared<DeviceRepositoryImpl>(std::move(datasource), discoveryPort);
     DiscoverDevices discover(repository);
@@ -25,8 +26,13 @@ QCoro::Task<ConsoleScanResult> scanOnce(std::shared_ptr<DeviceUdpDatasource> dat
             result.devices[place->row] = device;
     });
     try {
-        const DiscoveryBroadcast sent = co_await discover.execute();
-        result.noAdapter = sent.adapterCount == 0;
+        if (range) {
+            // The sweep waits for its replies and ends the scan's report itself.
+            co_await SweepAddressRange(repository).execute(*range);
+        } else {
+            const DiscoveryBroadcast sent = co_await discover.execute();
+            result.noAdapter = sent.adapterCount == 0;
+        }
     } catch (const SocketError& error) {
         result.failure = error.message();
     }
@@ -34,8 +40,10 @@ QCoro::Task<ConsoleScanResult> scanOnce(std::shared_ptr<DeviceUdpDatasource> dat
         listening.cancel();
         co_return result;
     }
-    co_await delay(wait);
-    repository->endScanReport();
+    if (!range) {
+        co_await delay(wait);
+        repository->endScanReport();
+    }
     listening.cancel();
     if (!adapterNames.isEmpty()) {
         // The routed broadcast still leaves by the adapter the system picks: what came in by

@@ -23,9 +23,12 @@ struct ConsoleScanResult {
     bool noAdapter = false; // the adapters were listed and none was active
 };
 
+// With `range`, the requests go as unicast to every address of it, paced, as the window's "Buscar
+// em faixa de IP" sends them, and the replies are awaited for the sweep's own time; the range is
+// read beforehand (readRange), so a refusal never gets this far.
 QCoro::Task<ConsoleScanResult> scanOnce(std::shared_ptr<DeviceUdpDatasource> datasource,
                                         quint16 discoveryPort, std::chrono::milliseconds wait,
-                                        QStringList adapterNames);
+                                        QStringList adapterNames, std::optional<QString> range = std::nullopt);
 
 // The system's adapters as a scan restricted to `names` sees them: every one is listed, so that
 // replies are still named by the adapter they came in by, but only the named ones can broadcast,

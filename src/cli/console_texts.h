@@ -25,7 +25,9 @@ inline const QString kHelp = QStringLiteral(
     "Opções de scan:\n"
     "  --adapter NOME      Só por este adaptador de rede (pode se repetir).\n"
     "  --wait SEGUNDOS     Espera as respostas por este tempo (padrão: 3).\n"
-    "  --range FAIXA       Busca por faixa de endereços (ainda não disponível nesta versão).\n"
+    "  --range FAIXA       Em vez do broadcast, pergunta a cada endereço da faixa (10.20.0.0/24,\n"
+    "                      10.20.0.10-200, endereços soltos; separados por vírgulas ou espaços),\n"
+    "                      para achar dispositivos atrás de roteadores e VPNs.\n"
     "\n"
     "Opções de saved:\n"
     "  --check             Testa cada dispositivo uma vez (conexão TCP na porta web, até 2 s) e\n"
@@ -45,8 +47,8 @@ inline const QString kHelp = QStringLiteral(
     "  2  uso incorreto (nagios: algum offline)\n"
     "  3  as preferências ou a rede não puderam ser lidas (nagios: estado desconhecido)\n");
 
-inline const QString kRangeUnavailable =
-    QStringLiteral("a busca por faixa de endereços (--range) não está disponível nesta versão");
+// %1: the sweep's own message, naming the part of the range that is wrong.
+inline const QString kRangeRefused = QStringLiteral("--range: %1");
 inline const QString kNoAdapter = QStringLiteral("Nenhum adaptador de rede ativo");
 inline const QString kPortUnavailable =
     QStringLiteral("não foi possível usar a porta UDP %1 (%2). Outro programa a ocupa sem compartilhá-la?");

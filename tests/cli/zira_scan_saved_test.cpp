@@ -248,8 +248,9 @@ void ZiraScanSavedTest::usage_helpVersionAndErrors_data() {
     QTest::newRow("unknown option") << QStringList{u"saved"_s, u"--chek"_s} << 2 << QString()
                                     << u"zira-scan: opção desconhecida: \"--chek\"\nUso: zira-scan"_s;
     QTest::newRow("bad wait") << QStringList{u"--wait=abc"_s} << 2 << QString() << u"\"abc\""_s;
-    QTest::newRow("range refused") << QStringList{u"--range"_s, u"10.0.0.1-10.0.0.20"_s} << 2 << QString()
-                                   << u"não está disponível nesta versão"_s;
+    // A range that cannot be swept is refused before the port is bound, naming its wrong part.
+    QTest::newRow("range refused") << QStringList{u"--range"_s, u"10.0.0.1-10.0.0.20, 127.0.0.1"_s} << 2
+                                   << QString() << u"zira-scan: --range: \"127.0.0.1\" inclui endereços de loopback"_s;
 }
 
 void ZiraScanSavedTest::usage_helpVersionAndErrors() {
