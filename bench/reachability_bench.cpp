@@ -791,23 +791,23 @@ void printSteps(const HeldMemory& empty, double storeReadMs, const HeldMemory& s
         return kb < 0 ? kb == -1 ? std::string("n/a") : "-" + grouped(-kb) : "+" + grouped(kb);
     };
     std::printf("\nby step (kB; \"above empty\" is against the trimmed resident size with an empty store)\n");
-    std::printf("%-12s %9s %8s %15s | %11s | %11s %11s | %11s %11s %11s %11s\n", "step", "stall ms", "its cpu",
-                "busiest cpu/gap", "list loaded", "peak", "above empty", "after: RSS", "heap in use", "trimmed",
-                "above empty");
+    std::printf("%-12s %9s %8s %15s | %11s | %11s %11s | %11s %11s %11s %11s\n", "step", "stall ms",
+                "its cpu", "busiest cpu/gap", "list loaded", "peak", "above empty", "after: RSS",
+                "heap in use", "trimmed", "above empty");
     std::printf("%-12s %9s %8s %15s | %11s | %11s %11s | %11s %11s %11s %11s\n", "empty store", "-", "-", "-",
-                "-", "-", "-", kb(empty.rssKb).c_str(), kb(empty.heapKb).c_str(), kb(empty.trimmedRssKb).c_str(),
-                "0");
-    std::printf("%-12s %9.1f %8s %15s | %11s | %11s %11s | %11s %11s %11s %11s\n", "store read", storeReadMs, "-",
-                "-", "-", "-", "-", kb(storeRead.rssKb).c_str(), kb(storeRead.heapKb).c_str(),
+                "-", "-", "-", kb(empty.rssKb).c_str(), kb(empty.heapKb).c_str(),
+                kb(empty.trimmedRssKb).c_str(), "0");
+    std::printf("%-12s %9.1f %8s %15s | %11s | %11s %11s | %11s %11s %11s %11s\n", "store read", storeReadMs,
+                "-", "-", "-", "-", "-", kb(storeRead.rssKb).c_str(), kb(storeRead.heapKb).c_str(),
                 kb(storeRead.trimmedRssKb).c_str(), signedKb(above(storeRead.trimmedRssKb)).c_str());
     for (const auto& [label, r] : steps) {
         const long long peak = r.ownPeakKb >= 0 ? r.ownPeakKb : r.hwmAfterKb;
         char busiest[32];
         std::snprintf(busiest, sizeof busiest, "%.1f / %.1f", r.stall.busiestCpuMs, r.stall.busiestMs);
-        std::printf("%-12s %9.1f %8.1f %15s | %11s | %11s %11s | %11s %11s %11s %11s\n", label.c_str(), r.stall.ms,
-                    r.stall.cpuMs, busiest, kb(r.listRssKb).c_str(), kb(peak).c_str(), signedKb(above(peak)).c_str(),
-                    kb(r.after.rssKb).c_str(), kb(r.after.heapKb).c_str(), kb(r.after.trimmedRssKb).c_str(),
-                    signedKb(above(r.after.trimmedRssKb)).c_str());
+        std::printf("%-12s %9.1f %8.1f %15s | %11s | %11s %11s | %11s %11s %11s %11s\n", label.c_str(),
+                    r.stall.ms, r.stall.cpuMs, busiest, kb(r.listRssKb).c_str(), kb(peak).c_str(),
+                    signedKb(above(peak)).c_str(), kb(r.after.rssKb).c_str(), kb(r.after.heapKb).c_str(),
+                    kb(r.after.trimmedRssKb).c_str(), signedKb(above(r.after.trimmedRssKb)).c_str());
     }
     std::fflush(stdout);
 }

@@ -10,8 +10,8 @@
 // each such text once. The id and the name, one of a kind, stay as they are.
 inline SavedEquipment shareRepeatedTexts(const SavedEquipment& record, SharedTexts& shared) {
     SavedEquipmentFields fields = record.fields();
-    for (QString* text : {&fields.host, &fields.mac, &fields.ip, &fields.porta, &fields.ziraOs, &fields.hardware,
-                          &fields.modelo, &fields.protocol})
+    for (QString* text : {&fields.host, &fields.mac, &fields.ip, &fields.porta, &fields.ziraOs,
+                          &fields.hardware, &fields.modelo, &fields.protocol})
         *text = shared.share(*text);
     if (fields.groupId)
         fields.groupId = shared.share(*fields.groupId);
