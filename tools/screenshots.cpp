@@ -453,7 +453,7 @@ void shootRangeSweep(const Studio& studio) {
     waitFor([&] { return !studio.sweep->isRunning(); });
     studio.settleTimes(5);
     studio.shoot(u"range_sweep_cancelled"_s);
-    studio.page._showScanDiagnosis();
+    studio.page.dialogs().showScanDiagnosis();
     studio.settleTimes(5);
     studio.shoot(u"range_sweep_diagnosis"_s);
     studio.dismissDialogs();

@@ -70,9 +70,9 @@ QCoro::Task<int> runScan(const CommandLine::Request& request, const ConsoleEnvir
                                               : adaptersNamed(environment.adapters, request.adapters);
     auto datasource = std::make_shared<DeviceUdpDatasourceImpl>(
         kDiscoveryPort, QHostAddress(QHostAddress::Broadcast), adapters);
-    const ConsoleScanResult result =
-        co_await scanOnce(std::move(datasource), kDiscoveryPort,
-                          request.wait.value_or(DiscoverDevices::kScanWindow), request.adapters, request.range);
+    const ConsoleScanResult result = co_await scanOnce(std::move(datasource), kDiscoveryPort,
+                                                       request.wait.value_or(DiscoverDevices::kScanWindow),
+                                                       request.adapters, request.range);
     if (result.failure) {
         say(environment, ConsoleTexts::kPortUnavailable.arg(kDiscoveryPort).arg(*result.failure));
         co_return ExitCode::kUnreadable;

@@ -28,7 +28,8 @@ struct ConsoleScanResult {
 // read beforehand (readRange), so a refusal never gets this far.
 QCoro::Task<ConsoleScanResult> scanOnce(std::shared_ptr<DeviceUdpDatasource> datasource,
                                         quint16 discoveryPort, std::chrono::milliseconds wait,
-                                        QStringList adapterNames, std::optional<QString> range = std::nullopt);
+                                        QStringList adapterNames,
+                                        std::optional<QString> range = std::nullopt);
 
 // The system's adapters as a scan restricted to `names` sees them: every one is listed, so that
 // replies are still named by the adapter they came in by, but only the named ones can broadcast,

@@ -250,7 +250,8 @@ void ZiraScanSavedTest::usage_helpVersionAndErrors_data() {
     QTest::newRow("bad wait") << QStringList{u"--wait=abc"_s} << 2 << QString() << u"\"abc\""_s;
     // A range that cannot be swept is refused before the port is bound, naming its wrong part.
     QTest::newRow("range refused") << QStringList{u"--range"_s, u"10.0.0.1-10.0.0.20, 127.0.0.1"_s} << 2
-                                   << QString() << u"zira-scan: --range: \"127.0.0.1\" inclui endereços de loopback"_s;
+                                   << QString()
+                                   << u"zira-scan: --range: \"127.0.0.1\" inclui endereços de loopback"_s;
 }
 
 void ZiraScanSavedTest::usage_helpVersionAndErrors() {

@@ -255,15 +255,15 @@ private slots:
         const QString geral = c.groups().at(0).id();
         const SavedEquipment device = addDevice(c, u"a"_s, geral);
         if (dialog == u"new group"_s)
-            f.page->_showAddGroupModal(f.page, c);
+            f.page->dialogs().showAddGroup(f.page, c);
         else if (dialog == u"manual add"_s)
-            awaitTask(f.page->_showManualAddDialog(QPointer<QWidget>(f.page), c));
+            awaitTask(f.page->dialogs().showManualAdd(QPointer<QWidget>(f.page), c));
         else if (dialog == u"edit device"_s)
-            f.page->_showEditEquipmentModal(f.page, c, device);
+            f.page->dialogs().showEditEquipment(f.page, c, device);
         else if (dialog == u"move"_s)
-            f.page->_showMoveGroupModal(f.page, c, device);
+            f.page->dialogs().showMoveGroup(f.page, c, device);
         else
-            awaitTask(f.page->_showAddDiscoveredModal(
+            awaitTask(f.page->dialogs().showAddDiscovered(
                 QPointer<QWidget>(f.page),
                 Device(DeviceFields{.host = u"h"_s, .mac = u"AA"_s, .ip = u"10.0.0.3"_s, .modelo = u"2"_s})));
         ModalDialog* open = nullptr;
@@ -290,7 +290,7 @@ private slots:
         const QString geral = c.groups().at(0).id();
         addDevice(c, u"a"_s, geral, u"10.0.0.1"_s);
         addDevice(c, u"b"_s, geral, u"10.0.0.2"_s);
-        f.page->_showExportGroupModal(f.page, c, geral, u"Geral"_s);
+        f.page->dialogs().showExportGroup(f.page, c, geral, u"Geral"_s);
         auto* dialog = findOpen<ExportGroupDialog>(&f.window());
         QVERIFY(dialog);
         QWindow* window = f.window().windowHandle();
