@@ -1,5 +1,7 @@
 #include "cli/console_terminal.h"
 
+#include <QLatin1String>
+#include <QString>
 #include <QtGlobal>
 
 #include <cstdio>

@@ -88,7 +88,7 @@ void ZiraScanSavedTest::initTestCase() {
 }
 
 QString ZiraScanSavedTest::_writeStore(const QString& name, const QList<SavedEquipment>& devices) {
-    const QString path = _dir.filePath(name);
+    QString path = _dir.filePath(name);
     EquipmentStorageDatasource storage(std::make_shared<SettingsPreferenceStore>(path));
     QCoro::waitFor(storage.saveLists(
         {EquipmentGroup(u"g1"_s, u"Servidores"_s), EquipmentGroup(u"g2"_s, u"Escritório"_s)}, devices));

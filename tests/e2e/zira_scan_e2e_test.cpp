@@ -45,7 +45,7 @@ Run run(const QStringList& arguments) {
 // The devices of the JSON output, as the export reads them back.
 QList<Device> devicesOf(const QByteArray& json) {
     QList<Device> devices;
-    for (const QJsonValue& value : QJsonDocument::fromJson(json).array()) {
+    for (const auto& value : QJsonDocument::fromJson(json).array()) {
         const QJsonObject object = value.toObject();
         devices.append(Device(DeviceFields{
             object[u"host"_s].toString(), object[u"mac"_s].toString(), object[u"ip"_s].toString(),
